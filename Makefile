@@ -1,0 +1,39 @@
+# The two commands of the README: `make run` builds and runs the program on its default world,
+# `make test` builds and runs the tests. Both install what the machine is missing first.
+BUILD ?= build
+FUZZ_BUILD ?= build-fuzz
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(CI),-DKS_WERROR=ON,)
+
+.PHONY: run test build deps configure fuzz bench clean
+
+run: build
+	cmake --build $(BUILD) --target world
+	scripts/run-world $(BUILD)
+
+test: build
+	scripts/check-includes
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+configure: deps
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+deps:
+	scripts/install-deps
+
+# Every fuzz target for about ten seconds over its seed corpus (clang's libFuzzer).
+fuzz: deps
+	@[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
+	  -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKS_FUZZ=ON -DKS_TESTS=OFF -DKS_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) --target fuzz_all -j $(JOBS)
+	scripts/run-fuzz $(FUZZ_BUILD)
+
+bench: build
+	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf $(BUILD) $(FUZZ_BUILD)
