@@ -1,0 +1,40 @@
+// The main window's size and mode.
+#include "app/d3d_app.h"
+#include "platform/os/messages.h"
+
+namespace os = platform::os;
+
+void d3d_app::measure_work_area() {
+  const os::rect work = os::work_area();
+  work_width = (work.right - work.left) - 2 * os::frame_width();
+  work_height = (work.bottom - work.top) - 2 * os::frame_width() - os::caption_height();
+  if (window_width <= 0) window_width = work_width;
+  if (window_height <= 0) window_height = work_height;
+}
+
+void d3d_app::show_main_window() {
+  if (window_mode == 0) {
+    windowed = 0;
+    os::show_window(main_window, os::show_mode::normal);
+    os::set_fullscreen(main_window, true);
+    return;
+  }
+  if (window_mode >= 2) {
+    os::show_window(main_window, os::show_mode::maximized);
+    return;
+  }
+  windowed = 1;
+  if (window_width >= work_width && window_height >= work_height) {
+    os::show_window(main_window, os::show_mode::maximized);
+    return;
+  }
+  // A margin below 50 pixels gives the window the whole work area in that direction.
+  constexpr int min_margin = 50;
+  int x = (work_width - window_width) / 2;
+  int y = (work_height - window_height) / 2;
+  if (x < min_margin) x = 0, window_width = work_width;
+  if (y < min_margin) y = 0, window_height = work_height;
+  const os::rect work = os::work_area();
+  os::set_window_rect(main_window, work.left + x, work.top + y, window_width, window_height);
+  os::show_window(main_window, os::show_mode::normal);
+}

@@ -1,0 +1,186 @@
+// The main module: window creation, the window procedures and the message loop with its
+// frame pacing.
+#include "app/main_module.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/d3d_app.h"
+#include "platform/os/resources.h"
+#include "platform/os/time.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+
+namespace os = platform::os;
+
+namespace {
+
+constexpr int title_string = 103;
+constexpr int icon_resource = 131;
+constexpr int minimised_sleep_ms = 100;
+
+os::window_desc window_description(const char* title, os::window_proc proc) {
+  os::window_desc d;
+  d.title = title;
+  d.proc = proc;
+  if (const os::resource_entry* icon = os::find_resource("icon", icon_resource)) {
+    d.icon_bmp = icon->data;
+    d.icon_bmp_size = static_cast<std::uint32_t>(icon->size);
+  }
+  return d;
+}
+
+// The external window procedures differ only in their handle slot and mouse flag.
+os::lresult external_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lparam lp,
+                             os::window*& slot) {
+  if (id == os::wm_destroy) {
+    slot = nullptr;
+    return 0;
+  }
+  return os::default_window_proc(w, id, wp, lp);
+}
+
+}  // namespace
+
+int pacing_sleep_ms(float frame_time, int last_sleep_ms, int period_ms) {
+  const float excess = std::max(0.0f, frame_time * 1000.0f - static_cast<float>(last_sleep_ms));
+  const int ms = period_ms - static_cast<int>(excess);
+  return ms < 0 ? 0 : ms;
+}
+
+bool message_loop::pass() {
+  if (done_) return false;
+  os::message m;
+  if (os::peek_message(m)) {
+    if (m.id == os::wm_quit) {
+      exit_code_ = static_cast<int>(m.w);
+      done_ = true;
+      return false;
+    }
+    os::translate_message(m);
+    os::dispatch_message(m);
+    return true;
+  }
+  if (app.minimised) {
+    os::sleep_ms(minimised_sleep_ms);
+    return true;
+  }
+  world.frame_move();
+  last_sleep_ = pacing_sleep_ms(proxie.frame_time, last_sleep_, app.sleep_time);
+  os::sleep_ms(last_sleep_);
+  return true;
+}
+
+os::lresult main_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lparam lp) {
+  switch (id) {
+    case os::wm_destroy:
+      os::post_quit_message(0);
+      return 0;
+    case os::wm_close:
+      os::destroy_window(w);
+      return 0;
+    case os::wm_size:
+      if (wp == os::size_minimized) {
+        app.minimised = 1;
+      } else if (app.minimised) {
+        app.minimised = 0;  // restoring from minimised changes nothing else
+      }
+      break;
+    case os::wm_syscommand:
+      if (wp == os::sc_keymenu) {
+        app.paused = !app.paused;
+        std::snprintf(proxie.status_line, sizeof proxie.status_line, "%s",
+                      app.paused ? "Simulation is paused" : "Simulation is restored");
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  return os::default_window_proc(w, id, wp, lp);
+}
+
+os::lresult external_map_wndproc(os::window* w, std::uint32_t id, os::wparam wp,
+                                 os::lparam lp) {
+  return external_wndproc(w, id, wp, lp, app.external_map);
+}
+
+os::lresult external_radar_wndproc(os::window* w, std::uint32_t id, os::wparam wp,
+                                   os::lparam lp) {
+  return external_wndproc(w, id, wp, lp, app.external_radar);
+}
+
+os::lresult attitude_indicator_wndproc(os::window* w, std::uint32_t id, os::wparam wp,
+                                       os::lparam lp) {
+  return external_wndproc(w, id, wp, lp, app.external_horiz);
+}
+
+void update_external_windows(d3d_app& a) {
+  struct external {
+    os::window*& handle;
+    std::uint8_t option;
+    const char* name;
+    os::window_proc proc;
+    int x, y;
+  };
+  const external windows[] = {
+      {a.external_map, a.use_external_map, "External Map", external_map_wndproc, 600, 200},
+      {a.external_radar, a.use_external_radar, "External Radar", external_radar_wndproc, 200,
+       400},
+      {a.external_horiz, a.use_external_horiz, "Attitude Indicator",
+       attitude_indicator_wndproc, 200, 400},
+  };
+  const os::rect main = os::window_rect(a.main_window);
+  for (const external& e : windows) {
+    if (e.handle && !e.option) {
+      os::window* w = e.handle;
+      e.handle = nullptr;
+      os::destroy_window(w);
+    }
+    if (e.option && !e.handle) {
+      os::window_desc d = window_description(e.name, e.proc);
+      d.x = e.x;
+      d.y = e.y;
+      d.width = (main.right - main.left) / 2;
+      d.height = (main.bottom - main.top) / 2;
+      e.handle = os::create_window(d);
+      if (e.handle) os::show_window(e.handle, os::show_mode::normal);
+    }
+  }
+}
+
+bool start_program() {
+  if (!os::init_windows()) return false;
+  const os::resource_entry* title = os::find_resource("string", title_string);
+  std::snprintf(app.title, sizeof app.title, "%s",
+                title ? reinterpret_cast<const char*>(title->data) : "");
+  app.measure_work_area();
+
+  os::window_desc d = window_description(app.title, main_wndproc);
+  const os::rect work = os::work_area();
+  d.width = app.window_width;
+  d.height = app.window_height;
+  d.x = work.left + (app.work_width - app.window_width) / 2;
+  d.y = work.top + (app.work_height - app.window_height) / 2;
+  app.main_window = os::create_window(d);
+  if (!app.main_window) return false;
+
+  if (!world.init()) {
+    os::window* w = app.main_window;
+    app.main_window = nullptr;
+    os::destroy_window(w);
+    return false;
+  }
+  app.show_main_window();
+  update_external_windows(app);
+  return true;
+}
+
+int win_main() {
+  if (!start_program()) return 0;
+  message_loop loop;
+  loop.run();
+  world.shutdown();
+  return loop.exit_code();
+}

@@ -1,0 +1,4 @@
+// Kestrune: the program's entry.
+#include "app/main_module.h"
+
+int main() { return win_main(); }

@@ -1,0 +1,40 @@
+// The scene's start-up, shutdown and per-frame update.
+#include "scene/scene.h"
+
+#include "app/d3d_app.h"
+#include "scene/scene_proxie.h"
+
+scene world;
+
+scene::~scene() {
+  // A start that ended early leaves the shutdown to the destructor.
+  if (started_) shutdown();
+}
+
+bool scene::init() {
+  started_ = true;
+  // Video settings first; without a settings file the program starts on its defaults.
+  load_video_settings();
+
+  proxie.loading_message("Creating Scene");
+  load_settings();
+
+  scan_map = new std::uint32_t[scan_map_size * scan_map_size];
+  return true;
+}
+
+void scene::shutdown() {
+  if (!started_) return;
+  started_ = false;
+  save_settings();
+  delete[] scan_map;
+  scan_map = nullptr;
+}
+
+void scene::frame_move() {
+  if (app.start_screen) {
+    proxie.step_clock_idle();
+    return;
+  }
+  proxie.step_clock();
+}

@@ -1,0 +1,67 @@
+// The scene: the one object that owns the simulated world. The main module starts it with
+// `init`, runs `frame_move` every frame and `shutdown` at the end. One global instance, `world`.
+#pragma once
+
+#include <cstdint>
+
+class vehicle;
+class animal;
+
+class scene {
+ public:
+  static constexpr int table_size = 64;  // the last slot stays empty: at most 63 of each
+
+  scene() = default;
+  ~scene();
+  scene(const scene&) = delete;
+  scene& operator=(const scene&) = delete;
+
+  // Start-up: settings, device, sounds, textures, catalogues and the scene's parts. False when
+  // the program cannot start (options dialog cancelled, no device).
+  bool init();
+  // Shutdown: saves the settings and releases everything the start-up made.
+  void shutdown();
+  // The per-frame update of the whole simulation.
+  void frame_move();
+
+  // The settings file "qzt.ini". The video reader takes only the adapter, the window mode and
+  // size, and is false when the file cannot be opened.
+  bool load_video_settings();
+  void load_settings();
+  // Writes every setting; does nothing unless the whole file was read at start-up, so a failed
+  // start never replaces the user's settings with defaults.
+  void save_settings();
+
+  std::int32_t vehicle_count = 0;
+  vehicle* current_vehicle = nullptr;
+  vehicle* vehicles[table_size] = {};
+  std::int32_t animal_count = 0;
+  animal* animals[table_size] = {};
+  std::uint8_t panel_on = 0;
+  float free_camera_values[6] = {};
+  std::uint32_t* scan_map = nullptr;  // 512 x 512 cells, allocated by init
+
+  // Settings whose holders (sound device, speech, camera, sea, land) are not part of the
+  // program yet: kept here so the shutdown write returns them as they were read.
+  struct kept_settings {
+    std::uint8_t music_on = 0;
+    std::uint8_t speech_on = 1;
+    std::uint8_t sound_on = 1;
+    std::int32_t volume_wind = -1500;
+    std::int32_t volume_wave = -1000;
+    std::int32_t volume_engine = -500;
+    std::int32_t volume_sounds = 0;
+    std::int32_t volume_music = 500;
+    float sea_res = 2000.0f;
+    float land_res = 0.0f;
+    float normal_fov = 0.785398f;
+  } kept;
+
+ private:
+  bool settings_loaded_ = false;
+  bool started_ = false;
+};
+
+extern scene world;
+
+inline constexpr int scan_map_size = 512;

@@ -1,0 +1,292 @@
+// The settings file "qzt.ini": one setting a line, the value, a tab and the key in square
+// brackets; groups separated by an empty line; the joystick section last. The reader takes the
+// number at the start of a line and looks for every key anywhere in that line.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "app/joystick_input.h"
+#include "platform/os/files.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+
+namespace {
+
+constexpr const char* settings_file = "qzt.ini";
+constexpr std::size_t max_line = 255;
+constexpr int max_empty_lines = 100;
+constexpr long max_file_size = 1 << 20;
+
+enum class kind { flag, integer, unsigned_integer, real };
+
+struct setting {
+  const char* key;
+  kind type;
+  void* value;
+};
+
+setting flag(const char* key, std::uint8_t& v) { return {key, kind::flag, &v}; }
+setting integer(const char* key, std::int32_t& v) { return {key, kind::integer, &v}; }
+setting real(const char* key, float& v) { return {key, kind::real, &v}; }
+
+// The keys the video reader knows, read before the device exists.
+std::vector<setting> video_settings() {
+  return {{"[video_adapter]", kind::unsigned_integer, &app.adapter},
+          integer("[window_mode]", app.window_mode), integer("[window_width]", app.window_width),
+          integer("[window_height]", app.window_height)};
+}
+
+// Every key in the order and groups the file is written in; the video group is the last.
+std::vector<std::vector<setting>> settings_groups(scene& s) {
+  d3d_app& a = app;
+  scene::kept_settings& k = s.kept;
+  return {
+      {flag("[use_waves]", a.use_waves), flag("[use_tiles]", a.use_tiles),
+       flag("[use_refmap]", a.use_refmap), flag("[use_refrac]", a.use_refrac),
+       flag("[use_glow]", a.use_glow), flag("[use_caustics]", a.use_caustics),
+       flag("[use_mipmaps]", a.use_mipmaps), flag("[use_bump]", a.use_bump),
+       flag("[use_layered]", a.use_layered), flag("[use_dense_txt]", a.use_dense_txt),
+       flag("[use_scn_scan]", a.use_scn_scan), flag("[use_auto_obj]", a.use_auto_obj),
+       flag("[use_best_ref]", a.use_best_ref), flag("[use_vhc_shadow]", a.use_vhc_shadow),
+       flag("[use_obj_shadow]", a.use_obj_shadow), flag("[use_vhc_shaders]", a.use_vhc_shaders),
+       flag("[use_offset]", a.use_offset), flag("[use_plants]", a.use_plants),
+       flag("[use_photos]", a.use_photos), flag("[use_buffet]", a.use_buffet),
+       flag("[check_collision]", a.check_collision),
+       flag("[check_interface]", a.check_interface), flag("[check_limits]", a.check_limits),
+       flag("[free_view_hud]", a.free_view_hud), flag("[limited_ammo]", a.limited_ammo),
+       flag("[collision_horn]", a.collision_horn),
+       flag("[dynamic_shadows]", a.dynamic_shadows),
+       flag("[loop_waypoints]", a.loop_waypoints),
+       flag("[round_waypoints]", a.round_waypoints), flag("[see_thermals]", a.see_thermals),
+       flag("[see_field]", a.see_field), flag("[see_labels]", a.see_labels),
+       flag("[see_waypoints]", a.see_waypoints), flag("[see_tips]", a.see_tips),
+       flag("[see_g_effect]", a.see_g_effect), flag("[real_effects]", a.real_effects),
+       flag("[use_dampening]", a.use_dampening), flag("[use_forecast]", a.use_forecast),
+       flag("[use_wind_shadow]", a.use_wind_shadow), flag("[see_navaids]", a.see_navaids),
+       flag("[panels_outside]", a.panels_outside), flag("[camera_upright]", a.camera_upright),
+       flag("[see_heat_plume]", a.see_heat_plume), flag("[see_controls]", a.see_controls),
+       flag("[use_full_color]", a.use_full_color),
+       flag("[use_simple_chase]", a.use_simple_chase),
+       flag("[use_simple_mesh]", a.use_simple_mesh),
+       flag("[use_anti_aliasing]", a.use_anti_aliasing),
+       flag("[prevent_reverse]", a.prevent_reverse), flag("[check_the_news]", a.check_the_news),
+       flag("[see_weapon_smoke]", a.see_weapon_smoke), flag("[hide_water]", a.hide_water),
+       flag("[hit_to_attach]", a.hit_to_attach)},
+      {flag("[use_external_map]", a.use_external_map),
+       flag("[use_external_radar]", a.use_external_radar),
+       flag("[use_external_horiz]", a.use_external_horiz), flag("[music_on]", k.music_on),
+       flag("[speech_on]", k.speech_on), flag("[sound_on]", k.sound_on),
+       flag("[use_joystick]", a.use_joystick), real("[dead_zone]", joysticks.dead_zone)},
+      {integer("[volume_wind]", k.volume_wind), integer("[volume_wave]", k.volume_wave),
+       integer("[volume_engine]", k.volume_engine), integer("[volume_sounds]", k.volume_sounds),
+       integer("[volume_music]", k.volume_music)},
+      {real("[sea_res]", k.sea_res), real("[land_res]", k.land_res)},
+      {real("[objects_complexity]", proxie.objects_complexity),
+       real("[objects_density]", proxie.objects_density),
+       real("[objects_step]", proxie.objects_step), real("[objects_max]", proxie.objects_max)},
+      {real("[shadow_alt]", proxie.shadow_alt), real("[normal_fov]", k.normal_fov),
+       integer("[sleep_time]", a.sleep_time), integer("[step_time]", a.step_time)},
+      video_settings(),
+  };
+}
+
+
+void store(const setting& s, float value) {
+  // Out-of-range numbers saturate rather than overflow the integer settings.
+  const double v = value;
+  switch (s.type) {
+    case kind::flag: *static_cast<std::uint8_t*>(s.value) = value != 0.0f; break;
+    case kind::integer:
+      *static_cast<std::int32_t*>(s.value) =
+          static_cast<std::int32_t>(std::fmax(-2147483648.0, std::fmin(v, 2147483647.0)));
+      break;
+    case kind::unsigned_integer:
+      *static_cast<std::uint32_t*>(s.value) =
+          static_cast<std::uint32_t>(std::fmax(0.0, std::fmin(v, 4294967295.0)));
+      break;
+    case kind::real: *static_cast<float*>(s.value) = value; break;
+  }
+}
+
+// A cursor over the file's text: lines for the settings, tokens for the joystick tables.
+class settings_reader {
+ public:
+  explicit settings_reader(std::string text) : text_(std::move(text)) {}
+
+  bool at_end() const { return pos_ >= text_.size(); }
+
+  // The next line without its end; false when it is longer than the reader takes.
+  bool next_line(std::string& line) {
+    const std::size_t end = text_.find('\n', pos_);
+    const std::size_t stop = end == std::string::npos ? text_.size() : end;
+    line.assign(text_, pos_, stop - pos_);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    pos_ = stop == text_.size() ? stop : stop + 1;
+    return line.size() <= max_line;
+  }
+
+  // The next whitespace-separated number, past line ends; false when there is none.
+  bool next_number(double& value) {
+    while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    if (pos_ >= text_.size()) return false;
+    const char* start = text_.c_str() + pos_;
+    char* end = nullptr;
+    value = std::strtod(start, &end);
+    if (end == start || !std::isfinite(value)) return false;
+    pos_ += static_cast<std::size_t>(end - start);
+    return true;
+  }
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;
+};
+
+bool read_settings_text(std::string& text) {
+  std::FILE* f = platform::os::open_file(settings_file, "rb");
+  if (!f) return false;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 &&
+         text.size() < static_cast<std::size_t>(max_file_size)) {
+    text.append(buffer, n);
+  }
+  std::fclose(f);
+  return true;
+}
+
+std::uint16_t as_u16(double v) {
+  return static_cast<std::uint16_t>(static_cast<std::int64_t>(v) & 0xFFFF);
+}
+
+// Reads the joystick tables that follow [joystick_actions] or [joystick_axes]; the tables hold
+// at most 64 action pairs and 8 axis groups whatever the file says. False on a bad number.
+bool read_joystick_table(settings_reader& in, const std::string& line, float count) {
+  const int n = count > 0.0f ? static_cast<int>(count) : 0;
+  if (line.find("[joystick_actions]") != std::string::npos) {
+    for (int i = 0; i < n && i < joystick_input::action_slots; ++i) {
+      double axis = 0.0, button = 0.0;
+      if (!in.next_number(axis) || !in.next_number(button)) return false;
+      joysticks.action_axis[i] = as_u16(axis);
+      joysticks.action_button[i] = as_u16(button);
+    }
+  } else if (line.find("[joystick_axes]") != std::string::npos) {
+    for (int i = 0; i < n && i < joystick_input::max_devices; ++i) {
+      double enabled = 0.0;
+      if (!in.next_number(enabled)) return false;
+      joysticks.axis_enabled[i] = as_u16(enabled);
+      for (float& scale : joysticks.axis_scales[i]) {
+        double v = 0.0;
+        if (!in.next_number(v)) return false;
+        scale = static_cast<float>(v);
+      }
+    }
+  }
+  return true;
+}
+
+// The reading rules both readers share; `with_joysticks` adds the joystick section.
+void read_settings(settings_reader& in, const std::vector<setting>& keys, bool with_joysticks) {
+  float value = 0.0f;
+  int empty_lines = 0;
+  bool mismatch = true;
+  std::string line;
+  while (!in.at_end() && empty_lines < max_empty_lines) {
+    if (!in.next_line(line)) return;  // an over-long line ends the reading
+    float scanned = 0.0f;
+    if (std::sscanf(line.c_str(), "%f", &scanned) == 1 && std::isfinite(scanned)) value = scanned;
+    empty_lines = line.empty() ? empty_lines + 1 : 0;
+    for (const setting& s : keys) {
+      if (line.find(s.key) != std::string::npos) store(s, value);
+    }
+    if (!with_joysticks) continue;
+    if (line.find("[joysticks_num]") != std::string::npos) {
+      mismatch = value != static_cast<float>(joysticks.device_count);
+      const int names = value > 0.0f ? static_cast<int>(std::fmin(value, 1e6f)) : 0;
+      std::string name, connected;
+      for (int i = 0; i < names && !in.at_end(); ++i) {
+        if (!in.next_line(name)) return;
+        if (!joysticks.device_name(i, connected) || connected != name) mismatch = true;
+      }
+    } else if (!mismatch && !read_joystick_table(in, line, value)) {
+      return;
+    }
+  }
+}
+
+void write_setting(std::FILE* f, const setting& s) {
+  switch (s.type) {
+    case kind::flag: std::fprintf(f, "%d\t%s\n", *static_cast<std::uint8_t*>(s.value), s.key); break;
+    case kind::integer: std::fprintf(f, "%d\t%s\n", *static_cast<std::int32_t*>(s.value), s.key); break;
+    case kind::unsigned_integer:
+      std::fprintf(f, "%u\t%s\n", *static_cast<std::uint32_t*>(s.value), s.key);
+      break;
+    case kind::real: std::fprintf(f, "%g\t%s\n", static_cast<double>(*static_cast<float*>(s.value)), s.key); break;
+  }
+}
+
+void write_joystick_section(std::FILE* f) {
+  if (joysticks.device_count < 1) return;
+  std::fprintf(f, "%d\t[joysticks_num]\n", joysticks.device_count);
+  std::string name;
+  for (int i = 0; i < joysticks.device_count; ++i) {
+    joysticks.device_name(i, name);
+    std::fprintf(f, "%s\n", name.c_str());
+  }
+  std::fprintf(f, "\n%d\t[joystick_actions]\n", joystick_input::action_slots);
+  for (int i = 0; i < joystick_input::action_slots; ++i) {
+    std::fprintf(f, "%d\t%d\n", joysticks.action_axis[i], joysticks.action_button[i]);
+  }
+  std::fprintf(f, "\n%d\t[joystick_axes]\n", joystick_input::max_devices);
+  for (int i = 0; i < joystick_input::max_devices; ++i) {
+    std::fprintf(f, "%d", joysticks.axis_enabled[i]);
+    for (float scale : joysticks.axis_scales[i]) std::fprintf(f, "\t%g", static_cast<double>(scale));
+    std::fprintf(f, "\n");
+  }
+}
+
+}  // namespace
+
+bool scene::load_video_settings() {
+  std::string text;
+  if (!read_settings_text(text)) return false;
+  settings_reader in(std::move(text));
+  read_settings(in, video_settings(), false);
+  return true;
+}
+
+void scene::load_settings() {
+  std::string text;
+  if (read_settings_text(text)) {
+    std::vector<setting> keys;
+    for (const auto& group : settings_groups(*this)) keys.insert(keys.end(), group.begin(), group.end());
+    settings_reader in(std::move(text));
+    read_settings(in, keys, true);
+  }
+  settings_loaded_ = true;
+}
+
+void scene::save_settings() {
+  if (!settings_loaded_) return;
+  std::FILE* f = platform::os::open_file(settings_file, "wb");
+  if (!f) return;
+  auto groups = settings_groups(*this);
+  groups.pop_back();  // the video group is written from the window state below
+  for (const auto& group : groups) {
+    for (const setting& s : group) write_setting(f, s);
+    std::fprintf(f, "\n");
+  }
+  // The window mode is saved as window or full screen; a maximised window keeps its size.
+  std::fprintf(f, "%u\t[video_adapter]\n", app.adapter);
+  std::fprintf(f, "%d\t[window_mode]\n", app.windowed ? 1 : 0);
+  std::fprintf(f, "%d\t[window_width]\n", app.window_width);
+  std::fprintf(f, "%d\t[window_height]\n", app.window_height);
+  std::fprintf(f, "\n");
+  write_joystick_section(f);
+  std::fclose(f);
+}
