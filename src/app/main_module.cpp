@@ -75,6 +75,7 @@ bool message_loop::pass() {
 os::lresult main_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lparam lp) {
   switch (id) {
     case os::wm_destroy:
+      if (app.main_window == w) app.main_window = nullptr;
       os::post_quit_message(0);
       return 0;
     case os::wm_close:

@@ -73,7 +73,9 @@ void advance_frame_time(scene_proxie& p, float& smoothed_ms, std::uint32_t tick)
   p.sim_frame_time = p.frame_time * p.sim_rate;
 
   const int step_ms = std::max(1, app.step_time);
-  const int wanted = static_cast<int>(std::ceil(p.sim_frame_time * 1000.0f / step_ms));
+  // A thousandth of a sub-step of rounding noise in the smoothed time adds no sub-step.
+  const int wanted =
+      static_cast<int>(std::ceil(p.sim_frame_time * 1000.0f / static_cast<float>(step_ms) - 1e-3f));
   p.step_count = std::max(1, std::min(p.fps + 1, wanted));
   p.step_dt = p.sim_frame_time / static_cast<float>(p.step_count);
 }

@@ -1,0 +1,56 @@
+// The headless program harness.
+#include "support/program_harness.h"
+
+#include <cstdlib>
+
+#include "app/d3d_app.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+
+namespace test_support {
+
+std::string small_window_settings() {
+  return "1\t[window_mode]\n320\t[window_width]\n240\t[window_height]\n";
+}
+
+program_harness::program_harness(const std::string& settings) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  folder_.write("qzt.ini", settings);
+  started_ = start_program();
+  if (started_) settle();  // the window system's own start-up events
+}
+
+program_harness::~program_harness() {
+  finish();
+  platform::os::shutdown_windows();
+}
+
+void program_harness::post(std::uint32_t id, platform::os::wparam wp, platform::os::lparam lp) {
+  platform::os::post_message(app.main_window, id, wp, lp);
+}
+
+int program_harness::run_passes(int n) {
+  int ran = 0;
+  while (ran < n && !ended_) {
+    ended_ = !loop_.pass();
+    ++ran;
+  }
+  return ran;
+}
+
+bool program_harness::settle() {
+  for (int i = 0; i < 1000 && !ended_; ++i) {
+    const int frames = proxie.frame_counter;
+    run_passes(1);
+    if (proxie.frame_counter != frames) return true;
+  }
+  return false;
+}
+
+void program_harness::finish() {
+  if (finished_ || !started_) return;
+  finished_ = true;
+  world.shutdown();
+}
+
+}  // namespace test_support

@@ -1,0 +1,47 @@
+// Runs the real program headless: a temporary working folder with a qzt.ini (so no start-up
+// dialog waits for a person), the main window at a small size on SDL's offscreen driver, and
+// passes of the real message loop with messages injected between them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/main_module.h"
+#include "platform/os/messages.h"
+#include "support/temp_folder.h"
+
+namespace test_support {
+
+// The qzt.ini the harness writes: a 320 x 240 window.
+std::string small_window_settings();
+
+class program_harness {
+ public:
+  // Starts the program in a fresh folder with `settings` as its qzt.ini. started() tells
+  // whether the start-up succeeded.
+  explicit program_harness(const std::string& settings = small_window_settings());
+  // Shuts the program down (as the end of the message loop does) unless it has ended.
+  ~program_harness();
+
+  bool started() const { return started_; }
+  const temp_folder& folder() const { return folder_; }
+  // Posts a message to the main window.
+  void post(std::uint32_t id, platform::os::wparam wp = 0, platform::os::lparam lp = 0);
+  // Runs up to n passes of the message loop; returns how many ran before the loop ended.
+  int run_passes(int n);
+  bool ended() const { return ended_; }
+  // Runs passes until one of them runs a frame, that is until no message waits; false when
+  // the loop ended first.
+  bool settle();
+  // Ends the run as win_main does after its loop: the scene's shutdown.
+  void finish();
+
+ private:
+  temp_folder folder_;
+  message_loop loop_;
+  bool started_ = false;
+  bool ended_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace test_support
