@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class vehicle;
 class animal;
@@ -28,6 +29,8 @@ class scene {
   // size, and is false when the file cannot be opened.
   bool load_video_settings();
   void load_settings();
+  // Applies the text of a settings file with the reader's rules.
+  void apply_settings(std::string text);
   // Writes every setting; does nothing unless the whole file was read at start-up, so a failed
   // start never replaces the user's settings with defaults.
   void save_settings();

@@ -262,13 +262,15 @@ bool scene::load_video_settings() {
 
 void scene::load_settings() {
   std::string text;
-  if (read_settings_text(text)) {
-    std::vector<setting> keys;
-    for (const auto& group : settings_groups(*this)) keys.insert(keys.end(), group.begin(), group.end());
-    settings_reader in(std::move(text));
-    read_settings(in, keys, true);
-  }
+  if (read_settings_text(text)) apply_settings(std::move(text));
   settings_loaded_ = true;
+}
+
+void scene::apply_settings(std::string text) {
+  std::vector<setting> keys;
+  for (const auto& group : settings_groups(*this)) keys.insert(keys.end(), group.begin(), group.end());
+  settings_reader in(std::move(text));
+  read_settings(in, keys, true);
 }
 
 void scene::save_settings() {
