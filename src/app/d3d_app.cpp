@@ -11,7 +11,6 @@
 #include "platform/os/format.h"
 #include "platform/os/random.h"
 
-d3d_app app;
 
 struct d3d_app::log_state {
   std::mutex lock;

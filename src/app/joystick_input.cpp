@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-joystick_input joysticks;
 
 namespace {
 

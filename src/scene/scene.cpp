@@ -4,7 +4,6 @@
 #include "app/d3d_app.h"
 #include "scene/scene_proxie.h"
 
-scene world;
 
 scene::~scene() {
   // A start that ended early leaves the shutdown to the destructor.

@@ -11,7 +11,6 @@
 #include "platform/os/format.h"
 #include "platform/os/time.h"
 
-scene_proxie proxie;
 
 namespace {
 
