@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/gdi/cp1252.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int default_cell_height = 16;
 constexpr std::size_t max_face_bytes = 31;
+constexpr int max_height = 4096;  // pixels; larger fonts are refused
 
 struct font_options_holder {
   cairo_font_options_t* options = cairo_font_options_create();
@@ -149,13 +151,12 @@ const cairo_font_options_t* shared_font_options() {
 int mul_div(int number, int numerator, int denominator) {
   if (denominator == 0) return -1;
   const std::int64_t product = static_cast<std::int64_t>(number) * numerator;
-  std::int64_t quotient = product / denominator;
-  const std::int64_t remainder = product % denominator;
+  const std::int64_t divisor = denominator;
+  std::int64_t quotient = product / divisor;
+  const std::int64_t remainder = product % divisor;
   // Round half away from zero: compare twice the remainder with the divisor.
-  if (2 * (remainder < 0 ? -remainder : remainder) >=
-      (denominator < 0 ? -denominator : denominator)) {
-    quotient += ((product < 0) != (denominator < 0)) ? -1 : 1;
-  }
+  if (2 * std::abs(remainder) >= std::abs(divisor))
+    quotient += (product < 0) != (divisor < 0) ? -1 : 1;
   if (quotient > std::numeric_limits<int>::max() || quotient < std::numeric_limits<int>::min())
     return -1;
   return static_cast<int>(quotient);
@@ -171,6 +172,7 @@ font font::create(const font_desc& desc) {
 
     const double cell_per_em = (design.ascent + design.descent) / design.units_per_em;
     const int height = desc.height == 0 ? default_cell_height : desc.height;
+    if (height < -max_height || height > max_height) return {};
     data->em_size = height < 0 ? -static_cast<double>(height) : height / cell_per_em;
 
     const double scale = data->em_size / design.units_per_em;

@@ -23,7 +23,7 @@ inline int font_height_from_points(int points) {
 
 struct font_desc {
   // Negative: the character (em) height in pixels; positive: the cell height (ascent plus
-  // descent); 0: a cell height of 16 pixels.
+  // descent); 0: a cell height of 16 pixels. Beyond 4096 pixels either way no font is made.
   int height = 0;
   int weight = 400;  // 100 (thin) .. 900 (black); 700 is bold, 0 means 400
   bool italic = false;

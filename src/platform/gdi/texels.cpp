@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/gdi/context.h"
 #include "platform/gdi/context_local.h"
@@ -90,25 +91,35 @@ std::uint32_t decode(pixel_format format, std::uint32_t t) {
   return 0;
 }
 
-}  // namespace
-
-int bytes_per_pixel(pixel_format format) {
-  return format == pixel_format::a8r8g8b8 || format == pixel_format::x8r8g8b8 ? 4 : 2;
+// Calls fn with the format as a compile-time constant, so that the per-texel conversion
+// of the row loops is specialised for it.
+template <class Fn>
+void with_format(pixel_format format, Fn&& fn) {
+  using pf = pixel_format;
+  switch (format) {
+    case pf::r5g6b5:
+      return fn(std::integral_constant<pf, pf::r5g6b5>{});
+    case pf::a4r4g4b4:
+      return fn(std::integral_constant<pf, pf::a4r4g4b4>{});
+    case pf::a8r8g8b8:
+      return fn(std::integral_constant<pf, pf::a8r8g8b8>{});
+    case pf::x8r8g8b8:
+      return fn(std::integral_constant<pf, pf::x8r8g8b8>{});
+    case pf::a1r5g5b5:
+      return fn(std::integral_constant<pf, pf::a1r5g5b5>{});
+  }
 }
 
-bool context::read_texels(const void* texels, int pitch, pixel_format format) {
-  const context_state& s = *state_;
-  const int bpp = bytes_per_pixel(format);
-  if (!texels || pitch < s.width * bpp) return false;
-  cairo_surface_flush(s.surface);
-  unsigned char* bitmap = cairo_image_surface_get_data(s.surface);
-  const int stride = cairo_image_surface_get_stride(s.surface);
-  for (int y = 0; y < s.height; ++y) {
-    const auto* source = static_cast<const unsigned char*>(texels) + std::size_t(y) * pitch;
+template <pixel_format format>
+void read_rows(const unsigned char* texels, int pitch, unsigned char* bitmap, int stride, int width,
+               int height) {
+  constexpr int bpp = format == pixel_format::a8r8g8b8 || format == pixel_format::x8r8g8b8 ? 4 : 2;
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* source = texels + std::size_t(y) * pitch;
     unsigned char* target = bitmap + std::size_t(y) * stride;
-    for (int x = 0; x < s.width; ++x) {
+    for (int x = 0; x < width; ++x) {
       std::uint32_t texel = 0;
-      if (bpp == 4) {
+      if constexpr (bpp == 4) {
         std::memcpy(&texel, source + 4 * x, 4);
       } else {
         std::uint16_t word = 0;
@@ -119,25 +130,20 @@ bool context::read_texels(const void* texels, int pitch, pixel_format format) {
       std::memcpy(target + 4 * x, &p, 4);
     }
   }
-  cairo_surface_mark_dirty(s.surface);
-  return true;
 }
 
-bool context::write_texels(void* texels, int pitch, pixel_format format) const {
-  const context_state& s = *state_;
-  const int bpp = bytes_per_pixel(format);
-  if (!texels || pitch < s.width * bpp) return false;
-  cairo_surface_flush(s.surface);
-  const unsigned char* bitmap = cairo_image_surface_get_data(s.surface);
-  const int stride = cairo_image_surface_get_stride(s.surface);
-  for (int y = 0; y < s.height; ++y) {
+template <pixel_format format>
+void write_rows(const unsigned char* bitmap, int stride, unsigned char* texels, int pitch,
+                int width, int height) {
+  constexpr int bpp = format == pixel_format::a8r8g8b8 || format == pixel_format::x8r8g8b8 ? 4 : 2;
+  for (int y = 0; y < height; ++y) {
     const unsigned char* source = bitmap + std::size_t(y) * stride;
-    auto* target = static_cast<unsigned char*>(texels) + std::size_t(y) * pitch;
-    for (int x = 0; x < s.width; ++x) {
+    unsigned char* target = texels + std::size_t(y) * pitch;
+    for (int x = 0; x < width; ++x) {
       std::uint32_t p = 0;
       std::memcpy(&p, source + 4 * x, 4);
       const std::uint32_t texel = encode(format, p);
-      if (bpp == 4) {
+      if constexpr (bpp == 4) {
         std::memcpy(target + 4 * x, &texel, 4);
       } else {
         const auto word = static_cast<std::uint16_t>(texel);
@@ -145,6 +151,36 @@ bool context::write_texels(void* texels, int pitch, pixel_format format) const {
       }
     }
   }
+}
+
+}  // namespace
+
+int bytes_per_pixel(pixel_format format) {
+  return format == pixel_format::a8r8g8b8 || format == pixel_format::x8r8g8b8 ? 4 : 2;
+}
+
+bool context::read_texels(const void* texels, int pitch, pixel_format format) {
+  const context_state& s = *state_;
+  if (!texels || pitch < s.width * bytes_per_pixel(format)) return false;
+  cairo_surface_flush(s.surface);
+  with_format(format, [&](auto f) {
+    read_rows<f()>(static_cast<const unsigned char*>(texels), pitch,
+                   cairo_image_surface_get_data(s.surface),
+                   cairo_image_surface_get_stride(s.surface), s.width, s.height);
+  });
+  cairo_surface_mark_dirty(s.surface);
+  return true;
+}
+
+bool context::write_texels(void* texels, int pitch, pixel_format format) const {
+  const context_state& s = *state_;
+  if (!texels || pitch < s.width * bytes_per_pixel(format)) return false;
+  cairo_surface_flush(s.surface);
+  with_format(format, [&](auto f) {
+    write_rows<f()>(cairo_image_surface_get_data(s.surface),
+                    cairo_image_surface_get_stride(s.surface), static_cast<unsigned char*>(texels),
+                    pitch, s.width, s.height);
+  });
   return true;
 }
 

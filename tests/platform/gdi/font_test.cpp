@@ -13,9 +13,10 @@ TEST(gdi_font, mul_div_rounds_half_away_from_zero) {
   const struct {
     int number, numerator, denominator, result;
   } cases[] = {
-      {10, 96, 72, 13}, {8, 96, 72, 11},     {12, 96, 72, 16},         {18, 96, 72, 24},
-      {1, 1, 2, 1},     {-1, 1, 2, -1},      {1, -1, 2, -1},           {5, 1, 3, 2},
-      {7, 1, 0, -1},    {INT_MAX, 2, 1, -1}, {INT_MAX, 2, 2, INT_MAX},
+      {10, 96, 72, 13},   {8, 96, 72, 11},     {12, 96, 72, 16},         {18, 96, 72, 24},
+      {1, 1, 2, 1},       {-1, 1, 2, -1},      {1, -1, 2, -1},           {5, 1, 3, 2},
+      {7, 1, 0, -1},      {INT_MAX, 2, 1, -1}, {INT_MAX, 2, 2, INT_MAX}, {INT_MIN, -1, 1, -1},
+      {6, 1, INT_MIN, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(mul_div(c.number, c.numerator, c.denominator), c.result)
@@ -68,6 +69,7 @@ TEST(gdi_font, advances_are_whole_pixels_that_add_up) {
 }
 
 TEST(gdi_font, empty_font_measures_nothing) {
+  EXPECT_FALSE(font::create({.height = -100000}).valid());
   const font none;
   EXPECT_FALSE(none.valid());
   EXPECT_EQ(none.text_extent("abc").width, 0);
