@@ -114,6 +114,26 @@ TEST(gdi_context, pen_width_sets_the_rows_a_line_covers) {
   }
 }
 
+TEST(gdi_context, pen_styles_dash_thin_lines_only) {
+  const struct {
+    pen_style style;
+    int width;
+    int lit;  // pixels of a 96-pixel line
+  } cases[] = {
+      {pen_style::solid, 1, 96},    {pen_style::dash, 1, 72},  // 18 on, 6 off
+      {pen_style::dot, 1, 48},      {pen_style::null, 1, 0},
+      {pen_style::dash, 3, 3 * 99},  // wide pens draw solid, with round ends
+  };
+  for (const auto& c : cases) {
+    context dc = white_context(120, 20);
+    dc.select(pen{c.style, c.width, {0, 0, 0}});
+    dc.move_to(10, 10);
+    dc.line_to(106, 10);
+    const int lit = find_ink(dc, [](std::uint32_t p) { return p == 0xFF000000; }).count;
+    EXPECT_NEAR(lit, c.lit, c.width * 2) << int(c.style) << " width " << c.width;
+  }
+}
+
 TEST(gdi_context, null_pen_moves_without_drawing) {
   context dc = white_context(100, 100);
   dc.select(pen{pen_style::null, 1, {}});
