@@ -17,7 +17,9 @@ namespace platform::gdi {
 // with the channels named from the most significant bits down; x is an unused channel.
 enum class pixel_format { r5g6b5, a4r4g4b4, a8r8g8b8, x8r8g8b8, a1r5g5b5 };
 
-int bytes_per_pixel(pixel_format format);
+constexpr int bytes_per_pixel(pixel_format format) {
+  return format == pixel_format::a8r8g8b8 || format == pixel_format::x8r8g8b8 ? 4 : 2;
+}
 
 struct context_state;
 

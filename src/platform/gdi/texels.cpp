@@ -113,7 +113,7 @@ void with_format(pixel_format format, Fn&& fn) {
 template <pixel_format format>
 void read_rows(const unsigned char* texels, int pitch, unsigned char* bitmap, int stride, int width,
                int height) {
-  constexpr int bpp = format == pixel_format::a8r8g8b8 || format == pixel_format::x8r8g8b8 ? 4 : 2;
+  constexpr int bpp = bytes_per_pixel(format);
   for (int y = 0; y < height; ++y) {
     const unsigned char* source = texels + std::size_t(y) * pitch;
     unsigned char* target = bitmap + std::size_t(y) * stride;
@@ -135,7 +135,7 @@ void read_rows(const unsigned char* texels, int pitch, unsigned char* bitmap, in
 template <pixel_format format>
 void write_rows(const unsigned char* bitmap, int stride, unsigned char* texels, int pitch,
                 int width, int height) {
-  constexpr int bpp = format == pixel_format::a8r8g8b8 || format == pixel_format::x8r8g8b8 ? 4 : 2;
+  constexpr int bpp = bytes_per_pixel(format);
   for (int y = 0; y < height; ++y) {
     const unsigned char* source = bitmap + std::size_t(y) * stride;
     unsigned char* target = texels + std::size_t(y) * pitch;
@@ -154,10 +154,6 @@ void write_rows(const unsigned char* bitmap, int stride, unsigned char* texels, 
 }
 
 }  // namespace
-
-int bytes_per_pixel(pixel_format format) {
-  return format == pixel_format::a8r8g8b8 || format == pixel_format::x8r8g8b8 ? 4 : 2;
-}
 
 bool context::read_texels(const void* texels, int pitch, pixel_format format) {
   const context_state& s = *state_;
