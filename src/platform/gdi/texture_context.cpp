@@ -1,4 +1,5 @@
-// Opening and releasing a context on texture memory.
+// Opening and releasing a context on texture memory: the texels are read in when it opens
+// and written back once, on release or destruction, whichever comes first.
 #include "platform/gdi/texture_context.h"
 
 #include <utility>
