@@ -15,10 +15,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/gdi/cp1252.h"
+#include "platform/os/text.h"
 #include "platform/gdi/font_local.h"
 
 namespace platform::gdi {
+namespace os = platform::os;
 namespace {
 
 constexpr int default_cell_height = 16;
@@ -87,7 +88,7 @@ cairo_font_face_t* match_face(const font_desc& desc, std::string& family) {
     family = desc.fixed_pitch ? "DejaVu Sans Mono" : "DejaVu Sans";
   } else {
     const std::string_view face = std::string_view(desc.face).substr(0, max_face_bytes);
-    family.assign(name, cp1252_to_utf8(face, name));
+    family.assign(name, os::cp1252_to_utf8(face, name));
   }
   const int weight = desc.weight <= 0 ? 400 : std::min(desc.weight, 1000);
 
@@ -124,7 +125,7 @@ bool lay_out_glyphs(font_data& data) {
   for (int byte = 0; byte < 256; ++byte) {
     char utf8[4] = {};
     const char text[1] = {static_cast<char>(byte)};
-    const std::size_t length = cp1252_to_utf8({text, 1}, utf8);
+    const std::size_t length = os::cp1252_to_utf8({text, 1}, utf8);
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
     if (cairo_scaled_font_text_to_glyphs(scaled, 0.0, 0.0, utf8, static_cast<int>(length), &glyphs,

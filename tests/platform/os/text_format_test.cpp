@@ -28,7 +28,7 @@ TEST(Cp1252, ConvertsBothWays) {
   // Characters 1252 cannot hold are dropped; broken sequences are skipped.
   EXPECT_EQ(utf8_to_cp1252("a\xe4\xb8\xad" "b\xf0\x9f\x98\x80" "c"), "abc");
   EXPECT_EQ(utf8_to_cp1252("a\x80\xc3"), "a");
-  EXPECT_EQ(cp1252_to_utf8("\x81"), "\xef\xbf\xbd");
+  EXPECT_EQ(cp1252_to_utf8("\x81"), "\xc2\x81");  // undefined bytes keep their value
 }
 
 // Not marked as printf-like: the cases below pass what printf would refuse.

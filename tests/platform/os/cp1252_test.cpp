@@ -1,12 +1,12 @@
 // Windows-1252 to Unicode and UTF-8: the typographic bytes 0x80..0x9F, Latin-1 above them,
 // and cutting at whole characters.
-#include "platform/gdi/cp1252.h"
+#include "platform/os/text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace platform::gdi {
+namespace platform::os {
 namespace {
 
 TEST(cp1252, code_points) {
@@ -50,4 +50,4 @@ TEST(cp1252, cuts_before_a_character_that_does_not_fit) {
 }
 
 }  // namespace
-}  // namespace platform::gdi
+}  // namespace platform::os
