@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -79,7 +81,7 @@ struct quick_start_widgets {
 // The background bitmap as a cairo surface, or null.
 cairo_surface_t* load_background() {
   const resource_entry* bmp = find_resource("bitmap", background_bitmap);
-  if (!bmp || bmp->size > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+  if (!bmp || bmp->size > static_cast<std::size_t>(INT_MAX)) return nullptr;
   SDL_Surface* loaded =
       SDL_LoadBMP_RW(SDL_RWFromConstMem(bmp->data, static_cast<int>(bmp->size)), 1);
   if (!loaded) return nullptr;
@@ -175,16 +177,16 @@ GtkWidget* add_list_row(GtkWidget* fixed, const char* label, int y) {
   return combo;
 }
 
+// The dialog's look, for its widgets only (they sit under the name "quick-start").
 void install_quick_start_style() {
-  static const bool installed = [] {
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, quick_start_css, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-    return true;
-  }();
-  (void)installed;
+  static bool installed = false;
+  if (installed) return;
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, quick_start_css, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  installed = true;
 }
 
 void build_quick_start(quick_start_widgets& w) {
