@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/displays.h"
 #include "platform/os/result.h"
 
 namespace platform::os {
@@ -56,6 +57,10 @@ class d3d_app {
   // Shows the main window in its window mode: full screen, a window of its size centred on the
   // work area (maximised when it covers it), or maximised.
   void show_main_window();
+
+  // The modal "Quick Start Options" dialog: adapter, device type, vertex processing, screen
+  // mode and windowed rendering. False for "Exit" (and without a display).
+  bool quick_start_dialog();
 
   // Handles.
   platform::os::window* main_window = nullptr;
@@ -177,6 +182,7 @@ class d3d_app {
   std::uint32_t windowed = 1;
   std::uint32_t want_stencil = 1;
   std::uint32_t behaviour_flags = 0x80;  // mixed vertex processing
+  platform::os::display_mode display_mode;  // the full-screen mode, or the desktop's
 
  private:
   struct log_state;

@@ -1,5 +1,6 @@
 // The main window's size and mode.
 #include "app/d3d_app.h"
+#include "platform/os/dialogs.h"
 #include "platform/os/messages.h"
 
 namespace os = platform::os;
@@ -37,4 +38,21 @@ void d3d_app::show_main_window() {
   const os::rect work = os::work_area();
   os::set_window_rect(main_window, work.left + x, work.top + y, window_width, window_height);
   os::show_window(main_window, os::show_mode::normal);
+}
+
+bool d3d_app::quick_start_dialog() {
+  os::quick_start_choice current;
+  current.adapter = adapter;
+  current.device_type = device_type;
+  current.windowed = windowed;
+  current.behaviour = behaviour_flags;
+  current.mode = display_mode;
+  const auto choice = os::run_quick_start_dialog(os::adapters_from_displays(), current);
+  if (!choice) return false;
+  adapter = choice->adapter;
+  device_type = choice->device_type;
+  windowed = choice->windowed;
+  behaviour_flags = choice->behaviour;
+  display_mode = choice->mode;
+  return true;
 }

@@ -12,8 +12,8 @@ scene::~scene() {
 
 bool scene::init() {
   started_ = true;
-  // Video settings first; without a settings file the program starts on its defaults.
-  load_video_settings();
+  // Video settings first; only without a settings file does the options dialog ask.
+  if (!load_video_settings() && !app.quick_start_dialog()) return false;
 
   proxie.loading_message("Creating Scene");
   load_settings();

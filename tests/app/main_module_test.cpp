@@ -1,7 +1,9 @@
 // The message loop: frame pacing, pause, minimise and quit through injected messages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/d3d_app.h"
 #include "app/main_module.h"
@@ -102,3 +104,15 @@ TEST_F(MessageLoop, CloseEndsTheLoopAndShutdownWritesSettings) {
 }
 
 }  // namespace
+
+TEST(StartUp, WithoutSettingsTheOptionsDialogAsksAndCancelEndsTheProgram) {
+  // No display for the dialog: it answers as cancelled, as Exit does.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  {
+    test_support::program_harness program("", false);
+    EXPECT_FALSE(program.started());
+    EXPECT_EQ(app.main_window, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(program.folder().path() / "qzt.ini"));
+  }
+}

@@ -13,9 +13,9 @@ std::string small_window_settings() {
   return "1\t[window_mode]\n320\t[window_width]\n240\t[window_height]\n";
 }
 
-program_harness::program_harness(const std::string& settings) {
+program_harness::program_harness(const std::string& settings, bool write_settings) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  folder_.write("qzt.ini", settings);
+  if (write_settings) folder_.write("qzt.ini", settings);
   started_ = start_program();
   if (started_) settle();  // the window system's own start-up events
 }

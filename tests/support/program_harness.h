@@ -17,9 +17,10 @@ std::string small_window_settings();
 
 class program_harness {
  public:
-  // Starts the program in a fresh folder with `settings` as its qzt.ini. started() tells
-  // whether the start-up succeeded.
-  explicit program_harness(const std::string& settings = small_window_settings());
+  // Starts the program in a fresh folder with `settings` as its qzt.ini (none when
+  // `write_settings` is false). started() tells whether the start-up succeeded.
+  explicit program_harness(const std::string& settings = small_window_settings(),
+                           bool write_settings = true);
   // Shuts the program down (as the end of the message loop does) unless it has ended.
   ~program_harness();
 
