@@ -2,6 +2,7 @@
 // layouts of BMP and DDS files, and the decoding of the DXT1/3/5 block formats.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "platform/image/image.h"
 #include "platform/image/image_local.h"
@@ -83,53 +84,77 @@ void decode_pixels(format f, const std::uint8_t* src, std::uint32_t* dst, std::s
   }
 }
 
+namespace {
+
+// Stores each pixel's packed value as its n low bytes, little-endian (the host's order).
+static_assert(std::endian::native == std::endian::little);
+template <std::size_t n, class pack_fn>
+void store_all(const std::uint32_t* src, std::uint8_t* dst, std::size_t count, pack_fn pack) {
+  for (std::size_t i = 0; i < count; ++i, dst += n) {
+    const std::uint32_t v = pack(src[i]);
+    std::memcpy(dst, &v, n);
+  }
+}
+
+std::uint32_t red(std::uint32_t c) {
+  return (c >> 16) & 0xFFu;
+}
+std::uint32_t green(std::uint32_t c) {
+  return (c >> 8) & 0xFFu;
+}
+std::uint32_t blue(std::uint32_t c) {
+  return c & 0xFFu;
+}
+
+}  // namespace
+
 void encode_pixels(format f, const std::uint32_t* src, std::uint8_t* dst, std::size_t count) {
-  const auto put16 = [dst](std::size_t i, std::uint32_t v) {
-    dst[2 * i] = static_cast<std::uint8_t>(v);
-    dst[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t c = src[i];
-    const std::uint32_t a = c >> 24, r = (c >> 16) & 0xFFu, g = (c >> 8) & 0xFFu, b = c & 0xFFu;
-    switch (f) {
-      case format::a8r8g8b8:
-      case format::x8r8g8b8: {
-        const std::uint32_t v = f == format::x8r8g8b8 ? c | 0xFF000000u : c;
-        for (int k = 0; k < 4; ++k) dst[4 * i + k] = static_cast<std::uint8_t>(v >> (8 * k));
-        break;
-      }
-      case format::r8g8b8:
-        dst[3 * i] = static_cast<std::uint8_t>(b);
-        dst[3 * i + 1] = static_cast<std::uint8_t>(g);
-        dst[3 * i + 2] = static_cast<std::uint8_t>(r);
-        break;
-      case format::r5g6b5:
-        put16(i, (narrow(r, 31) << 11) | (narrow(g, 63) << 5) | narrow(b, 31));
-        break;
-      case format::x1r5g5b5:
-      case format::a1r5g5b5: {
-        const std::uint32_t top = f == format::x1r5g5b5 || a >= 128u ? 0x8000u : 0u;
-        put16(i, top | (narrow(r, 31) << 10) | (narrow(g, 31) << 5) | narrow(b, 31));
-        break;
-      }
-      case format::a4r4g4b4:
-      case format::x4r4g4b4: {
-        const std::uint32_t top = f == format::x4r4g4b4 ? 15u : narrow(a, 15);
-        put16(i, (top << 12) | (narrow(r, 15) << 8) | (narrow(g, 15) << 4) | narrow(b, 15));
-        break;
-      }
-      case format::a8:
-        dst[i] = static_cast<std::uint8_t>(a);
-        break;
-      case format::l8:
-        dst[i] = static_cast<std::uint8_t>(luminance(c));
-        break;
-      case format::a8l8:
-        put16(i, luminance(c) | (a << 8));
-        break;
-      default:
-        break;
+  switch (f) {
+    case format::a8r8g8b8:
+      store_all<4>(src, dst, count, [](std::uint32_t c) { return c; });
+      break;
+    case format::x8r8g8b8:
+      store_all<4>(src, dst, count, [](std::uint32_t c) { return c | 0xFF000000u; });
+      break;
+    case format::r8g8b8:
+      store_all<3>(src, dst, count, [](std::uint32_t c) { return c; });
+      break;
+    case format::r5g6b5:
+      store_all<2>(src, dst, count, [](std::uint32_t c) {
+        return (narrow(red(c), 31) << 11) | (narrow(green(c), 63) << 5) | narrow(blue(c), 31);
+      });
+      break;
+    case format::x1r5g5b5:
+    case format::a1r5g5b5: {
+      const bool opaque = f == format::x1r5g5b5;
+      store_all<2>(src, dst, count, [opaque](std::uint32_t c) {
+        const std::uint32_t top = opaque || (c >> 24) >= 128u ? 0x8000u : 0u;
+        return top | (narrow(red(c), 31) << 10) | (narrow(green(c), 31) << 5) | narrow(blue(c), 31);
+      });
+      break;
     }
+    case format::a4r4g4b4:
+    case format::x4r4g4b4: {
+      const bool opaque = f == format::x4r4g4b4;
+      store_all<2>(src, dst, count, [opaque](std::uint32_t c) {
+        const std::uint32_t top = opaque ? 15u : narrow(c >> 24, 15);
+        return (top << 12) | (narrow(red(c), 15) << 8) | (narrow(green(c), 15) << 4) |
+               narrow(blue(c), 15);
+      });
+      break;
+    }
+    case format::a8:
+      store_all<1>(src, dst, count, [](std::uint32_t c) { return c >> 24; });
+      break;
+    case format::l8:
+      store_all<1>(src, dst, count, [](std::uint32_t c) { return luminance(c); });
+      break;
+    case format::a8l8:
+      store_all<2>(src, dst, count,
+                   [](std::uint32_t c) { return luminance(c) | ((c >> 24) << 8); });
+      break;
+    default:
+      break;
   }
 }
 

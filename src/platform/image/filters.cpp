@@ -26,29 +26,32 @@ std::vector<std::uint32_t> decode_surface(format f, const surface& s) {
 }
 
 // One level down: each texel is the rounded mean of its 2 x 2 (x 2) parents; a side of one
-// texel stays one texel.
+// texel stays one texel. The channels are summed two at a time in 16-bit lanes (at most eight
+// samples of 255 each), and the sample count is a power of two, so the mean is a shift.
 void halve(const std::uint32_t* src, std::uint32_t w, std::uint32_t h, std::uint32_t d,
            std::uint32_t* dst) {
   const std::uint32_t nw = std::max(1u, w / 2), nh = std::max(1u, h / 2), nd = std::max(1u, d / 2);
   const std::uint32_t step_x = w > 1 ? 1 : 0, step_y = h > 1 ? 1 : 0, step_z = d > 1 ? 1 : 0;
-  const std::uint32_t count = (1 + step_x) * (1 + step_y) * (1 + step_z);
+  const std::uint32_t shift = step_x + step_y + step_z;
+  const std::uint32_t half = shift ? (1u << (shift - 1)) * 0x00010001u : 0u;
+  constexpr std::uint32_t lanes = 0x00FF00FFu;
   for (std::uint32_t z = 0; z < nd; ++z) {
     for (std::uint32_t y = 0; y < nh; ++y) {
+      const std::uint32_t* rows[4];
+      int row_count = 0;
+      for (std::uint32_t dz = 0; dz <= step_z; ++dz) {
+        for (std::uint32_t dy = 0; dy <= step_y; ++dy)
+          rows[row_count++] = src + (std::size_t{z * 2 + dz} * h + y * 2 + dy) * w;
+      }
+      std::uint32_t* out = dst + (std::size_t{z} * nh + y) * nw;
       for (std::uint32_t x = 0; x < nw; ++x) {
-        std::uint32_t sums[4] = {};
-        for (std::uint32_t dz = 0; dz <= step_z; ++dz) {
-          for (std::uint32_t dy = 0; dy <= step_y; ++dy) {
-            const std::uint32_t* row =
-                src + (static_cast<std::size_t>(z * 2 + dz) * h + y * 2 + dy) * w;
-            for (std::uint32_t dx = 0; dx <= step_x; ++dx) {
-              const std::uint32_t c = row[x * 2 + dx];
-              for (int k = 0; k < 4; ++k) sums[k] += (c >> (8 * k)) & 0xFFu;
-            }
-          }
+        std::uint32_t even = 0, odd = 0;
+        for (int r = 0; r < row_count; ++r) {
+          const std::uint32_t c0 = rows[r][x * 2], c1 = rows[r][x * 2 + step_x];
+          even += (c0 & lanes) + (step_x ? c1 & lanes : 0u);
+          odd += ((c0 >> 8) & lanes) + (step_x ? (c1 >> 8) & lanes : 0u);
         }
-        std::uint32_t c = 0;
-        for (int k = 0; k < 4; ++k) c |= ((sums[k] + count / 2) / count) << (8 * k);
-        dst[(static_cast<std::size_t>(z) * nh + y) * nw + x] = c;
+        out[x] = (((even + half) >> shift) & lanes) | ((((odd + half) >> shift) & lanes) << 8);
       }
     }
   }

@@ -82,15 +82,24 @@ bool prepare_texture(image& img, const texture_options& options, std::string& er
     return true;
   }
   // Keying, resizing and filtering work on 32-bit colour; the target format comes last.
+  const bool full_colour =
+      img.pixel_format == format::a8r8g8b8 || img.pixel_format == format::x8r8g8b8;
+  const format work_format =
+      full_colour && !options.use_color_key ? img.pixel_format : format::a8r8g8b8;
+  keep_levels(img, 1);
   image work;
-  if (!convert(img, format::a8r8g8b8, work, error)) return false;
-  keep_levels(work, 1);
+  if (work_format == img.pixel_format)
+    work = std::move(img);
+  else if (!convert(img, work_format, work, error))
+    return false;
   if (options.use_color_key && !apply_color_key(work, options.color_key, error)) return false;
   if (resized && !resize(work, width, height, error)) return false;
   if (levels > 1 && !generate_mips(work, levels, error)) return false;
-  if (target != format::a8r8g8b8 && !convert(work, target, img, error)) return false;
-  if (target == format::a8r8g8b8) img = std::move(work);
-  return true;
+  if (target == work.pixel_format) {
+    img = std::move(work);
+    return true;
+  }
+  return convert(work, target, img, error);
 }
 
 }  // namespace platform::image
