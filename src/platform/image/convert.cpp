@@ -204,7 +204,7 @@ void decode_block(format f, const std::uint8_t* block, std::uint32_t texels[16])
       alpha[i] = static_cast<std::uint8_t>(table[(bits >> (3 * i)) & 7u]);
     colour = block + 8;
   }
-  std::uint32_t colours[4];
+  std::uint32_t colours[4] = {};
   block_colours(colour, f == format::dxt1, colours);
   const std::uint32_t indices = get_u32(colour + 4);
   for (int i = 0; i < 16; ++i) {
@@ -224,7 +224,7 @@ void decode_dxt(format f, const surface& src, std::uint32_t* dst) {
     std::uint32_t* out = dst + static_cast<std::size_t>(z) * src.width * src.height;
     for (std::uint32_t by = 0; by < blocks_y; ++by) {
       for (std::uint32_t bx = 0; bx < blocks_x; ++bx) {
-        std::uint32_t texels[16];
+        std::uint32_t texels[16] = {};
         decode_block(f, slice + (static_cast<std::size_t>(by) * blocks_x + bx) * block_bytes,
                      texels);
         for (std::uint32_t y = 0; y < 4 && by * 4 + y < src.height; ++y) {
@@ -274,7 +274,7 @@ void decode_masked(const std::uint8_t* src, std::uint32_t bytes_per_pixel,
                    const channel_masks& masks, std::uint32_t* dst, std::size_t count) {
   // Each channel: shift its mask down to bit 0 and scale its range to 0..255.
   struct channel {
-    std::uint32_t mask, shift, max;
+    std::uint32_t mask = 0, shift = 0, max = 0;
   };
   const auto describe = [](std::uint32_t mask) {
     const std::uint32_t shift = mask ? static_cast<std::uint32_t>(std::countr_zero(mask)) : 0u;
@@ -303,8 +303,8 @@ void decode_masked(const std::uint8_t* src, std::uint32_t bytes_per_pixel,
 
 format format_from_masks(std::uint32_t bit_count, const channel_masks& m) {
   struct known {
-    std::uint32_t bits, r, g, b, a;
-    format f;
+    std::uint32_t bits = 0, r = 0, g = 0, b = 0, a = 0;
+    format f = format::unknown;
   };
   static constexpr known table[] = {
       {32, 0xFF0000u, 0xFF00u, 0xFFu, 0xFF000000u, format::a8r8g8b8},

@@ -37,8 +37,8 @@ constexpr std::uint32_t four_cc(char a, char b, char c, char d) {
 }
 
 struct pixel_layout {
-  format f;
-  std::uint32_t flags, code, bits, r, g, b, a;
+  format f = format::unknown;
+  std::uint32_t flags = 0, code = 0, bits = 0, r = 0, g = 0, b = 0, a = 0;
 };
 
 constexpr pixel_layout layouts[] = {

@@ -37,7 +37,7 @@ void halve(const std::uint32_t* src, std::uint32_t w, std::uint32_t h, std::uint
   constexpr std::uint32_t lanes = 0x00FF00FFu;
   for (std::uint32_t z = 0; z < nd; ++z) {
     for (std::uint32_t y = 0; y < nh; ++y) {
-      const std::uint32_t* rows[4];
+      const std::uint32_t* rows[4] = {};
       int row_count = 0;
       for (std::uint32_t dz = 0; dz <= step_z; ++dz) {
         for (std::uint32_t dy = 0; dy <= step_y; ++dy)
@@ -60,8 +60,8 @@ void halve(const std::uint32_t* src, std::uint32_t w, std::uint32_t h, std::uint
 // The source texels and weights behind each destination texel along one axis: a triangle
 // filter, widened to the scale when shrinking so every source texel contributes.
 struct tap {
-  std::uint32_t index;
-  float weight;
+  std::uint32_t index = 0;
+  float weight = 0.0f;
 };
 std::vector<std::vector<tap>> axis_taps(std::uint32_t from, std::uint32_t to) {
   std::vector<std::vector<tap>> taps(to);

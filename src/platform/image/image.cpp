@@ -145,7 +145,8 @@ bool read(std::span<const std::uint8_t> bytes, image& out, std::string& error) {
     return read_png(bytes, out, error);
   if (starts_with(bytes, {0xFF, 0xD8, 0xFF})) return read_jpeg(bytes, out, error);
   if (starts_with(bytes, {'B', 'M'})) return read_bmp(bytes, out, error);
-  // Targa files carry no signature; the reader checks that the header is plausible.
+  // Targa files carry no signature; the reader checks that the header is plausible. None can
+  // start like the files above: a Targa's second byte, its colour-map type, is 0 or 1.
   return read_tga(bytes, out, error);
 }
 

@@ -135,8 +135,10 @@ struct texture_options {
   std::uint32_t max_size = 0;  // 0: no limit
 };
 
-// Turns a decoded file into the texture `options` describe. A block-compressed image keeps its
-// stored levels when it stays in its format; it cannot be keyed, resized or given new levels.
+// Turns a decoded file into the texture `options` describe: keys, resizes and filters in 32-bit
+// colour and converts to the target format last. Block-compressed pixels are not encoded again:
+// staying in their format they keep their stored size and levels (only fewer levels can be
+// asked for). Volume textures keep their size. On failure `img` is left unspecified.
 bool prepare_texture(image& img, const texture_options& options, std::string& error);
 
 }  // namespace platform::image
