@@ -1,5 +1,5 @@
-// BMP files: 1, 4 and 8 bits through a palette, 16, 24 and 32 bits direct or through channel
-// masks; rows bottom-up or, with a negative height, top-down. Run-length bitmaps are refused.
+// BMP files: 1, 4 and 8 bits through a palette (4 and 8 also run-length encoded), 16, 24 and
+// 32 bits direct or through channel masks; rows bottom-up or, with a negative height, top-down.
 #include <algorithm>
 
 #include "platform/image/image.h"
@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t file_header_size = 14;
 constexpr std::uint32_t core_header_size = 12;
-constexpr std::uint32_t plain_rgb = 0, bit_fields = 3, alpha_bit_fields = 6;
+constexpr std::uint32_t plain_rgb = 0, runs_8 = 1, runs_4 = 2, bit_fields = 3, alpha_bit_fields = 6;
 
 struct bmp_header {
   std::uint32_t width = 0, height = 0, bits = 0, compression = plain_rgb, colours_used = 0;
@@ -66,8 +66,12 @@ bool parse_header(std::span<const std::uint8_t> bytes, bmp_header& h, std::strin
   if (h.width > max_dimension || h.height > max_dimension)
     return fail(error, "BMP image is larger than 16384 pixels on a side");
   const bool masked = h.compression == bit_fields || h.compression == alpha_bit_fields;
-  if (h.compression != plain_rgb && !masked)
+  if (h.compression == runs_8 || h.compression == runs_4) {
+    if (h.bits != (h.compression == runs_8 ? 8u : 4u) || h.top_down)
+      return fail(error, "BMP run-length encoding does not fit the bit depth");
+  } else if (h.compression != plain_rgb && !masked) {
     return fail(error, "compressed BMP files are not supported");
+  }
   switch (h.bits) {
     case 1:
     case 4:
@@ -84,6 +88,44 @@ bool parse_header(std::span<const std::uint8_t> bytes, bmp_header& h, std::strin
   return true;
 }
 
+// Expands run-length packets into one palette index per pixel, rows bottom-up as stored.
+// Pixels the packets skip keep index 0; a stream without its end marker is truncated.
+bool expand_runs(std::span<const std::uint8_t> runs, bool four_bit, std::uint32_t width,
+                 std::uint32_t height, std::vector<std::uint8_t>& indices) {
+  std::uint64_t x = 0, y = 0;
+  const auto put = [&](std::uint32_t index) {
+    if (x < width && y < height) indices[y * width + x] = static_cast<std::uint8_t>(index);
+    ++x;
+  };
+  std::size_t at = 0;
+  while (runs.size() - at >= 2) {
+    const std::uint32_t count = runs[at], value = runs[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (std::uint32_t i = 0; i < count; ++i)
+        put(four_bit ? (value >> (i % 2 ? 0 : 4)) & 15u : value);
+    } else if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      return true;
+    } else if (value == 2) {
+      if (runs.size() - at < 2) return false;
+      x += runs[at];
+      y += runs[at + 1];
+      at += 2;
+    } else {
+      const std::size_t stored = four_bit ? (value + 1) / 2 : value;
+      const std::size_t padded = (stored + 1) / 2 * 2;
+      if (runs.size() - at < padded) return false;
+      for (std::uint32_t i = 0; i < value; ++i)
+        put(four_bit ? (runs[at + i / 2] >> (i % 2 ? 0 : 4)) & 15u : runs[at + i]);
+      at += padded;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool read_bmp(std::span<const std::uint8_t> bytes, image& out, std::string& error) {
@@ -91,9 +133,16 @@ bool read_bmp(std::span<const std::uint8_t> bytes, image& out, std::string& erro
   bmp_header h;
   if (!parse_header(bytes, h, error)) return false;
 
-  const std::uint64_t stride = ((static_cast<std::uint64_t>(h.width) * h.bits + 31) / 32) * 4;
+  const bool runs = h.compression == runs_8 || h.compression == runs_4;
   const std::uint32_t pixels_at = get_u32(bytes.data() + 10);
-  if (pixels_at > bytes.size() || stride * h.height > bytes.size() - pixels_at)
+  if (pixels_at > bytes.size()) return fail(error, "BMP file is truncated");
+  const std::uint64_t remaining = bytes.size() - pixels_at;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * h.height;
+  // Runs are read into one index a pixel; a two-byte run packet stands for at most 255 pixels.
+  const std::uint32_t row_bits = runs ? 8 : h.bits;
+  const std::uint64_t stride =
+      runs ? h.width : ((static_cast<std::uint64_t>(h.width) * h.bits + 31) / 32) * 4;
+  if (runs ? pixels > remaining * 128 : stride * h.height > remaining)
     return fail(error, "BMP file is truncated");
 
   std::uint32_t palette[256] = {};
@@ -135,16 +184,25 @@ bool read_bmp(std::span<const std::uint8_t> bytes, image& out, std::string& erro
     return false;
   }
   return detail::guarded(error, [&] {
+    std::vector<std::uint8_t> indices;
+    const std::uint8_t* rows = bytes.data() + pixels_at;
+    if (runs) {
+      indices.resize(static_cast<std::size_t>(pixels));
+      if (!expand_runs(bytes.subspan(pixels_at), h.compression == runs_4, h.width, h.height,
+                       indices))
+        return fail(error, "BMP file is truncated");
+      rows = indices.data();
+    }
     surface& s = made.surfaces.front();
     std::vector<std::uint32_t> row(h.width);
     for (std::uint32_t y = 0; y < h.height; ++y) {
-      const std::uint8_t* src = bytes.data() + pixels_at + stride * y;
+      const std::uint8_t* src = rows + stride * y;
       std::uint8_t* dst = s.bytes.data() +
                           static_cast<std::size_t>(h.top_down ? y : h.height - 1 - y) * s.row_pitch;
       if (h.bits <= 8) {
-        const std::uint32_t per_byte = 8 / h.bits, mask = (1u << h.bits) - 1;
+        const std::uint32_t per_byte = 8 / row_bits, mask = (1u << row_bits) - 1;
         for (std::uint32_t x = 0; x < h.width; ++x) {
-          const std::uint32_t shift = 8 - h.bits * (x % per_byte + 1);
+          const std::uint32_t shift = 8 - row_bits * (x % per_byte + 1);
           row[x] = palette[(src[x / per_byte] >> shift) & mask];
         }
         encode_pixels(stored, row.data(), dst, h.width);

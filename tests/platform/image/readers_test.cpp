@@ -76,6 +76,24 @@ TEST(image_readers, bmp_layouts) {
        2,
        1,
        {0xFF00FF00, 0xFF0000FF}},
+      {"8 bit runs",
+       bmp_file(3, 2, 8, {{2, 1, 0, 0, 0, 3, 2, 0, 2, 0, 0, 1}}, {0, 0xFFFFFF, 0xFF0000}, 1),
+       format::x8r8g8b8,
+       3,
+       2,
+       {0xFFFF0000, 0xFF000000, 0xFFFF0000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000}},
+      {"8 bit runs with a move",
+       bmp_file(2, 2, 8, {{0, 2, 1, 1, 1, 1, 0, 1}}, {0, 0xFFFFFF}, 1),
+       format::x8r8g8b8,
+       2,
+       2,
+       {0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFF000000}},
+      {"4 bit runs",
+       bmp_file(5, 1, 4, {{3, 0x12, 0, 3, 0x21, 0x20, 0, 1}}, {0, 0xFFFFFF, 0xFF0000}, 2),
+       format::x8r8g8b8,
+       5,
+       1,
+       {0xFFFFFFFF, 0xFFFF0000, 0xFFFFFFFF, 0xFFFF0000, 0xFFFFFFFF}},
       {"32 bit masks in another order",
        bmp_file(1, 1, 32, {{0x10, 0x20, 0x30, 0x40}}, {}, 3, {0xFF, 0xFF00, 0xFF0000}),
        format::x8r8g8b8,
@@ -351,6 +369,9 @@ bytes small_jpeg() {
 bytes small_bmp() {
   return bmp_file(3, 2, 8, {{0, 1, 0}, {1, 0, 1}}, {0x000000, 0xFFFFFF});
 }
+bytes small_bmp_runs() {
+  return bmp_file(3, 2, 8, {{2, 1, 0, 0, 0, 3, 2, 0, 2, 0, 0, 1}}, {0, 0xFFFFFF, 0xFF0000}, 1);
+}
 bytes small_tga() {
   return tga_file(10, 4, 2, 24, 0, {0x83, 1, 2, 3, 0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
 }
@@ -398,7 +419,10 @@ TEST(image_readers, refuse_malformed_files_with_a_reason) {
       {"BMP rows cut", cut(bmp, bmp.size() - 1)},
       {"BMP wider than the limit", patched(bmp, 18, {0xA0, 0x86, 0x01, 0x00})},
       {"BMP claims 16384 x 16384", patched(bmp, 18, {0x00, 0x40, 0, 0, 0x00, 0x40, 0, 0})},
-      {"BMP run-length", patched(bmp, 30, {1})},
+      {"BMP 4-bit runs on 8 bits", patched(bmp, 30, {2})},
+      {"BMP runs without their end", bmp_file(2, 1, 8, {{2, 1}}, {0, 0xFFFFFF}, 1)},
+      {"BMP runs claim 16384 x 16384",
+       patched(small_bmp_runs(), 18, {0x00, 0x40, 0, 0, 0x00, 0x40, 0, 0})},
       {"BMP 7 bits", patched(bmp, 28, {7})},
       {"BMP pixels beyond the end", patched(bmp, 10, {0xFF, 0xFF, 0, 0})},
       {"BMP masks on 8 bits", patched(bmp, 30, {3})},
@@ -428,11 +452,8 @@ TEST(image_readers, every_prefix_that_cuts_pixel_data_fails) {
     const char* name;
     bytes file;
     std::size_t optional_tail;
-  } files[] = {{"DDS", small_dds(), 0},
-               {"BMP", small_bmp(), 0},
-               {"TGA", small_tga(), 0},
-               {"PNG", small_png(), 12},
-               {"JPEG", small_jpeg(), 0}};
+  } files[] = {{"DDS", small_dds(), 0}, {"BMP", small_bmp(), 0},  {"BMP runs", small_bmp_runs(), 0},
+               {"TGA", small_tga(), 0}, {"PNG", small_png(), 12}, {"JPEG", small_jpeg(), 0}};
   for (const auto& [name, file, optional_tail] : files) {
     img::image image;
     std::string error;
