@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the DDS reader; what it accepts must write and read back the same,
+// and then goes through the texture preparation as a texture from a file would.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/image/image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace img = platform::image;
+  img::image image;
+  std::string error;
+  if (!img::read_dds({data, size}, image, error)) return 0;
+  std::vector<std::uint8_t> written;
+  img::image again;
+  if (!img::write_dds(image, written, error) || !img::read_dds(written, again, error) ||
+      again.surfaces.size() != image.surfaces.size() ||
+      again.surfaces.back().bytes != image.surfaces.back().bytes)
+    std::abort();
+  // Filtering large images would only slow the search down; the reader is what is tested.
+  if (std::uint64_t{image.width} * image.height * image.depth > (1u << 16)) return 0;
+  img::texture_options options;
+  options.pixel_format =
+      img::is_compressed(image.pixel_format) ? img::format::unknown : img::format::r5g6b5;
+  options.use_color_key = true;
+  img::prepare_texture(image, options, error);
+  return 0;
+}
