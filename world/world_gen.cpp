@@ -1,11 +1,25 @@
 // Generates the default world: the working folder the program reads its content from.
-// Each content reader of the program adds what it needs here; everything is made, nothing
-// is downloaded. Usage: world_gen FOLDER
+// Each content reader of the program adds a step for what it needs (world_steps.h); all content
+// is made here, nothing is downloaded. Usage: world_gen FOLDER
 #include <cstdio>
-#include <filesystem>
+#include <map>
+#include <string>
 #include <system_error>
 
+#include "world_steps.h"
+
 namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, world_step_fn>& steps() {
+  static std::map<std::string, world_step_fn> registered;
+  return registered;
+}
+
+}  // namespace
+
+world_step::world_step(const char* name, world_step_fn run) { steps()[name] = run; }
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,7 +28,7 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   std::error_code error;
-  // The data folders the program looks in; content generators fill them.
+  // The data folders the program looks in; the steps fill them.
   for (const char* folder : {"scenery", "vehicles", "animals", "instruments", "panels",
                              "components", "pilots", "weapons", "scripts", "situations",
                              "replays", "sounds", "music", "graphics", "common", "network",
@@ -23,6 +37,12 @@ int main(int argc, char** argv) {
     if (error) {
       std::fprintf(stderr, "world_gen: cannot create %s: %s\n", (root / folder).c_str(),
                    error.message().c_str());
+      return 1;
+    }
+  }
+  for (const auto& [name, run] : steps()) {
+    if (!run(root)) {
+      std::fprintf(stderr, "world_gen: step %s failed\n", name.c_str());
       return 1;
     }
   }
