@@ -63,13 +63,20 @@ float gain_of_volume(int hundredths_db) {
 
 // ---- device_state -------------------------------------------------------------------------
 
-device_state::~device_state() {
-  for (const slot& s : slots) alDeleteSources(1, &s.source);
+void device_state::shut() {
+  for (const slot& s : slots) {
+    if (s.owner != nullptr) s.owner->slot_ = -1;
+    alDeleteSources(1, &s.source);
+  }
+  slots.clear();
+  open = false;
   if (context != nullptr) {
     if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
   }
   if (al_device != nullptr) alcCloseDevice(al_device);
+  context = nullptr;
+  al_device = nullptr;
 }
 
 int device_state::acquire(sound_buffer* owner) {
@@ -171,13 +178,7 @@ bool device::open(log_sink log) {
 
 void device::close() {
   if (!state_) return;
-  for (std::size_t i = 0; i < state_->slots.size(); ++i) {
-    sound_buffer* owner = state_->slots[i].owner;
-    if (owner == nullptr) continue;
-    owner->slot_ = -1;
-    state_->release(static_cast<int>(i));
-  }
-  state_->open = false;
+  state_->shut();
   state_.reset();
 }
 
@@ -280,6 +281,7 @@ sound_buffer::sound_buffer(std::shared_ptr<device_state> state, unsigned al_buff
     : state_(std::move(state)), al_buffer_(al_buffer), sample_rate_(rate) {}
 
 sound_buffer::~sound_buffer() {
+  if (!is_open()) return;  // closing the device deleted the samples
   if (slot_ >= 0) state_->release(slot_);
   alDeleteBuffers(1, &al_buffer_);
 }

@@ -38,7 +38,7 @@ class device {
 
   // Opens the default output device. False (the null form) when there is none.
   bool open(log_sink log = {});
-  // Stops every buffer and leaves the null form; buffers still held do nothing from then on.
+  // Closes the output and leaves the null form; buffers still held do nothing from then on.
   void close();
   bool initialised() const { return state_ != nullptr; }
 

@@ -26,7 +26,10 @@ struct device_state {
     float doppler_factor = 1.0f;
   };
 
-  ~device_state();
+  ~device_state() { shut(); }
+
+  // Deletes the sources and closes the OpenAL device; buffers still held do nothing after it.
+  void shut();
 
   // A free slot for `owner`, creating sources up to the pool's size and taking back those
   // whose sound ended; -1 when all are busy.
