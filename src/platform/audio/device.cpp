@@ -139,7 +139,9 @@ void device_state::log_line(const std::string& line) const {
 
 device::device() = default;
 
-device::~device() { close(); }
+device::~device() {
+  close();
+}
 
 bool device::open(log_sink log) {
   close();
@@ -286,7 +288,9 @@ sound_buffer::~sound_buffer() {
   alDeleteBuffers(1, &al_buffer_);
 }
 
-bool sound_buffer::is_open() const { return state_->open; }
+bool sound_buffer::is_open() const {
+  return state_->open;
+}
 
 void sound_buffer::play(bool looping) {
   if (!is_open()) return;

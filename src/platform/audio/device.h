@@ -105,7 +105,7 @@ class sound_buffer {
   std::shared_ptr<device_state> state_;
   unsigned al_buffer_ = 0;
   std::uint32_t sample_rate_ = 0;
-  int slot_ = -1;                   // the pool slot whose source plays this buffer, or -1
+  int slot_ = -1;                    // the pool slot whose source plays this buffer, or -1
   std::uint32_t play_position_ = 0;  // in sample frames, while no source holds the buffer
   bool looping_ = false;
   float gain_ = 1.0f;

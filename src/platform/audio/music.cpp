@@ -125,7 +125,12 @@ void music_player::impl::run() {
         continue;
       }
     }
-    wake.wait_for(lock, feed_interval);
+    // While nothing plays the thread sleeps until a command or the shut-down wakes it.
+    if (current == mode::playing) {
+      wake.wait_for(lock, feed_interval);
+    } else {
+      wake.wait(lock);
+    }
   }
 }
 
@@ -248,7 +253,8 @@ music_result music_player::impl::execute(const music_command& command) {
     return music_result::unknown_alias;
   }
   switch (command.verb) {
-    case music_verb::open: break;
+    case music_verb::open:
+      break;
     case music_verb::set_volume:
       alSourcef(source, AL_GAIN,
                 static_cast<float>(command.volume) / static_cast<float>(max_music_volume));
@@ -273,7 +279,9 @@ music_result music_player::impl::execute(const music_command& command) {
       current = mode::stopped;
       notify_at_end = false;
       break;
-    case music_verb::close: close_track(); break;
+    case music_verb::close:
+      close_track();
+      break;
   }
   return music_result::ok;
 }
@@ -285,12 +293,13 @@ music_player::music_player(const device& output, notify_fn notify, path_fn resol
   if (impl_->state) impl_->start();
 }
 
-music_player::~music_player() { impl_->shut_down(); }
+music_player::~music_player() {
+  impl_->shut_down();
+}
 
 music_result music_player::send(std::string_view text) {
   music_command command;
-  if (const music_result parsed = parse_music_command(text, command);
-      parsed != music_result::ok) {
+  if (const music_result parsed = parse_music_command(text, command); parsed != music_result::ok) {
     return parsed;
   }
   if (!impl_->state) return music_result::not_initialised;

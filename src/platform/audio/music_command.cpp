@@ -9,7 +9,9 @@
 namespace platform::audio {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 bool same_word(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -70,15 +72,24 @@ music_result parse_open(std::string_view rest, music_command& out) {
 
 const char* describe(music_result result) {
   switch (result) {
-    case music_result::ok: return "ok";
-    case music_result::unknown_command: return "unknown command";
-    case music_result::bad_syntax: return "bad command syntax";
-    case music_result::bad_file_name: return "bad file name";
-    case music_result::out_of_range: return "value out of range";
-    case music_result::not_initialised: return "no sound device";
-    case music_result::unknown_alias: return "no music open under that name";
-    case music_result::alias_in_use: return "that name is already open";
-    case music_result::cannot_open_file: return "cannot open the file";
+    case music_result::ok:
+      return "ok";
+    case music_result::unknown_command:
+      return "unknown command";
+    case music_result::bad_syntax:
+      return "bad command syntax";
+    case music_result::bad_file_name:
+      return "bad file name";
+    case music_result::out_of_range:
+      return "value out of range";
+    case music_result::not_initialised:
+      return "no sound device";
+    case music_result::unknown_alias:
+      return "no music open under that name";
+    case music_result::alias_in_use:
+      return "that name is already open";
+    case music_result::cannot_open_file:
+      return "cannot open the file";
   }
   return "unknown result";
 }

@@ -20,6 +20,17 @@ constexpr std::size_t max_utterance_seconds = 60;
 
 std::atomic<bool> synthesiser_in_use{false};
 
+// The synthesiser starts once and stays for the life of the process: espeak-ng 1.51 can hang
+// in espeak_Terminate while its internal queue thread waits. Returns its sample rate, or 0.
+int start_synthesiser() {
+  static const int rate = [] {
+    const int r =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    return r > 0 ? r : 0;
+  }();
+  return rate;
+}
+
 bool is_english(const espeak_VOICE& voice) {
   // `languages` is a list of a priority byte followed by a language name.
   return voice.languages != nullptr && voice.languages[0] != 0 &&
@@ -102,7 +113,9 @@ void speech_engine::impl::play(const std::vector<std::int16_t>& utterance) {
 
 speech_engine::speech_engine() = default;
 
-speech_engine::~speech_engine() { release(); }
+speech_engine::~speech_engine() {
+  release();
+}
 
 bool speech_engine::init(const device& output, log_sink log) {
   release();
@@ -113,9 +126,8 @@ bool speech_engine::init(const device& output, log_sink log) {
   if (!output.state()) return fail("no sound device; speech is off");
   if (synthesiser_in_use.exchange(true)) return fail("the synthesiser is already in use");
 
-  const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr,
-                                     espeakINITIALIZE_DONT_EXIT);
-  if (rate <= 0) {
+  const int rate = start_synthesiser();
+  if (rate == 0) {
     synthesiser_in_use = false;
     return fail("no speech synthesiser");
   }
@@ -140,7 +152,6 @@ bool speech_engine::init(const device& output, log_sink log) {
   alGenSources(1, &engine->source);
   alGenBuffers(1, &engine->buffer);
   if (english.empty() || alGetError() != AL_NO_ERROR) {
-    espeak_Terminate();
     synthesiser_in_use = false;
     return fail(english.empty() ? "no voices" : "no source for speech");
   }
@@ -167,12 +178,13 @@ void speech_engine::release() {
   alDeleteSources(1, &impl_->source);
   alDeleteBuffers(1, &impl_->buffer);
   impl_.reset();
-  espeak_Terminate();
   synthesiser_in_use = false;
   voices_.clear();
 }
 
-bool speech_engine::initialised() const { return impl_ != nullptr; }
+bool speech_engine::initialised() const {
+  return impl_ != nullptr;
+}
 
 void speech_engine::select_voice(int index) {
   if (index >= 0 && static_cast<std::size_t>(index) < voices_.size()) selected_voice_ = index;

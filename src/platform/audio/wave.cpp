@@ -137,15 +137,24 @@ wave_error read_from(const Source& source, wave_data& out) {
 
 const char* describe(wave_error error) {
   switch (error) {
-    case wave_error::none: return "no error";
-    case wave_error::cannot_open: return "the file cannot be opened";
-    case wave_error::not_riff_wave: return "not a RIFF/WAVE file";
-    case wave_error::no_format: return "no format chunk";
-    case wave_error::format_too_small: return "format chunk smaller than 16 bytes";
-    case wave_error::format_truncated: return "the file ends inside the format";
-    case wave_error::no_data: return "no data chunk";
-    case wave_error::data_too_large: return "declared data larger than 64 MB";
-    case wave_error::out_of_memory: return "out of memory";
+    case wave_error::none:
+      return "no error";
+    case wave_error::cannot_open:
+      return "the file cannot be opened";
+    case wave_error::not_riff_wave:
+      return "not a RIFF/WAVE file";
+    case wave_error::no_format:
+      return "no format chunk";
+    case wave_error::format_too_small:
+      return "format chunk smaller than 16 bytes";
+    case wave_error::format_truncated:
+      return "the file ends inside the format";
+    case wave_error::no_data:
+      return "no data chunk";
+    case wave_error::data_too_large:
+      return "declared data larger than 64 MB";
+    case wave_error::out_of_memory:
+      return "out of memory";
   }
   return "unknown error";
 }

@@ -18,13 +18,20 @@ namespace {
 using audio_test::capture;
 using audio_test::segment;
 
-void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void wait_ms(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 wave_data tone(double seconds, double amplitude = 0.8, std::uint16_t channels = 1,
                std::uint32_t rate = audio_test::output_rate) {
   wave_data wave;
-  wave.format = {wave_format_pcm, channels, rate,
-                 rate * 2u * channels, static_cast<std::uint16_t>(2 * channels), 16, {}};
+  wave.format = {wave_format_pcm,
+                 channels,
+                 rate,
+                 rate * 2u * channels,
+                 static_cast<std::uint16_t>(2 * channels),
+                 16,
+                 {}};
   wave.samples = audio_test::sine16(441.0, rate, seconds, amplitude, channels);
   return wave;
 }
@@ -78,8 +85,8 @@ TEST_F(sound_output, frequency_is_relative_to_the_buffers_own_rate) {
   const struct {
     int hertz;
     double seconds;
-  } steps[] = {{0, 0.2}, {22050, 0.1}, {50, 0.1} /* out of range: ignored */, {5512, 0.4},
-               {0, 0.2}};
+  } steps[] = {
+      {0, 0.2}, {22050, 0.1}, {50, 0.1} /* out of range: ignored */, {5512, 0.4}, {0, 0.2}};
   for (const auto& step : steps) {
     buffer->set_frequency(step.hertz);
     buffer->restart();

@@ -35,8 +35,7 @@ bytes riff(const std::vector<bytes>& chunks, const char (&form)[5],
   return out;
 }
 
-bytes fmt_body(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
-               std::uint16_t bits) {
+bytes fmt_body(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
   const auto align = static_cast<std::uint16_t>(channels * bits / 8);
   bytes out;
   put_u16(out, tag);

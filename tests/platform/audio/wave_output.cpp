@@ -16,15 +16,17 @@ namespace {
 
 std::filesystem::path output_folder() {
   static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() /
-                ("ks_audio_test_" + std::to_string(::getpid()));
+    auto path =
+        std::filesystem::temp_directory_path() / ("ks_audio_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
     return path;
   }();
   return folder;
 }
 
-std::filesystem::path output_file() { return output_folder() / "output.wav"; }
+std::filesystem::path output_file() {
+  return output_folder() / "output.wav";
+}
 
 }  // namespace
 

@@ -42,10 +42,10 @@ std::vector<reader_case> reader_cases() {
   return {
       {"8 bit mono", riff({fmt8, chunk("data", four)}), wave_error::none, 4, 0, 4},
       {"16 bit stereo", riff({fmt16, chunk("data", four)}), wave_error::none, 4, 0, 4},
-      {"8 bit short data ends in 128", riff({fmt8, chunk("data", four, 10)}), wave_error::none,
-       10, 0, 128},
-      {"16 bit short data ends in 0", riff({fmt16, chunk("data", four, 10)}), wave_error::none,
-       10, 0, 0},
+      {"8 bit short data ends in 128", riff({fmt8, chunk("data", four, 10)}), wave_error::none, 10,
+       0, 128},
+      {"16 bit short data ends in 0", riff({fmt16, chunk("data", four, 10)}), wave_error::none, 10,
+       0, 0},
       {"declared data that is missing is silence", riff({fmt8, chunk("data", {}, 6)}),
        wave_error::none, 6, 0, 128},
       {"data of exactly the largest size", riff({fmt8, chunk("data", four, max_wave_data_bytes)}),
@@ -59,12 +59,11 @@ std::vector<reader_case> reader_cases() {
       {"PCM format chunk of 18 bytes", riff({chunk("fmt ", pcm18), chunk("data", four)}),
        wave_error::none, 4, 0, 4},
       {"other tag keeps 18 + 22 bytes",
-       riff({chunk("fmt ", with_extra(2, 22, 22)), chunk("data", four)}), wave_error::none, 4,
-       22, 4},
+       riff({chunk("fmt ", with_extra(2, 22, 22)), chunk("data", four)}), wave_error::none, 4, 22,
+       4},
       {"other tag with missing extra bytes", riff({chunk("fmt ", with_extra(2, 22, 4))}),
        wave_error::format_truncated},
-      {"not RIFF", {'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'},
-       wave_error::not_riff_wave},
+      {"not RIFF", {'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, wave_error::not_riff_wave},
       {"RIFF of another form", riff({fmt8, chunk("data", four)}, "AVI "),
        wave_error::not_riff_wave},
       {"shorter than a RIFF header", {'R', 'I', 'F', 'F', 4, 0}, wave_error::not_riff_wave},
@@ -111,9 +110,9 @@ TEST(wave_reader, keeps_the_format_fields) {
   EXPECT_EQ(wave.samples, (bytes{0x10, 0x20, 0x30, 0x40}));
 
   wave_data extended;
-  ASSERT_EQ(read_wave(riff({chunk("fmt ", with_extra(2, 22, 22)), chunk("data", {1, 2})}),
-                      extended),
-            wave_error::none);
+  ASSERT_EQ(
+      read_wave(riff({chunk("fmt ", with_extra(2, 22, 22)), chunk("data", {1, 2})}), extended),
+      wave_error::none);
   EXPECT_EQ(extended.format.stored_size(), 40u);
   EXPECT_EQ(extended.format.extra.front(), 0xAB);
 }
@@ -121,8 +120,7 @@ TEST(wave_reader, keeps_the_format_fields) {
 TEST(wave_reader, a_failed_read_leaves_the_output_untouched) {
   wave_data wave;
   ASSERT_EQ(read_wave(audio_test::pcm_wave(1, 8, 8000, {7}), wave), wave_error::none);
-  EXPECT_EQ(read_wave(riff({chunk("fmt ", fmt_body(1, 1, 8000, 8))}), wave),
-            wave_error::no_data);
+  EXPECT_EQ(read_wave(riff({chunk("fmt ", fmt_body(1, 1, 8000, 8))}), wave), wave_error::no_data);
   EXPECT_EQ(wave.samples, (bytes{7}));
 }
 
