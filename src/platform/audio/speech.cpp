@@ -191,7 +191,10 @@ void speech_engine::select_voice(int index) {
 }
 
 bool speech_engine::speak(std::string_view text, std::int64_t now_ms) {
-  if (!impl_ || text.empty() || now_ms < next_allowed_ms_) return false;
+  // A clock that went back (the program's tick count wraps) does not hold speech up.
+  const bool too_soon =
+      now_ms < next_allowed_ms_ && now_ms >= next_allowed_ms_ - speech_interval_ms;
+  if (!impl_ || text.empty() || too_soon) return false;
   next_allowed_ms_ = now_ms + speech_interval_ms;
   {
     std::lock_guard lock(impl_->mutex);

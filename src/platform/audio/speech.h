@@ -41,7 +41,8 @@ class speech_engine {
 
   // Speaks `text` as plain text (no markup is read) with the selected voice, without waiting,
   // after cutting off what is spoken or queued. `now_ms` is the caller's clock: a call before
-  // the previous spoken one plus speech_interval_ms is dropped. True when the text was taken.
+  // the previous spoken one plus speech_interval_ms is dropped (a clock that went back is not).
+  // True when the text was taken.
   bool speak(std::string_view text, std::int64_t now_ms);
   // Cuts off what is spoken or queued.
   void stop();

@@ -164,6 +164,35 @@ TEST_F(sound_output, three_d_settings_wait_for_the_commit) {
   EXPECT_GT(window(sound.right, 650, 780), 3.0f * window(sound.left, 650, 780));
 }
 
+TEST_F(sound_output, the_listener_hears_from_its_own_position_and_heading) {
+  auto buffer = make(tone(0.1));
+  buffer->set_position({0.0f, 0.0f, 5.0f});
+  buffer->set_min_distance(5.0f);
+  output.set_listener_orientation({1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});  // facing +x
+  output.commit_deferred();
+  buffer->play(false);  // ahead of the old heading: now on the left
+  wait_ms(200);
+  output.set_listener_orientation({0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f});
+  output.set_listener_position({0.0f, 0.0f, -5.0f});  // twice the minimum distance away
+  output.commit_deferred();
+  buffer->play(false);
+  wait_ms(200);
+  output.set_listener_position({0.0f, 0.0f, 5.0f});
+  output.commit_deferred();
+  buffer->play(false);  // at the listener
+  wait_ms(200);
+
+  const capture sound = record();
+  const std::vector<segment> heard = audio_test::find_segments(sound);
+  ASSERT_EQ(heard.size(), 3u);
+  auto level = [&](const std::vector<float>& channel, const segment& part) {
+    return audio_test::peak(channel, part.begin, part.end);
+  };
+  EXPECT_GT(level(sound.left, heard[0]), 3.0f * level(sound.right, heard[0]));
+  EXPECT_NEAR(level(sound.left, heard[1]) / level(sound.left, heard[2]), 0.5f, 0.03f);
+  EXPECT_NEAR(level(sound.left, heard[2]), level(sound.right, heard[2]), 0.01f);
+}
+
 TEST_F(sound_output, doppler_raises_the_pitch_of_an_approaching_sound) {
   auto buffer = make(tone(0.2));
   buffer->set_min_distance(10.0f);

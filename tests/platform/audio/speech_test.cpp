@@ -58,6 +58,8 @@ TEST_F(speech_output, speaks_at_most_once_a_second) {
   wait_ms(800);
   EXPECT_TRUE(speech.speak("Go", 1000));
   wait_ms(800);
+  EXPECT_TRUE(speech.speak("Wrapped", 5)) << "the caller's clock wrapped around";
+  speech.stop();
   const double seconds = spoken_seconds();
   EXPECT_GT(seconds, 0.9) << "both utterances were heard";
   EXPECT_LT(seconds, 2.0);
