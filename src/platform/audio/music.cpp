@@ -146,7 +146,7 @@ bool music_player::impl::feed() {
   }
   ALint queued = 0;
   alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-  if (queued == 0) return !decoder_done;
+  if (queued == 0) return false;  // the decoder is done and everything has played
   ALint playing_state = AL_STOPPED;
   alGetSourcei(source, AL_SOURCE_STATE, &playing_state);
   // Starts the track, and starts it again after the queue ran dry.
@@ -215,7 +215,8 @@ music_result music_player::impl::open_track(const music_command& command) {
   int error = MPG123_OK;
   mpg123_handle* handle = mpg123_new(nullptr, &error);
   if (handle == nullptr) return music_result::cannot_open_file;
-  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  // ID3v2 tags are skipped, not read: a tag may declare up to 256 MB.
+  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
   // 16-bit samples at the file's own rate, one or two channels.
   mpg123_format_none(handle);
   const long* rates = nullptr;

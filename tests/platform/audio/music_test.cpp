@@ -136,6 +136,13 @@ TEST_F(music_output, commands_answer_for_the_one_open_track) {
                                      audio_test::bytes(2000, 'x')));
   EXPECT_EQ(player->send("open \"music\\text.mp3\" alias MediaFile"),
             music_result::cannot_open_file);
+  // An ID3v2 tag that claims 256 MB in front of a short file.
+  audio_test::bytes tagged{'I', 'D', '3', 4, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F};
+  const audio_test::bytes frames = silent_mp3(4);
+  tagged.insert(tagged.end(), frames.begin(), frames.end());
+  ASSERT_TRUE(audio_test::write_file((folder / "music" / "tagged.mp3").string(), tagged));
+  EXPECT_EQ(player->send("open \"music\\tagged.mp3\" alias MediaFile"),
+            music_result::cannot_open_file);
   EXPECT_EQ(player->send("open \"music\\a\"b.mp3\" alias MediaFile"), music_result::bad_file_name);
 
   send_ok("open \"music\\silence.mp3\" alias MediaFile");
