@@ -3,6 +3,7 @@
 #include "platform/audio/device.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -246,7 +247,8 @@ TEST_F(sound_output, a_play_with_every_source_busy_is_dropped_until_one_frees) {
 }
 
 TEST_F(sound_output, loads_only_what_it_can_play_and_leaves_nothing_half_made) {
-  const std::string path = ::testing::TempDir() + "ks_device_load.wav";
+  const std::string path =
+      ::testing::TempDir() + "ks_device_load_" + std::to_string(::getpid()) + ".wav";
   auto load = [&](const audio_test::bytes& file) {
     EXPECT_TRUE(audio_test::write_file(path, file));
     std::string error;

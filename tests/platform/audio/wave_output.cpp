@@ -14,14 +14,23 @@
 namespace audio_test {
 namespace {
 
-std::filesystem::path output_folder() {
-  static const std::filesystem::path folder = [] {
-    auto path =
-        std::filesystem::temp_directory_path() / ("ks_audio_test_" + std::to_string(::getpid()));
+// A folder of this process's own, removed when the tests end.
+struct scratch_folder {
+  scratch_folder()
+      : path(std::filesystem::temp_directory_path() /
+             ("ks_audio_test_" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(path);
-    return path;
-  }();
-  return folder;
+  }
+  ~scratch_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+const std::filesystem::path& output_folder() {
+  static const scratch_folder folder;
+  return folder.path;
 }
 
 std::filesystem::path output_file() {

@@ -2,6 +2,7 @@
 #include "platform/audio/wave.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -125,8 +126,9 @@ TEST(wave_reader, a_failed_read_leaves_the_output_untouched) {
 }
 
 TEST(wave_reader, reads_files_from_disk) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "ks_wave_reader_test.wav").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("ks_wave_reader_" + std::to_string(::getpid()) + ".wav"))
+                               .string();
   ASSERT_TRUE(audio_test::write_file(path, audio_test::pcm_wave(1, 16, 8000, {1, 0, 2, 0})));
   wave_data wave;
   EXPECT_EQ(read_wave_file(path, wave), wave_error::none);

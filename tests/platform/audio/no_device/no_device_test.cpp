@@ -16,14 +16,17 @@ namespace {
 
 // A configuration that names no existing backend, as on a machine without a sound card.
 void use_no_output() {
-  static const bool ready = [] {
-    const auto conf = std::filesystem::temp_directory_path() /
-                      ("ks_audio_no_device_" + std::to_string(::getpid()) + ".conf");
-    std::ofstream(conf) << "[general]\ndrivers=no_such_backend\n";
-    ::setenv("ALSOFT_CONF", conf.c_str(), 1);
-    return true;
-  }();
-  (void)ready;
+  struct conf_file {
+    conf_file()
+        : path(std::filesystem::temp_directory_path() /
+               ("ks_audio_no_device_" + std::to_string(::getpid()) + ".conf")) {
+      std::ofstream(path) << "[general]\ndrivers=no_such_backend\n";
+      ::setenv("ALSOFT_CONF", path.c_str(), 1);
+    }
+    ~conf_file() { std::filesystem::remove(path); }
+    std::filesystem::path path;
+  };
+  static const conf_file conf;
 }
 
 TEST(no_sound_device, the_device_reports_not_initialised_and_makes_nothing) {
