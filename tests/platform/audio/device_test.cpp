@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "platform/audio/wave.h"
@@ -276,6 +277,7 @@ TEST_F(sound_output, loads_only_what_it_can_play_and_leaves_nothing_half_made) {
   std::string error;
   EXPECT_FALSE(output.load_wave(path + ".missing", &error));
   EXPECT_EQ(error, describe(wave_error::cannot_open));
+  std::filesystem::remove(path);
 }
 
 TEST(sound_volume, gain_is_ten_to_the_volume_over_2000) {
