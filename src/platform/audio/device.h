@@ -87,7 +87,8 @@ class sound_buffer {
   // Rates outside min_frequency..max_frequency are ignored.
   void set_frequency(int hertz);
 
-  // Deferred 3D settings, applied at the device's next commit_deferred.
+  // Deferred 3D settings, applied at the device's next commit_deferred; a buffer that starts
+  // playing takes its latest ones at once.
   void set_position(const math::vector3& position);
   void set_velocity(const math::vector3& velocity);
   void set_min_distance(float metres);
