@@ -26,7 +26,7 @@ void run_scene_action(int slot) {
 }  // namespace
 
 int joystick_input::dispatch_action(std::uint16_t code, std::uint32_t elapsed_ms) {
-  if (app.start_screen) return no_action;
+  if (app.start_screen || code == 0) return no_action;  // 0 is no button; unbound slots hold it
   for (int slot = 0; slot < action_slots; ++slot) {
     // A slot still within its interval lets a later slot on the same button run instead.
     if (action_button[slot] != code || std::int64_t(repeat_ms[slot]) >= elapsed_ms) continue;
