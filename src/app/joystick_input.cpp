@@ -24,24 +24,20 @@ struct button_action_entry {
 };
 
 constexpr button_action_entry button_actions[] = {
-    {"FIRE", 16},           {"WEAPONS", 300},       {"HUD", 300},
-    {"TRIM", 100},          {"MAP", 300},           {"BORESIGHT", 300},
-    {"BRAKES", 16},         {"GEAR", 300},          {"GPS", 300},
-    {"KEYS", 300},          {"CABLE", 300},         {"LIGHTS", 300},
-    {"FLAPS UP", 300},      {"FLAPS DOWN", 300},    {"SPOILERS UP", 300},
-    {"SPOILERS DOWN", 300}, {"AUTO PILOT", 300},    {"AP SETTINGS", 300},
-    {"ENGINE", 300},        {"THROTTLE UP", 100},   {"THROTTLE DOWN", 100},
-    {"PROP PITCH UP", 100}, {"PROP PITCH DN", 100}, {"MIXTURE RICH", 100},
-    {"MIXTURE LEAN", 100},  {"REVERSE", 300},       {"BALLAST FILL", 16},
-    {"BALLAST EMPTY", 16},  {"TRIM UP", 100},       {"TRIM DOWN", 100},
-    {"HORN", 300},          {"DOCK", 300},          {"ANCHOR", 300},
-    {"UNDOCK", 300},        {"PANEL", 300},         {"COMPASS", 300},
-    {"TELESCOPE", 300},     {"ECHO", 300},          {"MA RADAR", 300},
-    {"AV RADAR", 300},      {"BOW THR LEFT", 16},   {"BOW THR RIGHT", 16},
-    {"AFT THR LEFT", 16},   {"AFT THR RIGHT", 16},  {"RUDDER LEFT", 100},
-    {"RUDDER RIGHT", 100},  {"CAMERA LEFT", 40},    {"CAMERA RIGHT", 40},
-    {"CAMERA UP", 40},      {"CAMERA DOWN", 40},    {"CAMERA ZOOM", 16},
-    {"CAMERA UNZOOM", 16},  {"CAMERA RESET", 100},  {"NIGHT VISION", 300}};
+    {"FIRE", 16},           {"WEAPONS", 300},       {"HUD", 300},           {"TRIM", 100},
+    {"MAP", 300},           {"BORESIGHT", 300},     {"BRAKES", 16},         {"GEAR", 300},
+    {"GPS", 300},           {"KEYS", 300},          {"CABLE", 300},         {"LIGHTS", 300},
+    {"FLAPS UP", 300},      {"FLAPS DOWN", 300},    {"SPOILERS UP", 300},   {"SPOILERS DOWN", 300},
+    {"AUTO PILOT", 300},    {"AP SETTINGS", 300},   {"ENGINE", 300},        {"THROTTLE UP", 100},
+    {"THROTTLE DOWN", 100}, {"PROP PITCH UP", 100}, {"PROP PITCH DN", 100}, {"MIXTURE RICH", 100},
+    {"MIXTURE LEAN", 100},  {"REVERSE", 300},       {"BALLAST FILL", 16},   {"BALLAST EMPTY", 16},
+    {"TRIM UP", 100},       {"TRIM DOWN", 100},     {"HORN", 300},          {"DOCK", 300},
+    {"ANCHOR", 300},        {"UNDOCK", 300},        {"PANEL", 300},         {"COMPASS", 300},
+    {"TELESCOPE", 300},     {"ECHO", 300},          {"MA RADAR", 300},      {"AV RADAR", 300},
+    {"BOW THR LEFT", 16},   {"BOW THR RIGHT", 16},  {"AFT THR LEFT", 16},   {"AFT THR RIGHT", 16},
+    {"RUDDER LEFT", 100},   {"RUDDER RIGHT", 100},  {"CAMERA LEFT", 40},    {"CAMERA RIGHT", 40},
+    {"CAMERA UP", 40},      {"CAMERA DOWN", 40},    {"CAMERA ZOOM", 16},    {"CAMERA UNZOOM", 16},
+    {"CAMERA RESET", 100},  {"NIGHT VISION", 300}};
 
 static_assert(sizeof axis_names / sizeof axis_names[0] == 22);
 static_assert(sizeof button_actions / sizeof button_actions[0] == 54);

@@ -11,6 +11,8 @@ enum number : int { x = 1, y, z, rx, ry, rz, slider };
 // fourth.
 constexpr int value_index[count] = {0, 1, 2, 4, 5, 6, 3};
 
-constexpr unsigned bit(int axis_number) { return 1u << (axis_number - 1); }
+constexpr unsigned bit(int axis_number) {
+  return 1u << (axis_number - 1);
+}
 
 }  // namespace joystick_axes

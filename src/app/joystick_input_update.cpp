@@ -17,8 +17,8 @@ constexpr float keep = 0.75f;
 constexpr float take = 0.25f / 1000.0f;
 // Y, Z and the slider read the other way round.
 constexpr float axis_sign[joystick_axes::count] = {1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, -1.0f};
-constexpr std::uint32_t hat_max = 36000;            // hundredths of a degree; centred reads above
-constexpr float hat_per_radian = 18000.0f / pi;     // 5729.578
+constexpr std::uint32_t hat_max = 36000;         // hundredths of a degree; centred reads above
+constexpr float hat_per_radian = 18000.0f / pi;  // 5729.578
 constexpr float no_dead_zone = 0.01f;
 
 float wrap_turn(float angle) {

@@ -36,8 +36,12 @@ void wrap(float& angle, float& start, float* camera) {
 void mouse::handle_message(const os::message& m, const camera_view& view) {
   switch (m.id) {
     case os::wm_lbuttondown:
-    case os::wm_rbuttondown: press(m); break;
-    case os::wm_mousemove: move(m, view.fov); break;
+    case os::wm_rbuttondown:
+      press(m);
+      break;
+    case os::wm_mousemove:
+      move(m, view.fov);
+      break;
     case os::wm_lbuttonup:
       take_cursor(m.l);
       buttons = 0;
@@ -50,8 +54,11 @@ void mouse::handle_message(const os::message& m, const camera_view& view) {
       buttons = 0;
       wrap_angles(view);
       break;
-    case os::wm_keydown: key(m.w, view); break;
-    default: break;
+    case os::wm_keydown:
+      key(m.w, view);
+      break;
+    default:
+      break;
   }
 }
 

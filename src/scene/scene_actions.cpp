@@ -13,13 +13,26 @@ constexpr float view_step = 0.1f;  // radians a camera action turns
 void run_scene_action(int slot) {
   ::mouse& m = world.mouse;
   switch (slot) {
-    case joystick_input::action_boresight: m.pitch = m.yaw = 0.0f; break;
-    case joystick_input::action_camera_left: m.yaw += view_step; break;
-    case joystick_input::action_camera_right: m.yaw -= view_step; break;
-    case joystick_input::action_camera_up: m.pitch += view_step; break;
-    case joystick_input::action_camera_down: m.pitch -= view_step; break;
-    case joystick_input::action_night_vision: app.night_vision = !app.night_vision; break;
-    default: break;
+    case joystick_input::action_boresight:
+      m.pitch = m.yaw = 0.0f;
+      break;
+    case joystick_input::action_camera_left:
+      m.yaw += view_step;
+      break;
+    case joystick_input::action_camera_right:
+      m.yaw -= view_step;
+      break;
+    case joystick_input::action_camera_up:
+      m.pitch += view_step;
+      break;
+    case joystick_input::action_camera_down:
+      m.pitch -= view_step;
+      break;
+    case joystick_input::action_night_vision:
+      app.night_vision = !app.night_vision;
+      break;
+    default:
+      break;
   }
 }
 

@@ -158,9 +158,8 @@ TEST_F(Joysticks, AxisActionsTakeTheDeadZoneAndOnlyValidCodes) {
     bool driven;
   };
   const code_case codes[] = {
-      {0x0001, true},   {0x0107, true},   {0x0000, false},
-      {0x0901, false},  // no device 9
-      {0x0008, false},  // no axis 8
+      {0x0001, true},  {0x0107, true}, {0x0000, false}, {0x0901, false},  // no device 9
+      {0x0008, false},                                                    // no axis 8
       {0x0103, false},  // axis not enabled on that device
   };
   for (const code_case& c : codes) {

@@ -38,8 +38,8 @@ TEST(SchemeNames, AreDefaultsOrASingleComponent) {
     const char* path;  // null: refused
   };
   const name_case cases[] = {
-      {"", "defaults.cfg"}, {"glider", "glider.cfg"}, {"my scheme", "my scheme.cfg"},
-      {"../glider", nullptr}, {"a/b", nullptr},       {"a\\b", nullptr},
+      {"", "defaults.cfg"},   {"glider", "glider.cfg"}, {"my scheme", "my scheme.cfg"},
+      {"../glider", nullptr}, {"a/b", nullptr},         {"a\\b", nullptr},
       {"c:glider", nullptr},  {"..", nullptr},
   };
   for (const name_case& c : cases) {
@@ -87,7 +87,8 @@ TEST_F(Schemes, SavedSchemesReadBackAndKeepTheirFormat) {
   ASSERT_TRUE(controls.save_scheme("mine.cfg"));
 
   const std::string text = folder.read("mine.cfg");
-  EXPECT_TRUE(text.starts_with("1\t[joysticks_num]\nScheme Stick\n\n64\t[joystick_actions]\n1\t1\n"));
+  EXPECT_TRUE(
+      text.starts_with("1\t[joysticks_num]\nScheme Stick\n\n64\t[joystick_actions]\n1\t1\n"));
   EXPECT_NE(text.find("\n3\t6\n"), std::string::npos);  // slot 5: axis 3 (Z), button 6
   EXPECT_NE(text.find("\n0\t32\n\n8\t[joystick_axes]\n21\t1\t1\t1\t1.25\t1\t1\t-0.5\n"),
             std::string::npos)
@@ -112,12 +113,13 @@ TEST_F(Schemes, SavingWithoutAControllerLeavesAnEmptyFile) {
 TEST_F(Schemes, FilesForOtherControllersChangeNothing) {
   connect();
   const scheme_tables defaults = tables_of(controls);
-  const std::string tables = "\n64\t[joystick_actions]\n5\t6\n\n1\t[joystick_axes]\n3 2 2 2 2 2 2 2\n";
+  const std::string tables =
+      "\n64\t[joystick_actions]\n5\t6\n\n1\t[joystick_axes]\n3 2 2 2 2 2 2 2\n";
   const std::string cases[] = {
       "2\t[joysticks_num]\nScheme Stick\nScheme Stick\n" + tables,
       "1\t[joysticks_num]\nOther Stick\n" + tables,
       "1\t[joysticks_num]\nScheme Stick \n" + tables,  // names compare exactly
-      tables,                                            // no controller section at all
+      tables,                                          // no controller section at all
       "",
       std::string("\0\xff[joysticks_num]\n\x01", 19),
   };
@@ -140,16 +142,18 @@ TEST_F(Schemes, BadInputKeepsDefaultsWhereItCannotBeRead) {
   const std::uint16_t present = 0xFF;  // the default: every axis and the hat
   const bad_case cases[] = {
       {"no action section", for_this_stick("1\t[joystick_axes]\n3 2 2 2 2 2 2 2\n"), 0, 1, 0, 2, 3},
-      {"a bad number ends its table", for_this_stick("3\t[joystick_actions]\n7\t8\n9\tx\n10 11\n"
-                                                     "\n1\t[joystick_axes]\n5 1 1 1 1 1 1 1\n"),
+      {"a bad number ends its table",
+       for_this_stick("3\t[joystick_actions]\n7\t8\n9\tx\n10 11\n"
+                      "\n1\t[joystick_axes]\n5 1 1 1 1 1 1 1\n"),
        7, 8, 0, 2, 5},
       {"numbers beyond 16 bits", for_this_stick("2\t[joystick_actions]\n70000 1\n2 2\n"), 0, 1, 0,
        2, present},
       {"negative and fractional codes",
-       for_this_stick("2\t[joystick_actions]\n-1 4\n1.5 2\n1\t[joystick_axes]\n1.5 1 1 1 1 1 1 1\n"),
+       for_this_stick(
+           "2\t[joystick_actions]\n-1 4\n1.5 2\n1\t[joystick_axes]\n1.5 1 1 1 1 1 1 1\n"),
        0, 1, 0, 2, present},
-      {"a bad scale drops its group",
-       for_this_stick("1\t[joystick_axes]\n9 1 1 nan 1 1 1 1\n"), 0, 1, 0, 2, present},
+      {"a bad scale drops its group", for_this_stick("1\t[joystick_axes]\n9 1 1 nan 1 1 1 1\n"), 0,
+       1, 0, 2, present},
       {"tables cut short", for_this_stick("64\t[joystick_actions]\n4 5\n6"), 4, 5, 0, 2, present},
       {"no count", for_this_stick("[joystick_actions]\n4 5\n"), 0, 1, 0, 2, present},
   };
@@ -169,7 +173,8 @@ TEST_F(Schemes, BadInputKeepsDefaultsWhereItCannotBeRead) {
 TEST_F(Schemes, EntriesBeyondTheTablesAreReadPastAndTheRestStillApplies) {
   connect();
   std::string sections = "70\t[joystick_actions]\n";
-  for (int i = 0; i < 70; ++i) sections += std::to_string(i + 300) + "\t" + std::to_string(i) + "\n";
+  for (int i = 0; i < 70; ++i)
+    sections += std::to_string(i + 300) + "\t" + std::to_string(i) + "\n";
   sections += "\n9\t[joystick_axes]\n";
   for (int i = 0; i < 9; ++i) sections += std::to_string(i) + "\t1\t2\t3\t4\t5\t6\t7\n";
   ASSERT_TRUE(controls.apply_scheme(for_this_stick(sections)));

@@ -160,12 +160,12 @@ TEST_F(MouseKeys, TurnTheViewInSteps) {
     float pitch, yaw;  // from 0.5, 0.5
   };
   const key_case cases[] = {
-      {os::vk_left, true, 0.5f, 0.6f},          {os::vk_numpad0 + 4, false, 0.5f, 0.6f},
-      {os::vk_right, true, 0.5f, 0.4f},         {os::vk_numpad0 + 6, false, 0.5f, 0.4f},
-      {os::vk_up, true, 0.6f, 0.5f},            {os::vk_numpad0 + 8, false, 0.6f, 0.5f},
-      {os::vk_down, true, 0.4f, 0.5f},          {os::vk_numpad0 + 2, false, 0.4f, 0.5f},
-      {os::vk_space, true, 0.0f, 0.0f},         {os::vk_numpad0 + 5, false, 0.0f, 0.0f},
-      {os::vk_left, false, 0.5f, 0.5f},         {os::vk_space, false, 0.5f, 0.5f},
+      {os::vk_left, true, 0.5f, 0.6f},         {os::vk_numpad0 + 4, false, 0.5f, 0.6f},
+      {os::vk_right, true, 0.5f, 0.4f},        {os::vk_numpad0 + 6, false, 0.5f, 0.4f},
+      {os::vk_up, true, 0.6f, 0.5f},           {os::vk_numpad0 + 8, false, 0.6f, 0.5f},
+      {os::vk_down, true, 0.4f, 0.5f},         {os::vk_numpad0 + 2, false, 0.4f, 0.5f},
+      {os::vk_space, true, 0.0f, 0.0f},        {os::vk_numpad0 + 5, false, 0.0f, 0.0f},
+      {os::vk_left, false, 0.5f, 0.5f},        {os::vk_space, false, 0.5f, 0.5f},
       {os::vk_numpad0 + 1, false, 0.5f, 0.5f},
   };
   for (const key_case& c : cases) {
