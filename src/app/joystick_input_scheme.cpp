@@ -88,6 +88,13 @@ bool contains(std::string_view line, std::string_view key) {
   return line.find(key) != std::string_view::npos;
 }
 
+// Six significant digits in the shortest form, as the settings file writes its numbers.
+std::string general_form(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", double(v));
+  return text;
+}
+
 }  // namespace
 
 bool joystick_input::scheme_path(std::string_view name, std::string& path) {
@@ -159,21 +166,18 @@ bool joystick_input::apply_scheme(std::string_view text) {
 
 std::string joystick_input::scheme_text() const {
   if (device_count < 1) return {};
-  std::string text;
-  char buffer[160];
-  auto line = [&](const char* format, auto... values) {
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    text += buffer;
-  };
-  line("%d\t[joysticks_num]\n", device_count);
+  using std::to_string;
+  std::string text = to_string(device_count) + "\t[joysticks_num]\n";
   for (int d = 0; d < device_count; ++d) text.append(device_names[d]).append("\n");
-  line("\n%d\t[joystick_actions]\n", action_slots);
-  for (int i = 0; i < action_slots; ++i) line("%d\t%d\n", action_axis[i], action_button[i]);
-  line("\n%d\t[joystick_axes]\n", max_devices);
+  text += "\n" + to_string(action_slots) + "\t[joystick_actions]\n";
+  for (int i = 0; i < action_slots; ++i) {
+    text += to_string(action_axis[i]) + '\t' + to_string(action_button[i]) + '\n';
+  }
+  text += "\n" + to_string(max_devices) + "\t[joystick_axes]\n";
   for (int d = 0; d < max_devices; ++d) {
-    line("%d", axis_enabled[d]);
+    text += to_string(axis_enabled[d]);
     // By axis number, so the slider comes last.
-    for (int index : joystick_axes::value_index) line("\t%g", double(axis_scales[d][index]));
+    for (int index : joystick_axes::value_index) text += '\t' + general_form(axis_scales[d][index]);
     text += '\n';
   }
   return text;

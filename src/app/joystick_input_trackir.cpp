@@ -18,7 +18,7 @@ constexpr float radians_per_unit = 0.00019f;
 }  // namespace
 
 void joystick_input::start_trackir() {
-  tracking = 0;
+  stop_trackir();  // a client already running is let go before it is loaded again
   if (tracker_.load_trackir_client() != trackir_ok ||
       tracker_.NP_RegisterWindowHandle(reinterpret_cast<std::uintptr_t>(app.main_window)) !=
           trackir_ok) {
