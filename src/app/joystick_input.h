@@ -156,7 +156,7 @@ class joystick_input {
   std::uint16_t axis_enabled[max_devices] = {};
   std::uint16_t action_axis[action_slots] = {};    // device x 256 + axis number (1..7), 0 unbound
   std::uint16_t action_button[action_slots] = {};  // device x 256 + button + 1, 0 unbound
-  platform::input::joystick_state states[max_devices];  // last state read
+  platform::input::joystick_state states[max_devices] = {};  // last state read
   char button_action_names[action_slots][40] = {};
   char axis_action_names[action_slots][40] = {};
   std::int32_t repeat_ms[action_slots] = {};
