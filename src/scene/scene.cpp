@@ -2,6 +2,7 @@
 #include "scene/scene.h"
 
 #include "app/d3d_app.h"
+#include "app/joystick_input.h"
 #include "scene/scene_proxie.h"
 
 
@@ -15,6 +16,10 @@ bool scene::init() {
   // Video settings first; only without a settings file does the options dialog ask.
   if (!load_video_settings() && !app.quick_start_dialog()) return false;
 
+  proxie.loading_message("Loading Sounds");
+  // Before the settings, whose joystick section applies only to the connected controllers.
+  joysticks.init();
+
   proxie.loading_message("Creating Scene");
   load_settings();
 
@@ -26,14 +31,19 @@ void scene::shutdown() {
   if (!started_) return;
   started_ = false;
   save_settings();
+  joysticks.release();
   delete[] scan_map;
   scan_map = nullptr;
 }
 
 void scene::frame_move() {
+  // The camera rides in a vehicle only when there is a current one.
+  const bool camera_attached = current_vehicle != nullptr;
   if (app.start_screen) {
     proxie.step_clock_idle();
+    joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
     return;
   }
+  joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
   proxie.step_clock();
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/mouse.h"
+
 class vehicle;
 class animal;
 
@@ -35,6 +37,7 @@ class scene {
   // start never replaces the user's settings with defaults.
   void save_settings();
 
+  ::mouse mouse;  // the orbit control whose view angles the camera follows
   std::int32_t vehicle_count = 0;
   vehicle* current_vehicle = nullptr;
   vehicle* vehicles[table_size] = {};
