@@ -111,6 +111,9 @@ class joystick_input {
   // every scale 1, and the action names and repeat intervals.
   void reset_actions();
   // The product name of a connected device; false (and "") when there is none.
+  // Stores one device's axis group as the scheme files and the settings file give it: the
+  // enabled axes and the seven scales by axis number (X, Y, Z, X/Y/Z rotation, slider).
+  void store_axis_group(int device, std::uint16_t enabled, const float (&by_axis_number)[axis_count]);
   bool device_name(int index, std::string& name) const;
 
   // Start-up: the head tracker, then the controllers with the default mapping on device 0.

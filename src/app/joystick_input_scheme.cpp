@@ -152,16 +152,20 @@ bool joystick_input::apply_scheme(std::string_view text) {
         bool read = true;
         for (float& s : scales) read = read && in.next_float(s);
         if (!read) break;
-        if (i >= max_devices) continue;
-        const int d = int(i);
-        axis_enabled[d] = enabled;
-        for (int a = 0; a < joystick_axes::count; ++a) {
-          axis_scales[d][joystick_axes::value_index[a]] = scales[a];
-        }
+        if (i < max_devices) store_axis_group(int(i), enabled, scales);
       }
     }
   }
   return fits;
+}
+
+void joystick_input::store_axis_group(int device, std::uint16_t enabled,
+                                      const float (&by_axis_number)[axis_count]) {
+  if (device < 0 || device >= max_devices) return;
+  axis_enabled[device] = enabled;
+  for (int a = 0; a < joystick_axes::count; ++a) {
+    axis_scales[device][joystick_axes::value_index[a]] = by_axis_number[a];
+  }
 }
 
 std::string joystick_input::scheme_text() const {

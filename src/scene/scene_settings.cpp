@@ -178,13 +178,14 @@ bool read_joystick_table(settings_reader& in, const std::string& line, float cou
   } else if (line.find("[joystick_axes]") != std::string::npos) {
     for (int i = 0; i < n && i < joystick_input::max_devices; ++i) {
       double enabled = 0.0;
+      float scales[joystick_input::axis_count] = {};
       if (!in.next_number(enabled)) return false;
-      joysticks.axis_enabled[i] = as_u16(enabled);
-      for (float& scale : joysticks.axis_scales[i]) {
+      for (float& scale : scales) {
         double v = 0.0;
         if (!in.next_number(v)) return false;
         scale = static_cast<float>(v);
       }
+      joysticks.store_axis_group(i, as_u16(enabled), scales);
     }
   }
   return true;
@@ -230,26 +231,6 @@ void write_setting(std::FILE* f, const setting& s) {
   }
 }
 
-void write_joystick_section(std::FILE* f) {
-  if (joysticks.device_count < 1) return;
-  std::fprintf(f, "%d\t[joysticks_num]\n", joysticks.device_count);
-  std::string name;
-  for (int i = 0; i < joysticks.device_count; ++i) {
-    joysticks.device_name(i, name);
-    std::fprintf(f, "%s\n", name.c_str());
-  }
-  std::fprintf(f, "\n%d\t[joystick_actions]\n", joystick_input::action_slots);
-  for (int i = 0; i < joystick_input::action_slots; ++i) {
-    std::fprintf(f, "%d\t%d\n", joysticks.action_axis[i], joysticks.action_button[i]);
-  }
-  std::fprintf(f, "\n%d\t[joystick_axes]\n", joystick_input::max_devices);
-  for (int i = 0; i < joystick_input::max_devices; ++i) {
-    std::fprintf(f, "%d", joysticks.axis_enabled[i]);
-    for (float scale : joysticks.axis_scales[i]) std::fprintf(f, "\t%g", static_cast<double>(scale));
-    std::fprintf(f, "\n");
-  }
-}
-
 }  // namespace
 
 bool scene::load_video_settings() {
@@ -289,6 +270,8 @@ void scene::save_settings() {
   std::fprintf(f, "%d\t[window_width]\n", app.window_width);
   std::fprintf(f, "%d\t[window_height]\n", app.window_height);
   std::fprintf(f, "\n");
-  write_joystick_section(f);
+  // The joystick section is the scheme files' text; none without a connected controller.
+  const std::string scheme = joysticks.scheme_text();
+  std::fwrite(scheme.data(), 1, scheme.size(), f);
   std::fclose(f);
 }

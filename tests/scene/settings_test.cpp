@@ -27,6 +27,10 @@ std::string write_settings(scene& s) {
 
 class Settings : public ::testing::Test {
  protected:
+  void SetUp() override {
+    app.sleep_time = 10;
+    app.step_time = 10;
+  }
   temp_folder folder;
   scene s;
 };
@@ -161,7 +165,8 @@ TEST_F(Settings, JoystickTablesApplyOnlyForTheSameControllersAndAreBounded) {
   EXPECT_EQ(joysticks.action_axis[63], 363);
   EXPECT_EQ(joysticks.action_button[63], 63);
   EXPECT_EQ(joysticks.axis_enabled[7], 3);
-  EXPECT_FLOAT_EQ(joysticks.axis_scales[7][6], -7.0f);
+  EXPECT_FLOAT_EQ(joysticks.axis_scales[7][3], -7.0f) << "the slider is the seventh column";
+  EXPECT_FLOAT_EQ(joysticks.axis_scales[7][6], 6.0f);
   EXPECT_EQ(app.sleep_time, 42) << "reading goes on after the tables";
 
   joysticks.reset_actions();
