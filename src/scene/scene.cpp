@@ -17,6 +17,7 @@ bool scene::init() {
 
   proxie.loading_message("Creating Scene");
   load_settings();
+  camera.normal_fov = camera.fov = kept.normal_fov;
 
   scan_map = new std::uint32_t[scan_map_size * scan_map_size];
   return true;
@@ -25,6 +26,7 @@ bool scene::init() {
 void scene::shutdown() {
   if (!started_) return;
   started_ = false;
+  kept.normal_fov = camera.normal_fov;
   save_settings();
   delete[] scan_map;
   scan_map = nullptr;
@@ -36,4 +38,9 @@ void scene::frame_move() {
     return;
   }
   proxie.step_clock();
+  if (app.start_screen) return;
+  // The camera follows the mouse's orbit angles once the mouse publishes them.
+  const camera_view_pointers& view = proxie.current_camera;
+  camera.update(view.mouse_pitch ? *view.mouse_pitch : 0.0f,
+                view.mouse_yaw ? *view.mouse_yaw : 0.0f);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "scene_graph/camera.h"
+
 class vehicle;
 class animal;
 
@@ -35,6 +37,7 @@ class scene {
   // start never replaces the user's settings with defaults.
   void save_settings();
 
+  ::camera camera;  // the main camera: the view of every render path
   std::int32_t vehicle_count = 0;
   vehicle* current_vehicle = nullptr;
   vehicle* vehicles[table_size] = {};
