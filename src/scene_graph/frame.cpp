@@ -51,6 +51,9 @@ frame::frame()
 }
 
 frame::~frame() {
+  // A frame that ends while still in a list takes itself out, so no parent keeps a dangling
+  // pointer (a member frame of a record that goes away, for one).
+  if (parent) parent->drop_child_entries(this);
   clear_children();
   delete[] children;
 }
@@ -60,11 +63,8 @@ void frame::clear_children() {
     frame* c = children[i];
     if (!c) continue;
     c->clear();
-    if (c->owned) {
-      delete c;
-    } else {
-      c->parent = nullptr;  // a dropped child that lives on is detached, not left dangling
-    }
+    c->parent = nullptr;  // a dropped child that lives on is detached, not left dangling
+    if (c->owned) delete c;
   }
   std::fill(children, children + child_capacity, nullptr);
   child_count = 0;
