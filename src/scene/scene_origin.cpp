@@ -23,16 +23,25 @@ float mouse_angle(float* slot) {
   return slot ? *slot : 0.0f;
 }
 
+// Flat earth about the origin's position. The east scale is taken at the latitude the origin
+// had before any shift, which each shift leaves unchanged, so a place converts to the same
+// longitude before and after the world moves under it.
+float east_scale(const scene_proxie& p) {
+  const float unshifted_latitude =
+      p.geo_origin[1] - p.origin_offset[2] * degrees_per_radian / earth_radius;
+  return metres_per_degree_east(unshifted_latitude);
+}
+
 }  // namespace
 
 void scene_proxie::world_to_geo(float x, float z, float& longitude, float& latitude) {
-  const float east = metres_per_degree_east(geo_origin[1]);
+  const float east = east_scale(*this);
   longitude = geo_origin[0] + (east != 0.0f ? x / east : 0.0f);
   latitude = geo_origin[1] + z * degrees_per_radian / earth_radius;
 }
 
 void scene_proxie::geo_to_world(float longitude, float latitude, float& x, float& z) {
-  x = metres_per_degree_east(geo_origin[1]) * (longitude - geo_origin[0]);
+  x = east_scale(*this) * (longitude - geo_origin[0]);
   z = (latitude - geo_origin[1]) * earth_radius / degrees_per_radian;
 }
 
