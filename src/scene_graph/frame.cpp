@@ -3,7 +3,6 @@
 #include "scene_graph/frame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 

@@ -81,7 +81,6 @@ class frame {
   frame* find_by_name(const char* text, const char* excluded = nullptr);
   frame* root();
   void set_name(const char* text);
-  frame* child(std::int32_t i) const { return children[i]; }
 
   // ---- transform setters; each derives the world matrices unless said otherwise ----
   void set_position(float x, float y, float z);

@@ -2,7 +2,6 @@
 #include "scene_graph/light.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "platform/math/math.h"

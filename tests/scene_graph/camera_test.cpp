@@ -124,6 +124,18 @@ TEST_F(Camera, AFreeCameraIsKeptAboveTheGroundButNotAboveTheWater) {
   EXPECT_FLOAT_EQ(proxie.camera_alt, 0.5f);
 }
 
+TEST_F(Camera, InTheGlobeViewAMoveEastTurnsTheMouseYawWithTheMeridians) {
+  float mouse_yaw = 0.0f;
+  proxie.current_camera.mouse_yaw = &mouse_yaw;
+  proxie.near_view = 0;
+  proxie.geo_origin[1] = 60.0f;  // the camera's latitude once update converts its position
+  cam.set_rotation(pi / 2.0f, 0.0f, 0.0f);  // facing east
+  cam.move[2] = 1000.0f / 0.9f;             // 1000 m after this update's decay
+  cam.update(0.0f, 0.0f);
+  EXPECT_NEAR(mouse_yaw, -std::tan(60.0f / 57.29578f) * 1000.0f / 6366707.0f, 1e-7f);
+  proxie.current_camera.mouse_yaw = nullptr;
+}
+
 TEST_F(Camera, LookAtModeWithAutoZoomNarrowsTheViewWithDistance) {
   frame target;
   target.set_position(0.0f, 0.0f, 20.0f);
