@@ -33,6 +33,12 @@ void wrap(float& angle, float& start, float* camera) {
 
 }  // namespace
 
+mouse::mouse() {
+  proxie.current_camera.mouse_pitch = &pitch;
+  proxie.current_camera.mouse_yaw = &yaw;
+  proxie.mouse_state = &buttons;
+}
+
 void mouse::handle_message(const os::message& m, const camera_view& view) {
   switch (m.id) {
     case os::wm_lbuttondown:

@@ -18,7 +18,9 @@ class mouse {
     float* view_yaw = nullptr;
   };
 
-  mouse() = default;
+  // Publishes the two orbit angles into the service object's current-camera pointers and the
+  // button flags as its mouse state.
+  mouse();
   virtual ~mouse() = default;
 
   // Every message of the main and external windows comes here.

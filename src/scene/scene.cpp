@@ -5,7 +5,6 @@
 #include "app/joystick_input.h"
 #include "scene/scene_proxie.h"
 
-
 scene::~scene() {
   // A start that ended early leaves the shutdown to the destructor.
   if (started_) shutdown();
@@ -22,6 +21,7 @@ bool scene::init() {
 
   proxie.loading_message("Creating Scene");
   load_settings();
+  camera.normal_fov = camera.fov = kept.normal_fov;
 
   scan_map = new std::uint32_t[scan_map_size * scan_map_size];
   return true;
@@ -30,6 +30,7 @@ bool scene::init() {
 void scene::shutdown() {
   if (!started_) return;
   started_ = false;
+  kept.normal_fov = camera.normal_fov;
   save_settings();
   joysticks.release();
   delete[] scan_map;
@@ -37,8 +38,8 @@ void scene::shutdown() {
 }
 
 void scene::frame_move() {
-  // The camera rides in a vehicle only when there is a current one.
-  const bool camera_attached = current_vehicle != nullptr;
+  // Attached: the camera is a child of the frame of the vehicle it rides in.
+  const bool camera_attached = camera.parent != nullptr;
   if (app.start_screen) {
     proxie.step_clock_idle();
     joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
@@ -46,4 +47,6 @@ void scene::frame_move() {
   }
   joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
   proxie.step_clock();
+  if (app.start_screen) return;
+  camera.update(mouse.pitch, mouse.yaw);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/mouse.h"
+#include "scene_graph/camera.h"
 
 class vehicle;
 class animal;
@@ -37,7 +38,8 @@ class scene {
   // start never replaces the user's settings with defaults.
   void save_settings();
 
-  ::mouse mouse;  // the orbit control whose view angles the camera follows
+  ::camera camera;  // the main camera: the view of every render path
+  ::mouse mouse;    // the orbit control whose view angles the camera follows
   std::int32_t vehicle_count = 0;
   vehicle* current_vehicle = nullptr;
   vehicle* vehicles[table_size] = {};

@@ -15,6 +15,41 @@
 class frame;
 class gui_window;
 
+// Pointers into the current camera, published by `camera::publish` and `pov_camera::publish`;
+// the mouse publishes its two orbit angles into slots 4 and 5. Readers dereference them at use,
+// so they always see the current camera's latest values.
+struct camera_view_pointers {
+  float* aspect = nullptr;                               // 0
+  float* fov = nullptr;                                  // 1
+  float* view_pitch = nullptr;                           // 2 smoothed view offsets
+  float* view_yaw = nullptr;                             // 3
+  float* mouse_pitch = nullptr;                          // 4 the mouse's orbit angles
+  float* mouse_yaw = nullptr;                            // 5
+  float* pitch = nullptr;                                // 6 angles of the world matrix
+  float* yaw = nullptr;                                  // 7
+  float* roll = nullptr;                                 // 8
+  platform::math::matrix* view = nullptr;                // 9 the inverse world matrix
+  platform::math::matrix* projection = nullptr;          // 10
+  platform::math::matrix* projection_near = nullptr;     // 11
+  platform::math::matrix* projection_offset = nullptr;   // 12
+  platform::math::matrix* world = nullptr;               // 13 the eye's world matrix
+  platform::math::matrix* world_rotation = nullptr;      // 14
+  platform::math::matrix* pitch_rotation = nullptr;      // 15
+  platform::math::matrix* yaw_rotation = nullptr;        // 16
+  platform::math::matrix* billboard_rotation = nullptr;  // 17
+};
+static_assert(sizeof(camera_view_pointers) == 18 * sizeof(void*));
+
+// One remembered answer of the object-height hit test.
+struct object_height_entry {
+  platform::math::vector3 position;  // true x, height, z
+  platform::math::vector3 normal;
+  std::uint8_t filled = 0;
+  std::uint8_t valid = 0;
+  std::uint32_t time = 0;  // clock_ms when last used
+  frame* hit = nullptr;
+};
+
 class scene_proxie {
  public:
   static constexpr int catalogue_capacity = 1024;
@@ -39,6 +74,32 @@ class scene_proxie {
   void loading_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // A consistent copy of loading_text, for the thread that draws it.
   std::string loading_text_copy() const;
+
+  // Heights at world x, z (metres of the current origin). Without a scenery the ground is the
+  // outside height and the water the sea level; without vehicles there is no deck.
+  void get_ground_height(float x, float z, float& height);
+  void get_water_height(float x, float z, float& height);
+  // Raises the height to a vehicle deck under the point; true when one was found.
+  bool get_deck_height(float x, float z, float& height, bool remember);
+  // Raises the height to the top of the land objects under the point: the scan map near the
+  // camera, else the cached hit test. True when an object surface was found.
+  bool get_object_height(float x, float z, float& height);
+  bool get_object_height_cached(float x, float z, float& height);
+  float get_wave_depth_term(float x, float y, float z);
+
+  // Geographic conversions of world x, z (degrees) about `geo_origin`.
+  void world_to_geo(float x, float z, float& longitude, float& latitude);
+  void geo_to_world(float longitude, float latitude, float& x, float& z);
+  // Moves the world origin by d (whole cells): everything in world coordinates moves by -d.
+  void shift_world_origin(float dx, float dy, float dz);
+  // Puts the current vehicle, or the camera, at a geographic position and altitude.
+  void set_position(float longitude, float latitude, float altitude);
+  // The current vehicle's position, else the scene camera's, written into *out.
+  platform::math::vector3* get_camera_target(platform::math::vector3* out);
+  // Plays scene sound i once; silent until the sound device is part of the program.
+  void play_sound(int index);
+  // The designer's rubber-band test of one frame; nothing until the designer exists.
+  void select_in_window(frame* f);
 
   // --- clock ---
   float frame_time = 0.1f;      // smoothed real frame time, s
@@ -92,6 +153,9 @@ class scene_proxie {
   std::uint8_t camera_above_water = 0;
   std::uint8_t origin_shifted = 0;  // the origin moved in this frame
   float origin_shift[3] = {};       // by how much
+  camera_view_pointers current_camera;
+
+  std::int32_t* mouse_state = nullptr;  // the mouse's button flags, read by the land update
 
   // --- view and pass state ---
   float sky_angles[2] = {-2.5f, -1.5f};
@@ -160,6 +224,10 @@ class scene_proxie {
   float objects_density = 0.5f;
   float terrain_spacing[3] = {30.0f, 1000.0f, 5000.0f};
   float terrain_origin[3] = {};
+  frame* objects_root = nullptr;  // the land's objects root, set by the land while it exists
+  float scan_centre[2] = {};      // true x, z of the scan map's centre, set by the scan pass
+  object_height_entry object_heights[256];
+  std::uint32_t object_heights_cleared = 0;  // clock_ms of the last clearing
 
   // --- GUI routing ---
   std::uint8_t key_focus = 0;
@@ -192,6 +260,7 @@ class scene_proxie {
   std::int32_t stepping_vehicle = 0;
   std::int32_t deck_vehicle = 0;
   float last_hit_normal[3] = {0.0f, 1.0f, 0.0f};
+  frame* last_hit_frame = nullptr;
   float deck_velocity[3] = {};
 
  private:
