@@ -123,6 +123,13 @@ bool derive_layout(x_template& t, const x_limits& limits, std::string& error) {
   const bool one_kind = any_real != any_integer;
   t.flat_cells = flat && one_kind ? t.min_cells : 0;
   t.flat_real = any_real;
+  if (t.members.size() == 2) {
+    const x_member& n = t.members[0];
+    const x_member& run = t.members[1];
+    t.counted_run = is_integer(n.type) && n.dimensions.empty() && run.dimensions.size() == 1 &&
+                    run.dimensions[0].member == 0 && (is_integer(run.type) || is_real(run.type));
+    t.counted_real = is_real(run.type);
+  }
   return true;
 }
 

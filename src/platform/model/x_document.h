@@ -74,12 +74,16 @@ struct x_template {
   std::vector<x_guid> allowed_guids;
 
   // Filled when the template is added to a set: cells every instance has at least, the
-  // nesting depth of member types, and whether an instance is a fixed run of cells of one kind
-  // (all integers or all reals), which lets arrays of it be read in one go.
+  // nesting depth of member types, and the two shapes whose arrays are read without walking
+  // the members: a fixed run of cells of one kind (all integers or all reals), and a count
+  // followed by that many values.
   std::uint32_t min_cells = 0;
   std::uint32_t depth = 1;
   std::uint32_t flat_cells = 0;  // 0: not flat
   bool flat_real = false;
+  // An instance is an integer count n and then n integers or reals (a face, a key's values).
+  bool counted_run = false;
+  bool counted_real = false;
 
   bool allows_child(const x_template& child) const;
 };

@@ -835,12 +835,27 @@ class parser {
       if (element.flat_cells != 0) {
         return read_cells(element.flat_real, count * element.flat_cells, o);
       }
+      if (element.counted_run) return read_counted_runs(element, count, o);
       for (std::size_t k = 0; k < count; ++k) {
         if (!read_members(element, o, false)) return false;
       }
       return true;
     }
     return read_cells(is_real(m.type), count, o);
+  }
+
+  // `count` instances of a count-then-values template, read without walking its members.
+  bool read_counted_runs(const x_template& element, std::size_t count, x_object& o) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!read_cells(false, 1, o)) return false;
+      const std::uint32_t n = o.cells.back();
+      if (n > src_.bytes_left() / source::min_bytes_per_cell) {
+        return src_.fail(element.name + " of " + std::to_string(n) +
+                         " values is larger than the data left");
+      }
+      if (!read_cells(element.counted_real, n, o)) return false;
+    }
+    return true;
   }
 
   bool read_cells(bool real, std::size_t n, x_object& o) {
