@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/model/x_mesh_local.h"
+
 namespace platform::model {
 
 namespace {
@@ -295,26 +297,6 @@ math::matrix identity() {
   return m;
 }
 
-// Face normals summed into each vertex (larger faces weigh more), then normalised.
-void compute_part_normals(mesh_part& part) {
-  for (x_vertex& v : part.vertices) v.normal = {};
-  for (std::size_t t = 0; t + 2 < part.triangles.size(); t += 3) {
-    x_vertex& a = part.vertices[part.triangles[t]];
-    x_vertex& b = part.vertices[part.triangles[t + 1]];
-    x_vertex& c = part.vertices[part.triangles[t + 2]];
-    const math::vector3 e1{b.position.x - a.position.x, b.position.y - a.position.y,
-                           b.position.z - a.position.z};
-    const math::vector3 e2{c.position.x - a.position.x, c.position.y - a.position.y,
-                           c.position.z - a.position.z};
-    const math::vector3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
-                          e1.x * e2.y - e1.y * e2.x};
-    for (x_vertex* v : {&a, &b, &c}) {
-      v->normal = {v->normal.x + n.x, v->normal.y + n.y, v->normal.z + n.z};
-    }
-  }
-  for (x_vertex& v : part.vertices) v.normal = normalized(v.normal);
-}
-
 // Joins the parts, sorts the faces by material and builds the attribute table.
 bool finish(std::vector<mesh_part>& parts, x_mesh& out, std::string& error) {
   x_mesh m;
@@ -334,7 +316,7 @@ bool finish(std::vector<mesh_part>& parts, x_mesh& out, std::string& error) {
   }
   std::vector<std::uint32_t> triangles;
   for (mesh_part& p : parts) {
-    if (m.has_normals && !p.has_normals) compute_part_normals(p);
+    if (m.has_normals && !p.has_normals) face_weighted_normals(p.vertices, p.triangles);
     if (any_materials && p.materials.empty()) {
       x_material grey;
       grey.material.diffuse = {0.5f, 0.5f, 0.5f, 1.0f};

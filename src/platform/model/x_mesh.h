@@ -61,6 +61,16 @@ bool build_x_mesh(const x_object& mesh, x_mesh& out, std::string& error);
 // transforms, and their materials are listed one after the other.
 bool build_x_mesh(const x_document& doc, x_mesh& out, std::string& error);
 
+// Replaces the normals by face-weighted vertex normals and sets has_normals.
+void compute_normals(x_mesh& mesh);
+
+// The box around all vertex positions; false (and zeros) for a mesh without vertices.
+bool compute_bounding_box(const x_mesh& mesh, math::vector3& min, math::vector3& max);
+
+// The sphere about the mean of the vertex positions that holds them all; false (and zeros)
+// for a mesh without vertices.
+bool compute_bounding_sphere(const x_mesh& mesh, math::vector3& center, float& radius);
+
 // parse_x and build_x_mesh of the whole document.
 bool load_x_mesh(x_bytes file, x_mesh& out, std::string& error, const x_limits& limits = {});
 
