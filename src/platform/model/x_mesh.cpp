@@ -130,10 +130,11 @@ bool read_material_list(const x_object& list, const x_object& mesh, std::size_t 
     if (!read_material(*c.object, m)) return fail(error, mesh, "material cut short");
     part.materials.push_back(std::move(m));
   }
-  // Materials the list counts but does not give are plain grey.
-  x_material grey;
-  grey.material.diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
-  part.materials.resize(material_count, grey);
+  if (part.materials.size() < material_count) {
+    return fail(error, mesh,
+                "material list counts " + std::to_string(material_count) + " materials but holds " +
+                    std::to_string(part.materials.size()));
+  }
   return true;
 }
 

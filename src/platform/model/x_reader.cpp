@@ -802,14 +802,14 @@ class parser {
         count *= d.member >= 0 ? values[d.member] : d.size;
         if (count > 0xFFFFFFFFull) return src_.fail("array " + m.name + " is too large");
       }
-      if (!m.dimensions.empty()) {
-        const std::uint64_t element_cells =
-            m.type == x_type::object ? std::max<std::uint32_t>(m.object_type->min_cells, 1) : 1;
-        const std::uint64_t fits = src_.bytes_left() / (element_cells * source::min_bytes_per_cell);
-        if (count > fits) {
-          return src_.fail("array " + m.name + " of " + std::to_string(count) +
-                           " elements is larger than the data left");
-        }
+      // Every value takes some bytes of the file, so no member can need more cells than the
+      // bytes left allow; this bounds what is allocated before reading.
+      const std::uint64_t element_cells =
+          m.type == x_type::object ? std::max<std::uint32_t>(m.object_type->min_cells, 1) : 1;
+      const std::uint64_t fits = src_.bytes_left() / (element_cells * source::min_bytes_per_cell);
+      if (count > fits) {
+        return src_.fail("member " + m.name + " of " + std::to_string(count) + " x " +
+                         std::to_string(element_cells) + " values is larger than the data left");
       }
       if (!read_values(m, static_cast<std::size_t>(count), o)) return false;
       if (m.dimensions.empty() && is_integer(m.type)) values[i] = o.cells.back();

@@ -193,6 +193,9 @@ TEST(XMesh, BrokenMeshesFailWithAReason) {
       {"material index past the materials",
        head + "MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
        "uses material 1 of 1"},
+      {"material list counting more than it holds",
+       head + "MeshMaterialList { 4000000000; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
+       "counts 4000000000 materials but holds 1"},
       {"no mesh", "xof 0303txt 0032\nFrame {}", "no mesh"},
       {"too many vertices", mesh_with_vertices(65536), "65536 vertices, more than 65535"},
   };

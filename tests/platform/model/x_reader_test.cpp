@@ -143,6 +143,10 @@ TEST(XReader, MalformedFilesFailWithAReason) {
       {"cut short in data", head + "Mesh { 3; 0;0;0;, 1;0;0;", "expected a number"},
       {"cut short in children", head + "Frame a { Frame b {}", "not closed"},
       {"count larger than data", head + "Mesh { 1000000; 0;0;0;; 0;; }", "larger than the data"},
+      {"member of a huge type",
+       head + "template Big { <11111111-2222-3333-4444-555555555555> array DWORD a[1000000000]; }"
+              "template Huge { <11111111-2222-3333-4444-555555555556> Big b; } Huge { 1; }",
+       "larger than the data"},
       {"integer expected", head + "Header { 1.5; 0; 0; }", "expected an integer"},
       {"more data than template", head + "Header { 1; 0; 0; 7; }", "more data than"},
       {"over-long name", head + "Frame " + std::string(2000, 'a') + " {}", "name longer than"},
