@@ -346,12 +346,13 @@ class walker {
  public:
   walker(sink& s, std::string& error) : sink_(s), error_(error) {}
 
-  bool declare(const x_template& t, bool emit) {
+  // Declares t after the templates its members use; standard templates only when asked.
+  bool declare(const x_template& t, bool standard_too) {
     if (!declared_.insert(&t).second) return true;
     for (const x_member& m : t.members) {
-      if (m.type == x_type::object && !declare(*m.object_type, emit)) return false;
+      if (m.type == x_type::object && !declare(*m.object_type, standard_too)) return false;
     }
-    if (!emit) return true;
+    if (!standard_too && standard_x_templates().find(t.name) == &t) return true;
     if (!valid_name(t.name)) return fail("template name '" + t.name + "' cannot be written");
     for (const x_member& m : t.members) {
       if (!valid_name(m.name)) return fail("member name '" + m.name + "' cannot be written");
@@ -446,10 +447,10 @@ bool write_body(const x_document& doc, const x_write_options& options, sink& s,
                 std::string& error) {
   walker<sink> w(s, error);
   for (const auto& t : doc.templates().own()) {
-    if (!w.declare(*t, true)) return false;
+    if (!w.declare(*t, options.declare_standard_templates)) return false;
   }
   if (options.declare_standard_templates) {
-    // Every template the tree uses, in the order first met.
+    // Every template the tree uses.
     std::vector<const x_object*> pending(doc.top().begin(), doc.top().end());
     while (!pending.empty()) {
       const x_object* o = pending.back();
