@@ -274,7 +274,7 @@ class binary_sink {
     token(x_token::string);
     u32(static_cast<std::uint32_t>(s.size()));
     out_.insert(out_.end(), s.begin(), s.end());
-    u32(x_token::semicolon);  // the terminator, a 32-bit word
+    token(x_token::semicolon);  // the terminator, one token
   }
 
   void end_member() {}
