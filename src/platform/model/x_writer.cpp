@@ -2,8 +2,10 @@
 // text or binary sink, then the header and, when asked, MSZIP compression.
 #include "platform/model/x_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -161,9 +163,16 @@ class text_sink {
   void real(float f) {
     start_value();
     char buf[32] = {};
+    // The shortest form that reads back to the same value, always with a decimal point:
+    // some readers take "1" or "1e-05" for integers.
     const auto r = doubles_ ? std::to_chars(buf, buf + sizeof buf, static_cast<double>(f))
                             : std::to_chars(buf, buf + sizeof buf, f);
-    out_.insert(out_.end(), buf, r.ptr);
+    const std::string_view digits(buf, static_cast<std::size_t>(r.ptr - buf));
+    const std::size_t mantissa_end = std::min(digits.find('e'), digits.size());
+    const bool finite = std::isfinite(f);
+    out_.insert(out_.end(), digits.begin(), digits.begin() + mantissa_end);
+    if (finite && digits.substr(0, mantissa_end).find('.') == std::string_view::npos) put(".0");
+    out_.insert(out_.end(), digits.begin() + mantissa_end, digits.end());
   }
 
   void string(const std::string& s) {
