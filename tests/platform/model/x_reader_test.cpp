@@ -2,6 +2,7 @@
 // and malformed input that must fail with a reason.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 
 #include "platform/model/x_document.h"
@@ -119,6 +120,69 @@ Vector { 1; 2; }
   EXPECT_EQ(doc.top()[0]->cells.size(), 2u);
   // A Mesh still reads its vertices with the standard layout it was declared with.
   EXPECT_EQ(standard_x_templates().find("Vector")->members.size(), 3u);
+}
+
+// Binary files as other writers make them: single integer tokens, one list per member, and
+// a string terminator written as a 32-bit word.
+TEST(XReader, ReadsBinaryTokenVariants) {
+  std::vector<std::uint8_t> f = {'x', 'o', 'f', ' ', '0', '3', '0', '3',
+                                 'b', 'i', 'n', ' ', '0', '0', '3', '2'};
+  const auto u16 = [&](std::uint16_t v) {
+    f.push_back(static_cast<std::uint8_t>(v));
+    f.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const auto text = [&](std::uint16_t token, std::string_view s) {
+    u16(token);
+    u32(static_cast<std::uint32_t>(s.size()));
+    f.insert(f.end(), s.begin(), s.end());
+  };
+  const auto reals = [&](std::initializer_list<float> values) {
+    u16(7);
+    u32(static_cast<std::uint32_t>(values.size()));
+    for (float v : values) u32(std::bit_cast<std::uint32_t>(v));
+  };
+  text(1, "Header");
+  u16(10);
+  u16(3);  // one integer
+  u32(1);
+  u16(6);  // a list of two
+  u32(2);
+  u32(0);
+  u32(7);
+  u16(11);
+  text(1, "TextureFilename");
+  u16(10);
+  text(2, "a.png");
+  u32(20);  // ';' as a 32-bit word
+  u16(11);
+  text(1, "Vector");
+  text(1, "v");
+  u16(10);
+  reals({1.0f});
+  reals({2.0f, 3.0f});
+  u16(11);
+
+  x_document doc;
+  std::string error;
+  ASSERT_TRUE(parse_x(f, doc, error)) << error;
+  ASSERT_EQ(doc.top().size(), 3u);
+  EXPECT_EQ(doc.top()[0]->cells, (std::vector<std::uint32_t>{1, 0, 7}));
+  EXPECT_EQ(doc.top()[1]->string_at(0), "a.png");
+  EXPECT_EQ(doc.top()[2]->name, "v");
+  EXPECT_EQ(doc.top()[2]->float_at(2), 3.0f);
+
+  // A list claiming more values than the file holds.
+  f.resize(f.size() - 16);
+  u16(7);
+  u32(1000);  // followed by two values only
+  u32(0);
+  u32(0);
+  u16(11);
+  EXPECT_FALSE(parse_x(f, doc, error));
+  EXPECT_NE(error.find("list longer than the file"), std::string::npos) << error;
 }
 
 struct bad_case {
