@@ -370,11 +370,25 @@ bool finish(std::vector<mesh_part>& parts, x_mesh& out, std::string& error) {
 }
 
 // Collects the meshes of a frame tree, placed by the frames' transforms.
-bool collect(const x_object& o, const math::matrix& parent, std::vector<mesh_part>& parts,
-             std::string& error) {
+// References may place one Mesh many times; the running totals stop that from growing past
+// what one mesh may hold before anything more is read.
+struct collected {
+  std::vector<mesh_part> parts;
+  std::size_t vertices = 0;
+  std::size_t faces = 0;
+};
+
+bool collect(const x_object& o, const math::matrix& parent, collected& all, std::string& error) {
   if (is_standard(o, x_id::mesh)) {
     mesh_part part;
     if (!read_mesh(o, part, error)) return false;
+    all.vertices += part.vertices.size();
+    all.faces += part.attributes.size();
+    if (all.vertices > x_mesh_max_vertices || all.faces > x_mesh_max_faces) {
+      error = "the meshes of the file have more than " + std::to_string(x_mesh_max_vertices) +
+              " vertices or " + std::to_string(x_mesh_max_faces) + " faces";
+      return false;
+    }
     const math::matrix unit = identity();
     if (std::memcmp(&parent, &unit, sizeof unit) != 0) {
       for (x_vertex& v : part.vertices) {
@@ -383,7 +397,7 @@ bool collect(const x_object& o, const math::matrix& parent, std::vector<mesh_par
         v.normal = normalized({n.x - parent.m[3][0], n.y - parent.m[3][1], n.z - parent.m[3][2]});
       }
     }
-    parts.push_back(std::move(part));
+    all.parts.push_back(std::move(part));
     return true;
   }
   if (!o.is(x_id::frame)) return true;
@@ -395,7 +409,7 @@ bool collect(const x_object& o, const math::matrix& parent, std::vector<mesh_par
     world = multiply(local, parent);
   }
   for (const x_child& c : o.children) {
-    if (!collect(*c.object, world, parts, error)) return false;
+    if (!collect(*c.object, world, all, error)) return false;
   }
   return true;
 }
@@ -416,18 +430,18 @@ bool build_x_mesh(const x_object& mesh, x_mesh& out, std::string& error) {
 
 bool build_x_mesh(const x_document& doc, x_mesh& out, std::string& error) {
   try {
-    std::vector<mesh_part> parts;
+    collected all;
     std::string name;
     for (const x_object* o : doc.top()) {
-      const std::size_t before = parts.size();
-      if (!collect(*o, identity(), parts, error)) return false;
-      if (name.empty() && parts.size() > before && o->is(x_id::mesh)) name = o->name;
+      const std::size_t before = all.parts.size();
+      if (!collect(*o, identity(), all, error)) return false;
+      if (name.empty() && all.parts.size() > before && o->is(x_id::mesh)) name = o->name;
     }
-    if (parts.empty()) {
+    if (all.parts.empty()) {
       error = "no mesh in the file";
       return false;
     }
-    if (!finish(parts, out, error)) return false;
+    if (!finish(all.parts, out, error)) return false;
     out.name = name;
     return true;
   } catch (const std::exception& e) {

@@ -52,6 +52,8 @@ struct x_mesh {
 };
 
 inline constexpr std::size_t x_mesh_max_vertices = 65535;
+// Faces of a mesh joined from a whole file, where references can place a mesh many times.
+inline constexpr std::size_t x_mesh_max_faces = 1u << 22;
 
 // Builds one Mesh data object (and its normals, texture coordinates, vertex colours and
 // material list) as it stands, without frame transforms.

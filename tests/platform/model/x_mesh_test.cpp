@@ -170,6 +170,19 @@ std::string mesh_with_vertices(std::size_t n) {
   return s + "; 1; 3;0,1,2;; }";
 }
 
+TEST(XMesh, MeshesPlacedManyTimesByReferencesAreBounded) {
+  // Each level references the one below twice: 2^15 placements of a 3-vertex mesh.
+  std::string text = "xof 0303txt 0032\nMesh m0 { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
+  for (int i = 1; i <= 15; ++i) {
+    const std::string below = (i == 1 ? "m" : "f") + std::to_string(i - 1);
+    text += "Frame f" + std::to_string(i) + " { {" + below + "} {" + below + "} }\n";
+  }
+  x_mesh m;
+  std::string error;
+  EXPECT_FALSE(load_x_mesh(bytes(text), m, error));
+  EXPECT_NE(error.find("more than 65535 vertices"), std::string::npos) << error;
+}
+
 TEST(XMesh, BrokenMeshesFailWithAReason) {
   const std::string head = "xof 0303txt 0032\nMesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;";
   const struct {
