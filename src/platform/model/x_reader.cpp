@@ -117,6 +117,12 @@ class text_source {
     return false;
   }
 
+  // For faults of the whole tree, found once the file is read.
+  bool fail_plain(const std::string& what) {
+    error_ = what;
+    return false;
+  }
+
   bool next(token& t) {
     skip_space();
     t = token{};
@@ -327,6 +333,11 @@ class binary_source {
 
   bool fail(const std::string& what) {
     error_ = what + " at offset " + std::to_string(x_header_size + (p_ - begin_));
+    return false;
+  }
+
+  bool fail_plain(const std::string& what) {
+    error_ = what;
     return false;
   }
 
@@ -892,12 +903,11 @@ class parser {
       }
       const std::string shown = r.name.empty() ? std::string("<guid>") : r.name;
       if (!target) {
-        error_ref("unresolved reference to " + shown);
-        return false;
+        return src_.fail_plain("unresolved reference to " + shown);
       }
       if (!r.parent->type->allows_child(*target->type)) {
-        error_ref("reference to " + shown + " is not allowed inside " + r.parent->type->name);
-        return false;
+        return src_.fail_plain("reference to " + shown + " is not allowed inside " +
+                               r.parent->type->name);
       }
       r.parent->children[r.child].object = target;
     }
@@ -921,8 +931,8 @@ class parser {
       if (!walk(o, 1, seen, s)) return false;
       total += s.size;
       if (total > max_total) {
-        error_ref("references expand the tree past " + std::to_string(max_total) + " objects");
-        return false;
+        return src_.fail_plain("references expand the tree past " + std::to_string(max_total) +
+                               " objects");
       }
     }
     return true;
@@ -931,20 +941,18 @@ class parser {
   bool walk(const x_object* o, std::uint32_t depth,
             std::unordered_map<const x_object*, walk_state>& seen, walk_state& out) {
     if (depth > limits_.max_depth) {
-      error_ref("objects nested deeper than " + std::to_string(limits_.max_depth) +
-                " through references");
-      return false;
+      return src_.fail_plain("objects nested deeper than " + std::to_string(limits_.max_depth) +
+                             " through references");
     }
     const auto [it, fresh] = seen.try_emplace(o);
     if (!fresh) {
       if (it->second.height == 0) {
-        error_ref("reference cycle through " + (o->name.empty() ? o->type->name : o->name));
-        return false;
+        return src_.fail_plain("reference cycle through " +
+                               (o->name.empty() ? o->type->name : o->name));
       }
       if (depth + it->second.height - 1 > limits_.max_depth) {
-        error_ref("objects nested deeper than " + std::to_string(limits_.max_depth) +
-                  " through references");
-        return false;
+        return src_.fail_plain("objects nested deeper than " + std::to_string(limits_.max_depth) +
+                               " through references");
       }
       out = it->second;
       return true;
@@ -961,8 +969,6 @@ class parser {
     out = mine;
     return true;
   }
-
-  void error_ref(const std::string& what) { src_.fail(what); }
 
   struct pending_reference {
     x_object* parent;
