@@ -316,7 +316,7 @@ class text_source {
 
 // ---------------------------------------------------------------------------------------------
 // Binary source: 16-bit tokens; data arrives in integer and real lists that may run across
-// members, so a list is consumed piecewise.
+// members, so one list may serve several reads.
 
 class binary_source {
  public:
