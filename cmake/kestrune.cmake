@@ -47,6 +47,7 @@ function(ks_fuzz_target name source)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_property(GLOBAL APPEND PROPERTY KS_FUZZ_TARGETS
                "${name}|${CMAKE_CURRENT_SOURCE_DIR}/corpus")
 endfunction()

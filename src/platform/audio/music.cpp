@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio/device_local.h"
+#include "platform/os/text.h"
 
 namespace platform::audio {
 namespace {
@@ -19,17 +20,6 @@ namespace {
 constexpr int queue_length = 4;
 constexpr std::size_t block_frames = 4096;
 constexpr auto feed_interval = std::chrono::milliseconds(20);
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -250,7 +240,7 @@ music_result music_player::impl::open_track(const music_command& command) {
 
 music_result music_player::impl::execute(const music_command& command) {
   if (command.verb == music_verb::open) return open_track(command);
-  if (current == mode::closed || !same_name(command.alias, alias)) {
+  if (current == mode::closed || !os::equal_no_case(command.alias, alias)) {
     return music_result::unknown_alias;
   }
   switch (command.verb) {

@@ -1,6 +1,7 @@
 // The music command parser: words separated by blanks, the file name of "open" in double
 // quotes. It runs without a device, so every command can be checked on its own.
 #include "platform/audio/music_command.h"
+#include "platform/os/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,17 +12,6 @@ namespace {
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
-}
-
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::vector<std::string_view> split_words(std::string_view text) {
@@ -61,7 +51,7 @@ music_result parse_open(std::string_view rest, music_command& out) {
   if (close + 1 < rest.size() && !is_blank(rest[close + 1])) return music_result::bad_file_name;
 
   const std::vector<std::string_view> words = split_words(rest.substr(close + 1));
-  if (words.size() != 2 || !same_word(words[0], "alias")) return music_result::bad_syntax;
+  if (words.size() != 2 || !os::equal_no_case(words[0], "alias")) return music_result::bad_syntax;
   out.verb = music_verb::open;
   out.file = std::string(rest.substr(i + 1, close - i - 1));
   out.alias = std::string(words[1]);
@@ -102,29 +92,29 @@ music_result parse_music_command(std::string_view text, music_command& out) {
   while (end < text.size() && !is_blank(text[end])) ++end;
   const std::string_view verb = text.substr(start, end - start);
 
-  if (same_word(verb, "open")) {
+  if (os::equal_no_case(verb, "open")) {
     const music_result result = parse_open(text.substr(end), command);
     if (result == music_result::ok) out = std::move(command);
     return result;
   }
 
   const std::vector<std::string_view> words = split_words(text.substr(end));
-  if (same_word(verb, "setaudio")) {
-    if (words.size() != 4 || !same_word(words[1], "volume") || !same_word(words[2], "to")) {
+  if (os::equal_no_case(verb, "setaudio")) {
+    if (words.size() != 4 || !os::equal_no_case(words[1], "volume") || !os::equal_no_case(words[2], "to")) {
       return music_result::bad_syntax;
     }
     if (const music_result r = parse_volume(words[3], command.volume); r != music_result::ok) {
       return r;
     }
     command.verb = music_verb::set_volume;
-  } else if (same_word(verb, "play")) {
+  } else if (os::equal_no_case(verb, "play")) {
     if (words.empty() || words.size() > 2) return music_result::bad_syntax;
-    if (words.size() == 2 && !same_word(words[1], "notify")) return music_result::bad_syntax;
+    if (words.size() == 2 && !os::equal_no_case(words[1], "notify")) return music_result::bad_syntax;
     command.verb = music_verb::play;
     command.notify = words.size() == 2;
-  } else if (same_word(verb, "stop") || same_word(verb, "close")) {
+  } else if (os::equal_no_case(verb, "stop") || os::equal_no_case(verb, "close")) {
     if (words.size() != 1) return music_result::bad_syntax;
-    command.verb = same_word(verb, "stop") ? music_verb::stop : music_verb::close;
+    command.verb = os::equal_no_case(verb, "stop") ? music_verb::stop : music_verb::close;
   } else {
     return music_result::unknown_command;
   }

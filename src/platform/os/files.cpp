@@ -1,5 +1,6 @@
 // Case-insensitive path resolution and directory listing over std::filesystem.
 #include "platform/os/files.h"
+#include "platform/os/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,13 +12,6 @@ namespace platform::os {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool equal_no_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 // The entry of `folder` whose name equals `name` without regard to case; exact match first.
 std::string match_component(const std::string& folder, const std::string& name) {

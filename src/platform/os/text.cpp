@@ -2,6 +2,7 @@
 #include "platform/os/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 namespace platform::os {
@@ -43,6 +44,13 @@ std::size_t encode_utf8(char32_t c, char* p) {
 }
 
 }  // namespace
+
+bool equal_no_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
 
 char32_t cp1252_code_point(unsigned char byte) {
   return byte >= 0x80 && byte <= 0x9F ? high_block[byte - 0x80] : byte;

@@ -8,6 +8,9 @@
 
 namespace platform::os {
 
+// Whether two texts are equal without regard to the case of ASCII letters.
+bool equal_no_case(std::string_view a, std::string_view b);
+
 // UTF-8 to Windows-1252; characters that 1252 cannot hold are dropped.
 std::string utf8_to_cp1252(std::string_view utf8);
 // The Unicode code point of a Windows-1252 byte. The five bytes the code page leaves

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/image_fuzz.h"
 #include "platform/image/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -11,12 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   img::image image;
   std::string error;
   if (!img::read_png({data, size}, image, error)) return 0;
-  // Filtering large images would only slow the search down; the reader is what is tested.
-  if (std::uint64_t{image.width} * image.height * image.depth > (1u << 16)) return 0;
-  img::texture_options options;
-  options.pixel_format =
-      img::is_compressed(image.pixel_format) ? img::format::unknown : img::format::r5g6b5;
-  options.use_color_key = true;
-  img::prepare_texture(image, options, error);
+  prepare_as_texture(image);
   return 0;
 }
