@@ -75,8 +75,8 @@ class scene_proxie {
   bool open_object_file_dialog(std::string& path, const char* title, const char* prefix) const;
   bool save_object_file_dialog(std::string& path, const char* title, const char* prefix) const;
 
-  // Resources made without the graphics device.
-  // The turbulence field: three draws of the program's generator for each entry.
+  // The turbulence field of the local wind: three draws of the program's generator for each
+  // entry, part of the start-up resources.
   void fill_buffet_field();
   // Visibility in metres along the path between the altitude and the camera at camera_height
   // (world heights), through the fog layer or, in the sea refraction pass, the water.
