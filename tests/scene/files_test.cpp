@@ -25,6 +25,8 @@ class DataFiles : public ::testing::Test {
           "graphics/engine.wav", "sounds/engine.wav", "sounds/wind.wav", "qzt.ini"}) {
       folder.write(name, "x");
     }
+    fs::create_directories(folder.path() / "common" / "Rocks.x");  // a folder, not a model
+    folder.write("graphics/rocks.x", "x");
     std::strcpy(p->scenery_name, "Lake");
   }
   temp_folder folder;
@@ -48,6 +50,7 @@ TEST_F(DataFiles, SearchesTheFoldersInOrder) {
       {"both.jpg", true, "common\\Both.jpg", "both.jpg"},
       {"engine.wav", true, "graphics\\engine.wav", "engine.wav"},
       {"wind.wav", true, "sounds\\wind.wav", "wind.wav"},
+      {"rocks.x", true, "graphics\\rocks.x", "rocks.x"},
       {"tre?.x", false, "tre?.x", "tre?.x"},  // wildcards are ordinary characters
       {"*.x", false, "*.x", "*.x"},
       {"..\\..\\qzt.ini", false, "..\\..\\qzt.ini", "..\\..\\qzt.ini"},
