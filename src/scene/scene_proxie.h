@@ -50,6 +50,19 @@ struct object_height_entry {
   frame* hit = nullptr;
 };
 
+// A calendar date and time of day, laid out as the system's date-and-time record.
+struct sim_date {
+  std::uint16_t year = 0;
+  std::uint16_t month = 0;  // 1..12
+  std::uint16_t day_of_week = 0;
+  std::uint16_t day = 0;  // 1..31
+  std::uint16_t hour = 0;
+  std::uint16_t minute = 0;
+  std::uint16_t second = 0;
+  std::uint16_t milliseconds = 0;
+};
+static_assert(sizeof(sim_date) == 16);
+
 class scene_proxie {
  public:
   static constexpr int catalogue_capacity = 1024;
@@ -100,6 +113,42 @@ class scene_proxie {
   void play_sound(int index);
   // The designer's rubber-band test of one frame; nothing until the designer exists.
   void select_in_window(frame* f);
+
+  // Data files. Safe from loader threads: they read only scenery_name, load_folder and night.
+  // Searches for a data file in the scenery, common and graphics folders, then for its scrambled
+  // form (an x appended) in the same three, then in "sounds"; out is the path found, with the
+  // file's name as the file system spells it. A name with a folder is first tried in the
+  // scenery as given, then without its first folder, which it loses in the caller's buffer too.
+  // Without a hit, out is the name and the result false. Names that could leave their folder
+  // are never looked up, and folders are never taken for files.
+  bool find_file(std::string& out, std::string& name) const;
+  // Makes the name "load_folder\name" when the folder that would hold it exists, so that the
+  // copy of the object being loaded wins over the shared one.
+  void object_path(std::string& name) const;
+  // Lower-cases the name; at night, the "_n" form of the file (tree_n.jpg for tree.jpg) when it
+  // exists. True when the name is a night form.
+  bool night_variant(std::string& name) const;
+  // The "_b" form of the file (the broken model of a destroyed object) when it exists.
+  bool broken_variant(std::string& name) const;
+  // File dialogs for the scenery's object lists, opening in the scenery's folder and showing
+  // prefix*.txt. The path becomes the chosen file relative to the scenery folder; false when
+  // cancelled or refused (a file outside the scenery, a space in the path: a message box says so).
+  bool open_object_file_dialog(std::string& path, const char* title, const char* prefix) const;
+  bool save_object_file_dialog(std::string& path, const char* title, const char* prefix) const;
+
+  // The turbulence field of the local wind: three draws of the program's generator for each
+  // entry, part of the start-up resources.
+  void fill_buffet_field();
+  // Visibility in metres along the path between the altitude and the camera at camera_height
+  // (world heights), through the fog layer or, in the sea refraction pass, the water.
+  float visibility_at(float altitude, float camera_height) const;
+  // The simulation date (day, hour) as a calendar date of years of 365 days since 2005.
+  void get_sim_date(sim_date& date);
+  // Sets the day and the time of day from the local clock, or from a given local time.
+  void set_date_from_clock(bool set_day, bool set_time);
+  void set_date_from(const sim_date& local, bool set_day, bool set_time);
+  // Copies a text (Windows-1252) to the system clipboard; false when it cannot.
+  bool copy_to_clipboard(const char* text) const;
 
   // --- clock ---
   float frame_time = 0.1f;      // smoothed real frame time, s
@@ -266,6 +315,10 @@ class scene_proxie {
  private:
   float clock_smoothed_ms_ = 0.0f;
   float idle_smoothed_ms_ = 0.0f;
+  // The calendar date of the last day converted.
+  bool date_cached_ = false;
+  float date_cached_day_ = 0.0f;
+  std::uint16_t date_cached_ymd_[3] = {};
 };
 
 // The one service object.
@@ -276,3 +329,12 @@ extern scene_proxie proxie;
 void push_message(const char* text);
 // A consistent copy of one history line.
 std::string history_line(int index);
+
+// Why a file chosen in an object-list dialog is refused, if it is.
+enum class object_file_refusal { none, outside_scenery, space_in_path };
+// The chosen file (an absolute native path) as a path relative to the scenery's folder
+// ("sub\\objects.txt", lower case). The file must lie inside that folder once both are resolved
+// (links and ".." followed), and neither the scenery's name nor the rest of the path may hold a
+// space.
+object_file_refusal scenery_relative_path(const std::string& chosen, const char* scenery_name,
+                                          std::string& relative);

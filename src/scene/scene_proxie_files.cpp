@@ -1,0 +1,186 @@
+// The service object's data-file search, the object-folder prefix, the night and broken forms
+// of names, and the file dialogs for the scenery's object lists.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <system_error>
+
+#include "app/d3d_app.h"
+#include "platform/os/dialogs.h"
+#include "platform/os/files.h"
+#include "platform/os/library.h"
+#include "platform/os/paths.h"
+#include "scene/scene_proxie.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace os = platform::os;
+
+void lower_case(std::string& text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// When the program path names a file (its name taken literally, without regard to case), out
+// becomes its folder part as given followed by the file's name as the file system has it.
+// Folders are not data files, whatever their names.
+bool exists_as(const std::string& path, std::string& out) {
+  const std::string native = os::native_path(path);
+  std::error_code error;
+  const fs::file_status status = fs::status(native, error);
+  if (!fs::exists(status) || fs::is_directory(status)) return false;
+  const std::size_t folder_end = path.rfind('\\');
+  const std::size_t native_name = native.rfind('/');
+  out = (folder_end == std::string::npos ? std::string() : path.substr(0, folder_end + 1)) +
+        (native_name == std::string::npos ? native : native.substr(native_name + 1));
+  return true;
+}
+
+// The name with a tag put before the first '.' of its file name, when that file exists.
+bool tagged_variant(std::string& name, const char* tag) {
+  const std::size_t separator = name.find_last_of("\\/");
+  const std::size_t dot = name.find('.', separator == std::string::npos ? 0 : separator + 1);
+  if (dot == std::string::npos) return false;
+  std::string candidate = name;
+  candidate.insert(dot, tag);
+  if (!app.file_exists(candidate)) return false;
+  name = std::move(candidate);
+  return true;
+}
+
+}  // namespace
+
+bool scene_proxie::find_file(std::string& out, std::string& name) const {
+  try {
+    const bool scenery = os::is_single_component(scenery_name);
+    const std::string scenery_folder = std::string("scenery\\") + scenery_name + "\\";
+    if (os::is_content_reference(name)) {
+      const std::size_t folder_end = name.find('\\');
+      if (folder_end != std::string::npos) {
+        if (scenery && exists_as(scenery_folder + name, out)) return true;
+        name.erase(0, folder_end + 1);
+      }
+      if (!name.empty()) {
+        const std::string scrambled = name + "x";
+        const std::string candidates[] = {
+            scenery ? scenery_folder + name : std::string(),
+            "common\\" + name,
+            "graphics\\" + name,
+            scenery ? scenery_folder + scrambled : std::string(),
+            "common\\" + scrambled,
+            "graphics\\" + scrambled,
+            "sounds\\" + name,
+        };
+        for (const std::string& candidate : candidates) {
+          if (!candidate.empty() && exists_as(candidate, out)) return true;
+        }
+      }
+    }
+    out = name;
+  } catch (const std::bad_alloc&) {
+    out.clear();
+  }
+  return false;
+}
+
+void scene_proxie::object_path(std::string& name) const {
+  if (load_folder[0] == '\0' || !os::is_content_reference(name)) return;
+  std::string path = std::string(load_folder) + "\\" + name;
+  // A file name: the folder that would hold it must exist; a folder name: the folder itself.
+  const std::string folder =
+      name.find('.') == std::string::npos ? path : path.substr(0, path.rfind('\\'));
+  if (app.is_directory(folder)) name = std::move(path);
+}
+
+bool scene_proxie::night_variant(std::string& name) const {
+  lower_case(name);
+  if (!night) return false;
+  if (name.find("_n.") != std::string::npos) return true;
+  return tagged_variant(name, "_n");
+}
+
+bool scene_proxie::broken_variant(std::string& name) const {
+  return tagged_variant(name, "_b");
+}
+
+object_file_refusal scenery_relative_path(const std::string& chosen, const char* scenery_name,
+                                          std::string& relative) {
+  relative.clear();
+  if (!os::is_single_component(scenery_name)) return object_file_refusal::outside_scenery;
+  std::error_code error;
+  const fs::path folder = fs::weakly_canonical(
+      fs::absolute(os::native_path(std::string("scenery\\") + scenery_name), error), error);
+  if (error) return object_file_refusal::outside_scenery;
+  const fs::path file = fs::weakly_canonical(fs::path(chosen), error);
+  if (error || !file.is_absolute()) return object_file_refusal::outside_scenery;
+  // Inside means below the folder component by component, not merely sharing its text.
+  const auto [f, c] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+  if (f != folder.end() || c == file.end()) return object_file_refusal::outside_scenery;
+
+  std::string inside = file.lexically_relative(folder).generic_string();
+  std::replace(inside.begin(), inside.end(), '/', '\\');
+  lower_case(inside);
+  if (std::strchr(scenery_name, ' ') || inside.find(' ') != std::string::npos) {
+    return object_file_refusal::space_in_path;
+  }
+  relative = std::move(inside);
+  return object_file_refusal::none;
+}
+
+namespace {
+
+bool run_object_file_dialog(const char* scenery_name, std::string& path, const char* title,
+                            const char* prefix, bool save) {
+  os::file_dialog_desc desc;
+  desc.title = title;
+  desc.folder = std::string("scenery\\") + scenery_name;
+  desc.file_name = std::string(prefix) + (save ? ".txt" : "*.txt");
+  desc.filters = {{"Object Files", std::string(prefix) + "*.txt"}, {"Text Files", "*.txt"}};
+  std::optional<std::string> chosen =
+      save ? os::save_file_dialog(desc) : os::open_file_dialog(desc);
+  if (!chosen) return false;
+  // A name typed without an extension takes the list's.
+  const std::size_t name_start = chosen->rfind('/');
+  if (chosen->find('.', name_start == std::string::npos ? 0 : name_start) == std::string::npos) {
+    *chosen += ".txt";
+  }
+  std::string relative;
+  switch (scenery_relative_path(*chosen, scenery_name, relative)) {
+    case object_file_refusal::outside_scenery:
+      os::message_box("Scenery path not found", "Select directory inside your scenery.",
+                      os::message_buttons::ok, os::message_icon::information);
+      return false;
+    case object_file_refusal::space_in_path:
+      os::message_box("Incompatible path name found",
+                      "Path name or file name cannot contain spaces.", os::message_buttons::ok,
+                      os::message_icon::information);
+      return false;
+    case object_file_refusal::none:
+      break;
+  }
+  path = std::move(relative);
+  return true;
+}
+
+}  // namespace
+
+bool scene_proxie::open_object_file_dialog(std::string& path, const char* title,
+                                           const char* prefix) const {
+  try {
+    return run_object_file_dialog(scenery_name, path, title, prefix, false);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool scene_proxie::save_object_file_dialog(std::string& path, const char* title,
+                                           const char* prefix) const {
+  try {
+    return run_object_file_dialog(scenery_name, path, title, prefix, true);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
