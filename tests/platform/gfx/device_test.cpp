@@ -1,0 +1,212 @@
+// The device itself: creation and caps, clears with viewports, present, the resize and reset
+// cycle, render targets read back, and refused requests.
+#include <thread>
+
+#include "gfx_fixture.h"
+
+namespace gfx_test {
+namespace {
+
+TEST_F(device_test, caps_come_from_the_driver) {
+  const gfx::caps& c = dev_->get_caps();
+  EXPECT_FALSE(c.adapter.empty());
+  EXPECT_GE(c.max_texture_width, 2048);
+  EXPECT_EQ(c.max_active_lights, 8);
+  EXPECT_GE(c.max_user_clip_planes, 4);
+  EXPECT_EQ(c.max_vertex_blend_matrices, 4);
+  EXPECT_EQ(c.vertex_shader_major, 3);
+  EXPECT_GT(c.max_vertex_index, 0xFFFFu);
+  EXPECT_GT(c.texture_memory_mb, 0);
+  EXPECT_EQ(dev_->parameters().back_buffer_width, static_cast<std::uint32_t>(width));
+  EXPECT_EQ(dev_->parameters().back_buffer_height, static_cast<std::uint32_t>(height));
+}
+
+TEST_F(device_test, clear_fills_the_viewport_only) {
+  clear(0xFF0000FF);
+  ASSERT_EQ(dev_->set_viewport({100, 50, 40, 30, 0.0f, 1.0f}), os::s_ok);
+  ASSERT_EQ(dev_->clear(0, nullptr, gfx::clear_target, 0xFFFF0000, 1.0f, 0), os::s_ok);
+  EXPECT_TRUE(near_color(pixel(100, 50), 255, 0, 0, 0));
+  EXPECT_TRUE(near_color(pixel(139, 79), 255, 0, 0, 0));
+  EXPECT_TRUE(near_color(pixel(140, 50), 0, 0, 255, 0));
+  EXPECT_TRUE(near_color(pixel(99, 79), 0, 0, 255, 0));
+  EXPECT_TRUE(near_color(pixel(100, 80), 0, 0, 255, 0));
+}
+
+TEST_F(device_test, resize_needs_a_reset_that_keeps_resources) {
+  gfx::texture* t = make_texture(2, 2, [](int, int) { return 0xFF00FF00u; });
+  EXPECT_EQ(dev_->test_cooperative_level(), os::s_ok);
+  os::set_window_rect(window_, 0, 0, 200, 100);
+  EXPECT_EQ(dev_->test_cooperative_level(), os::err_devicenotreset);
+  gfx::present_parameters p = dev_->parameters();
+  p.back_buffer_width = p.back_buffer_height = 0;  // the window's new client size
+  ASSERT_EQ(dev_->reset(p), os::s_ok);
+  EXPECT_EQ(dev_->test_cooperative_level(), os::s_ok);
+  EXPECT_EQ(dev_->parameters().back_buffer_width, 200u);
+  // The texture made before the reset still draws.
+  clear(0xFF000000);
+  dev_->set_texture(0, t);
+  draw_rect(0, 0, 200, 100, 0xFFFFFFFF);
+  EXPECT_TRUE(near_color(pixel(199, 99), 0, 255, 0, 0));
+  EXPECT_EQ(dev_->present(nullptr, nullptr, nullptr), os::s_ok);
+  dev_->set_texture(0, nullptr);
+  t->release();
+}
+
+TEST_F(device_test, presents_into_another_window) {
+  os::window_desc d;
+  d.width = 64;
+  d.height = 48;
+  d.hidden_frame = true;
+  os::window* other = os::create_window(d);
+  ASSERT_NE(other, nullptr);
+  clear(0xFF102030);
+  EXPECT_EQ(dev_->present(nullptr, nullptr, other), os::s_ok);
+  EXPECT_EQ(dev_->present(nullptr, nullptr, nullptr), os::s_ok);
+  // The context is back on the main window: drawing and reading go on there.
+  clear(0xFF405060);
+  EXPECT_TRUE(near_color(pixel(5, 5), 0x40, 0x50, 0x60, 0));
+}
+
+TEST_F(device_test, render_target_reads_back_and_restores) {
+  gfx::render_to_surface* rts = nullptr;
+  gfx::texture* target = nullptr;
+  ASSERT_EQ(dev_->create_texture(64, 32, 1, gfx::usage_render_target, gfx::format::a8r8g8b8,
+                                 gfx::pool::default_pool, &target),
+            os::s_ok);
+  ASSERT_EQ(
+      dev_->create_render_to_surface(64, 32, gfx::format::a8r8g8b8, true, gfx::format::d16, &rts),
+      os::s_ok);
+  gfx::surface* level = nullptr;
+  ASSERT_EQ(target->get_surface_level(0, &level), os::s_ok);
+  clear(0xFF000000);
+  ASSERT_EQ(rts->begin_scene(level, nullptr), os::s_ok);
+  ASSERT_EQ(dev_->clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, 0xFF00FF00, 1.0f, 0),
+            os::s_ok);
+  // A D16 buffer has no stencil to clear.
+  EXPECT_EQ(dev_->clear(0, nullptr, gfx::clear_stencil, 0, 1.0f, 0), os::err_invalidcall);
+  draw_rect(0, 0, 32, 16, 0xFFFF0000);  // top-left quarter red
+  ASSERT_EQ(rts->end_scene(), os::s_ok);
+  std::vector<gfx::argb> px;
+  ASSERT_EQ(dev_->read_pixels(level, {0, 0, 64, 32}, px), os::s_ok);
+  EXPECT_TRUE(near_color(px[0], 255, 0, 0, 0));             // top-left
+  EXPECT_TRUE(near_color(px[31 * 64 + 63], 0, 255, 0, 0));  // bottom-right
+  // Copied into a plain surface too.
+  gfx::surface* plain = nullptr;
+  ASSERT_EQ(dev_->create_offscreen_plain_surface(64, 32, gfx::format::a8r8g8b8, &plain), os::s_ok);
+  ASSERT_EQ(dev_->get_render_target_data(level, plain), os::s_ok);
+  gfx::locked_rect lr;
+  ASSERT_EQ(plain->lock_rect(lr, nullptr, gfx::lock_read_only), os::s_ok);
+  EXPECT_EQ(static_cast<gfx::argb*>(lr.bits)[0], 0xFFFF0000u);
+  plain->unlock_rect();
+  // The rendered texture then draws on the back buffer, top row still on top.
+  dev_->set_texture(0, target);
+  draw_rect(0, 0, 64, 32, 0xFFFFFFFF);
+  EXPECT_TRUE(near_color(pixel(2, 2), 255, 0, 0, 2));
+  EXPECT_TRUE(near_color(pixel(60, 28), 0, 255, 0, 2));
+  dev_->set_texture(0, nullptr);
+  plain->release();
+  level->release();
+  target->release();
+  rts->release();
+}
+
+TEST_F(device_test, cull_modes_mean_screen_winding) {
+  // A triangle clockwise on screen.
+  const rhw_vertex tri[3] = {{10, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                             {100, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                             {10, 100, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+  struct cull_case {
+    std::uint32_t mode;
+    bool drawn;
+  } cases[] = {
+      {gfx::value::cull_ccw, true}, {gfx::value::cull_cw, false}, {gfx::value::cull_none, true}};
+  dev_->set_fvf(rhw_fvf);
+  for (const cull_case& c : cases) {
+    clear(0xFF000000);
+    dev_->set_render_state(gfx::rs::cull_mode, c.mode);
+    ASSERT_EQ(dev_->draw_primitive_up(gfx::primitive::triangle_list, 1, tri, sizeof(rhw_vertex)),
+              os::s_ok);
+    EXPECT_EQ(red(pixel(20, 20)) == 255, c.drawn) << "cull mode " << c.mode;
+  }
+}
+
+TEST_F(device_test, refuses_bad_requests) {
+  gfx::texture* t = nullptr;
+  EXPECT_EQ(dev_->create_texture(1u << 20, 4, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed, &t),
+            os::err_invalidcall);
+  EXPECT_EQ(dev_->create_texture(4, 4, 1, 0, gfx::format::index16, gfx::pool::managed, &t),
+            os::err_invalidcall);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(dev_->set_fvf(gfx::fvf::normal), os::err_invalidcall);  // no position
+  EXPECT_EQ(dev_->draw_primitive(gfx::primitive::triangle_list, 0, 1), os::err_invalidcall);
+  gfx::vertex_buffer* vb = nullptr;
+  ASSERT_EQ(
+      dev_->create_vertex_buffer(3 * sizeof(color_vertex), 0, color_fvf, gfx::pool::managed, &vb),
+      os::s_ok);
+  void* data = nullptr;
+  EXPECT_EQ(vb->lock(0, 4096, &data, 0), os::err_invalidcall);  // past the end
+  dev_->set_fvf(color_fvf);
+  dev_->set_stream_source(0, vb, 0, sizeof(color_vertex));
+  EXPECT_EQ(dev_->draw_primitive(gfx::primitive::triangle_list, 0, 2), os::err_invalidcall);
+  EXPECT_EQ(dev_->draw_primitive(gfx::primitive::triangle_list, 0, 1), os::s_ok);
+  EXPECT_EQ(dev_->light_enable(1000, true), os::err_invalidcall);
+  for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(dev_->light_enable(i * 100, true), os::s_ok);
+  EXPECT_EQ(dev_->light_enable(999, true), os::err_invalidcall);  // nine at once
+  dev_->set_stream_source(0, nullptr, 0, 0);
+  vb->release();
+}
+
+TEST_F(device_test, loader_thread_textures_draw_after_their_fence) {
+  gfx::loader_context* lc = nullptr;
+  ASSERT_EQ(dev_->create_loader_context(&lc), os::s_ok);
+  gfx::texture* t = nullptr;
+  std::thread worker([&] {
+    if (!lc->make_current()) return;
+    t = make_texture(4, 4, [](int, int) { return 0xFF3366CCu; });
+    lc->finish();
+  });
+  worker.join();
+  ASSERT_NE(t, nullptr);
+  clear(0xFF000000);
+  dev_->set_texture(0, t);
+  draw_rect(0, 0, 32, 32, 0xFFFFFFFF);
+  EXPECT_TRUE(near_color(pixel(16, 16), 0x33, 0x66, 0xCC, 0));
+  dev_->set_texture(0, nullptr);
+  t->release();
+  delete lc;
+}
+
+TEST_F(device_test, shader_program_reads_constant_registers) {
+  const char* vs = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+uniform vec4 c[4];
+void main() { gl_Position = vec4(a_position, 1.0) * mat4(c[0], c[1], c[2], c[3]); })";
+  const char* fs = R"(#version 330 core
+uniform vec4 pc[2];
+out vec4 o;
+void main() { o = pc[1]; })";
+  gfx::shader_program* p = nullptr;
+  std::string log;
+  ASSERT_EQ(dev_->create_shader_program(vs, fs, &p, &log), os::s_ok) << log;
+  // Rows of the matrix in registers 0..3: a scale by 0.5.
+  const float m[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1};
+  const float color[8] = {0, 0, 0, 0, 1.0f, 0.5f, 0.0f, 1.0f};
+  dev_->set_vertex_shader_constant_f(0, m, 4);
+  dev_->set_pixel_shader_constant_f(0, color, 2);
+  dev_->set_shader_program(p);
+  const color_vertex quad[4] = {
+      {-1, 1, 0.5f, 0}, {1, 1, 0.5f, 0}, {-1, -1, 0.5f, 0}, {1, -1, 0.5f, 0}};
+  clear(0xFF000000);
+  dev_->set_fvf(color_fvf);
+  ASSERT_EQ(dev_->draw_primitive_up(gfx::primitive::triangle_strip, 2, quad, sizeof(color_vertex)),
+            os::s_ok);
+  EXPECT_TRUE(near_color(pixel(160, 120), 255, 128, 0, 1));
+  EXPECT_TRUE(near_color(pixel(10, 10), 0, 0, 0, 0));  // scaled to the middle half
+  dev_->set_shader_program(nullptr);
+  p->release();
+  EXPECT_EQ(dev_->create_shader_program("not glsl", fs, &p, &log), os::e_fail);
+  EXPECT_FALSE(log.empty());
+}
+
+}  // namespace
+}  // namespace gfx_test
