@@ -284,6 +284,8 @@ hresult device::create(std::uint32_t, device_type type, os::window* focus,
     glGenBuffers(1, &s.up_vertices);
     glGenBuffers(1, &s.up_indices);
     glEnable(GL_PROGRAM_POINT_SIZE);
+    // Sprite coordinates start at the top-left once the origin flip is applied.
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -305,6 +305,7 @@ void device::set_render_state(rs st, std::uint32_t v) {
       break;
   }
   if (st == rs::ambient) s.bump(g_lighting);
+  if (st == rs::clip_plane_enable) s.bump(g_clip);
 }
 
 std::uint32_t device::get_render_state(rs st) const {
@@ -827,7 +828,8 @@ void upload_groups(device::state& s, ff_program& p) {
     }
     up[g_transforms] = gs[g_transforms];
   }
-  if (up[g_lighting] != gs[g_lighting] && p.light_position >= 0) {
+  // (A uniform the program does not use has location -1, which GL ignores.)
+  if (up[g_lighting] != gs[g_lighting] && bits(s.current_key.general, key::lighting, 1)) {
     const std::size_t n = s.enabled_lights.size();
     float pos[max_lights * 4] = {}, dir[max_lights * 4] = {}, dif[max_lights * 4] = {},
                            spe[max_lights * 4] = {}, amb[max_lights * 4] = {},
@@ -906,7 +908,13 @@ void upload_groups(device::state& s, ff_program& p) {
     up[g_texture_matrices] = gs[g_texture_matrices];
   }
   if (up[g_clip] != gs[g_clip]) {
-    glUniform4fv(p.clip_plane, max_clip_planes, &s.clip_planes[0].a);
+    // Planes that are off keep every point (some drivers clip by every distance written).
+    math::plane planes[max_clip_planes];
+    const std::uint32_t mask = s.rs_value(rs::clip_plane_enable);
+    for (int i = 0; i < max_clip_planes; ++i) {
+      planes[i] = (mask & (1u << i)) ? s.clip_planes[i] : math::plane{0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    glUniform4fv(p.clip_plane, max_clip_planes, &planes[0].a);
     up[g_clip] = gs[g_clip];
   }
 }

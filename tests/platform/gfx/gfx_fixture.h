@@ -83,6 +83,10 @@ class device_test : public ::testing::Test {
     ASSERT_EQ(gfx::device::create(0, gfx::device_type::software, window_, params_, dev_), os::s_ok);
     dev_->set_render_state(gfx::rs::lighting, 0);
     dev_->set_render_state(gfx::rs::cull_mode, gfx::value::cull_none);
+    // Texture x vertex alpha, as the program's passes set it; a stage without a texture
+    // reads white, so untextured draws keep their vertex alpha.
+    dev_->set_texture_stage_state(0, gfx::tss::alpha_op, gfx::value::top_modulate);
+    dev_->set_texture_stage_state(0, gfx::tss::alpha_arg2, gfx::value::ta_diffuse);
   }
 
   void TearDown() override {
