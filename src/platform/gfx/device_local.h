@@ -80,7 +80,7 @@ struct ff_key_hash {
 };
 
 // Uniform groups: each program remembers the serial of the values it last received.
-enum ff_group { g_transforms, g_lighting, g_fog, g_misc, g_texture_matrices, g_clip, g_count };
+enum ff_group { g_world, g_camera, g_lighting, g_fog, g_misc, g_texture_matrices, g_clip, g_count };
 
 struct ff_program {
   GLuint gl = 0;

@@ -361,17 +361,17 @@ hresult device::set_transform(transform t, const math::matrix& m) {
   const auto i = static_cast<std::uint32_t>(t);
   if (t == transform::view) {
     s.view = m;
-    s.bump(g_transforms);
+    s.bump(g_camera);
     s.bump(g_lighting);  // lights live in camera space
   } else if (t == transform::projection) {
     s.projection = m;
-    s.bump(g_transforms);
+    s.bump(g_camera);
   } else if (i >= 16 && i < 16 + max_texture_stages) {
     s.texture_matrices[i - 16] = m;
     s.bump(g_texture_matrices);
   } else if (i >= 256 && i < 256 + max_blend_matrices) {
     s.world[i - 256] = m;
-    s.bump(g_transforms);
+    s.bump(g_world);
   } else {
     return os::err_invalidcall;
   }
@@ -816,17 +816,22 @@ bool link_program(const ff_source& src, ff_program& out) {
 void upload_groups(device::state& s, ff_program& p) {
   std::uint32_t* up = p.uploaded;
   const std::uint32_t* gs = s.group_serial;
-  if (up[g_transforms] != gs[g_transforms]) {
-    glUniformMatrix4fv(p.world, max_blend_matrices, GL_FALSE, &s.world[0].m[0][0]);
-    glUniformMatrix4fv(p.view, 1, GL_FALSE, &s.view.m[0][0]);
-    glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.projection.m[0][0]);
+  const bool world = up[g_world] != gs[g_world], camera = up[g_camera] != gs[g_camera];
+  if (world || camera) {
+    // Only the blend matrices the program uses.
+    const int n = bits(s.current_key.general, key::vertex_blend, 2) ? max_blend_matrices : 1;
+    if (world) glUniformMatrix4fv(p.world, n, GL_FALSE, &s.world[0].m[0][0]);
+    if (camera) {
+      glUniformMatrix4fv(p.view, 1, GL_FALSE, &s.view.m[0][0]);
+      glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.projection.m[0][0]);
+    }
     if (p.normal_matrix >= 0) {
-      const int n = bits(s.current_key.general, key::vertex_blend, 2) ? max_blend_matrices : 1;
       float normals[max_blend_matrices * 9];
       for (int i = 0; i < n; ++i) normal_matrix(multiply(s.world[i], s.view), normals + 9 * i);
       glUniformMatrix3fv(p.normal_matrix, n, GL_FALSE, normals);
     }
-    up[g_transforms] = gs[g_transforms];
+    up[g_world] = gs[g_world];
+    up[g_camera] = gs[g_camera];
   }
   // (A uniform the program does not use has location -1, which GL ignores.)
   if (up[g_lighting] != gs[g_lighting] && bits(s.current_key.general, key::lighting, 1)) {
