@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/dxt.h"
 
 namespace platform::gfx {
 
@@ -33,9 +34,6 @@ const gl_format* find_format(format f);
 // Bytes of one row (of blocks, when compressed) and of a whole w x h image.
 std::uint32_t row_pitch(const gl_format& g, std::uint32_t w);
 std::uint32_t image_bytes(const gl_format& g, std::uint32_t w, std::uint32_t h);
-// Expands DXT1/3/5 blocks of a w x h image into 0xAARRGGBB pixels (B, G, R, A bytes).
-void decompress_dxt(format f, const std::uint8_t* blocks, std::uint32_t w, std::uint32_t h,
-                    std::uint8_t* bgra);
 
 // ---- Vertex layouts ----------------------------------------------------------------------
 
