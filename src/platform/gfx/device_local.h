@@ -157,7 +157,7 @@ struct device::state {
   surface* render_target = nullptr;
   surface* depth_stencil = nullptr;
   std::map<framebuffer_key, GLuint> framebuffers;
-  std::uint32_t next_serial = 1;
+  std::atomic<std::uint32_t> next_serial{1};  // loader threads make surfaces too
   bool in_scene = false;
 
   // Recorded state.

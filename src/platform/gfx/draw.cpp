@@ -45,7 +45,8 @@ std::uint32_t vertex_count(primitive p, std::uint32_t count) {
   return 0;
 }
 
-// Points the attributes at a buffer. Skipped when format, buffer and offset are unchanged.
+// Points the attributes at a buffer. Skipped when format, buffer and offset are unchanged;
+// the streaming buffer of user-pointer draws (owner null) is pointed at anew every time.
 void bind_vertices(device::state& s, GLuint buffer, vertex_buffer* owner, std::uint32_t offset,
                    std::uint32_t stride) {
   const vertex_layout& l = *s.current_layout;
@@ -185,9 +186,7 @@ hresult device::draw_primitive_up(primitive p, std::uint32_t count, const void* 
   glBindBuffer(GL_ARRAY_BUFFER, s.up_vertices);
   s.bound_array = s.up_vertices;
   const std::uint32_t offset = stream_data(GL_ARRAY_BUFFER, s.up_vertex_used, vertices, n * stride);
-  s.layout_dirty = true;
   bind_vertices(s, s.up_vertices, nullptr, offset, stride);
-  s.layout_dirty = true;  // the next buffer draw points the attributes again
   glDrawArrays(gl_mode(p), 0, static_cast<GLsizei>(n));
   return os::s_ok;
 }
@@ -210,9 +209,7 @@ hresult device::draw_indexed_primitive_up(primitive p, std::uint32_t min_index,
       stream_data(GL_ARRAY_BUFFER, s.up_vertex_used,
                   static_cast<const std::uint8_t*>(vertices) + std::size_t{min_index} * stride,
                   vertex_count_in * stride);
-  s.layout_dirty = true;
   bind_vertices(s, s.up_vertices, nullptr, voffset, stride);
-  s.layout_dirty = true;
   bind_elements(s, s.up_indices);
   const std::uint32_t ioffset =
       stream_data(GL_ELEMENT_ARRAY_BUFFER, s.up_index_used, indices, n * index_size);

@@ -100,7 +100,8 @@ bool layout_from_fvf(std::uint32_t bits_in, vertex_layout& out) {
     out.rhw = pos == fvf::xyzrhw;
   } else if (pos >= fvf::xyz && pos <= fvf::xyzb5) {
     add(attribute::position, 3, GL_FLOAT, false, 12);
-    int betas = static_cast<int>((pos - fvf::xyz) / 2);
+    // xyz has no betas; xyzb1..xyzb5 have 1..5.
+    const int betas = pos == fvf::xyz ? 0 : static_cast<int>((pos - fvf::xyzrhw) / 2);
     const bool last_index = (bits_in & (fvf::last_beta_ubyte4 | fvf::last_beta_color)) != 0;
     int weights = last_index ? betas - 1 : betas;
     if (weights > 0) {

@@ -155,9 +155,9 @@ hresult base_texture::lock(std::uint32_t face, std::uint32_t level, const os::re
           r->top >= r->bottom) {
         return os::err_invalidcall;
       }
-      const int block = g.compressed ? 4 : 1;
+      const int block = g.compressed ? 4 : 1;  // compressed rows are rows of 4x4 blocks
       offset = static_cast<std::size_t>(r->top / block) * static_cast<std::size_t>(out.pitch) +
-               static_cast<std::size_t>(r->left / block) * (g.compressed ? g.bytes : g.bytes);
+               static_cast<std::size_t>(r->left / block) * g.bytes;
     }
     out.bits = data.data() + offset;
     return os::s_ok;

@@ -103,9 +103,6 @@ class base_texture : public resource {
   std::uint32_t gl_ = 0;
   std::vector<std::vector<std::uint8_t>> cpu_;  // per face and level, made on first lock
   std::atomic<void*> fence_{nullptr};           // set when a loader thread uploaded last
-  // Sampler state last applied to this texture object.
-  std::uint32_t applied_sampler_[8] = {};
-  bool sampler_applied_ = false;
 };
 
 class texture : public base_texture {

@@ -151,7 +151,7 @@ GLenum address(std::uint32_t a) {
 }
 
 // Which part of the applied state a render state belongs to.
-enum class effect { none, key, fog, misc, gl, key_and_gl };
+enum class effect { none, key, lighting, fog, misc, gl };
 
 effect effect_of(rs s) {
   switch (s) {
@@ -186,8 +186,8 @@ effect effect_of(rs s) {
     case rs::point_scale_a:
     case rs::point_scale_b:
     case rs::point_scale_c:
-    case rs::ambient:
       return effect::misc;
+    case rs::ambient: return effect::lighting;
     case rs::zenable:
     case rs::fill_mode:
     case rs::zwrite_enable:
@@ -295,6 +295,9 @@ void device::set_render_state(rs st, std::uint32_t v) {
     case effect::fog:
       s.bump(g_fog);
       break;
+    case effect::lighting:
+      s.bump(g_lighting);
+      break;
     case effect::misc:
       s.bump(g_misc);
       break;
@@ -304,7 +307,7 @@ void device::set_render_state(rs st, std::uint32_t v) {
     default:
       break;
   }
-  if (st == rs::ambient) s.bump(g_lighting);
+  // The enable mask also selects which planes reach the programs.
   if (st == rs::clip_plane_enable) s.bump(g_clip);
 }
 
@@ -644,8 +647,7 @@ void apply_sampler(device::state& s, int i) {
   std::memcpy(&bias, &smp[8], 4);
   glSamplerParameterf(so, GL_TEXTURE_LOD_BIAS, bias);
   glSamplerParameterf(so, GL_TEXTURE_MIN_LOD, static_cast<float>(smp[9]));
-  if (smp[6] == value::filter_anisotropic &&
-      epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+  if (smp[6] == value::filter_anisotropic && s.device_caps.max_anisotropy > 1) {
     glSamplerParameterf(so, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                         static_cast<float>(std::max(1u, smp[10])));
   }
@@ -902,9 +904,6 @@ void upload_groups(device::state& s, ff_program& p) {
                 s.rs_float(rs::point_size_max));
     glUniform3f(p.point_scale, s.rs_float(rs::point_scale_a), s.rs_float(rs::point_scale_b),
                 s.rs_float(rs::point_scale_c));
-    float ga[4];
-    color4(s.rs_value(rs::ambient), ga);
-    glUniform4fv(p.global_ambient, 1, ga);
     up[g_misc] = gs[g_misc];
   }
   if (up[g_texture_matrices] != gs[g_texture_matrices]) {

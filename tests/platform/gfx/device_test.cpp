@@ -156,6 +156,38 @@ TEST_F(device_test, refuses_bad_requests) {
   vb->release();
 }
 
+TEST_F(device_test, fvf_vertex_sizes) {
+  namespace f = gfx::fvf;
+  struct size_case {
+    std::uint32_t bits;
+    std::uint32_t bytes;
+  } cases[] = {
+      {f::xyz, 12},
+      {f::xyzrhw | f::diffuse | f::tex1, 28},
+      {f::xyz | f::normal | f::tex2, 40},
+      {f::xyzb1 | f::diffuse, 20},
+      {f::xyzb3 | f::normal, 36},
+      {f::xyzb4 | f::last_beta_ubyte4 | f::normal, 40},
+      {f::xyz | f::psize | f::specular | f::diffuse, 24},
+      {f::xyz | f::tex3 | f::texcoord_size1(0) | f::texcoord_size3(1) | f::texcoord_size4(2), 44},
+  };
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    ASSERT_EQ(dev_->set_fvf(c.bits), os::s_ok);
+    // A stride of 0 takes the format's own size; the buffer holds exactly one triangle.
+    for (std::uint32_t extra : {0u, 1u}) {
+      gfx::vertex_buffer* vb = nullptr;
+      ASSERT_EQ(dev_->create_vertex_buffer(3 * c.bytes - extra, 0, c.bits, gfx::pool::managed, &vb),
+                os::s_ok);
+      dev_->set_stream_source(0, vb, 0, 0);
+      EXPECT_EQ(dev_->draw_primitive(gfx::primitive::triangle_list, 0, 1),
+                extra ? os::err_invalidcall : os::s_ok);
+      dev_->set_stream_source(0, nullptr, 0, 0);
+      vb->release();
+    }
+  }
+}
+
 TEST_F(device_test, loader_thread_textures_draw_after_their_fence) {
   gfx::loader_context* lc = nullptr;
   ASSERT_EQ(dev_->create_loader_context(&lc), os::s_ok);

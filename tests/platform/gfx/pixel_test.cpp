@@ -70,12 +70,15 @@ TEST_F(pixel_test, lit_sphere_under_directional_and_point_lights) {
   gfx::material m;
   m.diffuse = {1.0f, 0.5f, 0.0f, 1.0f};
   m.ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+  m.specular = {1.0f, 1.0f, 1.0f, 1.0f};
+  m.power = 10.0f;
   struct light_case {
     const char* name;
     gfx::light light;
     gfx::argb ambient;
     int center[3];  // expected at the point nearest the camera
     bool left_brighter;
+    bool specular = false;
   };
   gfx::light directional;
   directional.type = gfx::light_type::directional;
@@ -93,12 +96,22 @@ TEST_F(pixel_test, lit_sphere_under_directional_and_point_lights) {
   attenuated.position = {0.0f, 0.0f, 1.0f};  // 2 in front of the nearest point
   attenuated.attenuation0 = 0.0f;
   attenuated.attenuation2 = 0.5f;  // 1 / (0.5 * 2 * 2) = 0.5
+  gfx::light spot = point;         // at the camera, shining along the view
+  spot.type = gfx::light_type::spot;
+  spot.position = {0.0f, 0.0f, 0.0f};
+  spot.direction = {0.0f, 0.0f, 1.0f};
+  spot.theta = 0.4f;
+  spot.phi = 0.8f;
+  spot.falloff = 1.0f;
+  directional.specular = {1.0f, 1.0f, 1.0f, 1.0f};
   const light_case cases[] = {
       {"directional", directional, 0, {255, 128, 0}, false},
       {"directional with ambient", directional, 0xFF404040, {255, 128, 64}, false},
       {"slanted directional", slanted, 0, {180, 90, 0}, true},
       {"point", point, 0, {0, 0, 0}, true},
       {"attenuated point", attenuated, 0, {128, 64, 0}, false},
+      {"spot on the axis", spot, 0, {255, 128, 0}, false},
+      {"directional with specular", directional, 0, {255, 255, 255}, false, true},
   };
   camera();
   dev_->set_render_state(gfx::rs::lighting, 1);
@@ -108,6 +121,7 @@ TEST_F(pixel_test, lit_sphere_under_directional_and_point_lights) {
     SCOPED_TRACE(c.name);
     clear(0xFF000000);
     dev_->set_render_state(gfx::rs::ambient, c.ambient);
+    dev_->set_render_state(gfx::rs::specular_enable, c.specular);
     ASSERT_EQ(dev_->set_light(7, c.light), os::s_ok);
     ASSERT_EQ(dev_->light_enable(7, true), os::s_ok);
     ASSERT_EQ(dev_->draw_indexed_primitive_up(
@@ -398,6 +412,87 @@ TEST_F(pixel_test, cube_map_by_reflection_vector) {
   }
   dev_->set_texture(0, nullptr);
   cube->release();
+}
+
+TEST_F(pixel_test, texture_transform_of_camera_space_positions) {
+  // Left half red, right half green.
+  gfx::texture* t =
+      make_texture(8, 8, [](int x, int) { return x < 4 ? 0xFFFF0000u : 0xFF00FF00u; });
+  camera();
+  dev_->set_texture(0, t);
+  dev_->set_texture_stage_state(0, gfx::tss::color_op, gfx::value::top_select_arg1);
+  dev_->set_texture_stage_state(0, gfx::tss::texcoord_index, gfx::value::tci_camera_space_position);
+  dev_->set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::value::ttf_count2);
+  // u = x / 8 + 0.5 and v = 0.5 for the eye-space x of the quad at depth 4.
+  math::matrix m;
+  m.m[0][0] = 0.125f;
+  m.m[3][0] = 0.5f;
+  m.m[3][1] = 0.5f;
+  dev_->set_transform(gfx::texture_transform(0), m);
+  clear(0xFF000000);
+  draw_square(4.0f, 2.0f, 0xFFFFFFFF);
+  EXPECT_TRUE(near_color(pixel(140, 120), 255, 0, 0, 0));
+  EXPECT_TRUE(near_color(pixel(180, 120), 0, 255, 0, 0));
+  dev_->set_texture(0, nullptr);
+  t->release();
+}
+
+TEST_F(pixel_test, vertex_blending_between_world_matrices) {
+  struct blend_vertex {
+    float x, y, z, weight;
+    gfx::argb color;
+  };
+  camera();
+  math::matrix moved = identity();
+  moved.m[3][0] = 2.0f;  // 60 pixels to the right at depth 4
+  dev_->set_transform(gfx::world_matrix(1), moved);
+  dev_->set_render_state(gfx::rs::vertex_blend, gfx::value::vbf_1weight);
+  ASSERT_EQ(dev_->set_fvf(gfx::fvf::xyzb1 | gfx::fvf::diffuse), os::s_ok);
+  struct weight_case {
+    float weight;  // of world matrix 0; matrix 1 gets the rest
+    int center_x;
+  } cases[] = {{1.0f, 160}, {0.0f, 220}, {0.5f, 190}};
+  for (const weight_case& c : cases) {
+    clear(0xFF000000);
+    const float w = c.weight, s = 0.2f;
+    const blend_vertex q[4] = {{-s, s, 4, w, 0xFFFFFFFF},
+                               {s, s, 4, w, 0xFFFFFFFF},
+                               {-s, -s, 4, w, 0xFFFFFFFF},
+                               {s, -s, 4, w, 0xFFFFFFFF}};
+    ASSERT_EQ(dev_->draw_primitive_up(gfx::primitive::triangle_strip, 2, q, sizeof q[0]), os::s_ok);
+    EXPECT_EQ(red(pixel(c.center_x, 120)), 255) << "weight " << c.weight;
+    EXPECT_EQ(red(pixel(c.center_x - 10, 120)), 0) << "weight " << c.weight;
+  }
+}
+
+TEST_F(pixel_test, mip_levels_follow_the_mip_filter) {
+  gfx::texture* t = nullptr;
+  ASSERT_EQ(dev_->create_texture(8, 8, 2, 0, gfx::format::a8r8g8b8, gfx::pool::managed, &t),
+            os::s_ok);
+  EXPECT_EQ(t->level_count(), 2u);
+  for (std::uint32_t level = 0; level < 2; ++level) {
+    gfx::surface_desc d;
+    ASSERT_EQ(t->get_level_desc(level, d), os::s_ok);
+    gfx::locked_rect lr;
+    ASSERT_EQ(t->lock_rect(level, lr, nullptr, 0), os::s_ok);
+    for (std::uint32_t i = 0; i < d.width * d.height; ++i) {
+      static_cast<gfx::argb*>(lr.bits)[i] = level ? 0xFF00FF00u : 0xFFFF0000u;
+    }
+    ASSERT_EQ(t->unlock_rect(level), os::s_ok);
+  }
+  dev_->set_texture(0, t);
+  struct mip_case {
+    std::uint32_t mip_filter;
+    int r, g;
+  } cases[] = {{gfx::value::filter_point, 0, 255}, {gfx::value::filter_none, 255, 0}};
+  for (const mip_case& c : cases) {
+    clear(0xFF000000);
+    dev_->set_sampler_state(0, gfx::sampler_state::mip_filter, c.mip_filter);
+    draw_rect(0, 0, 4, 4, 0xFFFFFFFF);  // 8 texels over 4 pixels: level 1
+    EXPECT_TRUE(near_color(pixel(2, 2), c.r, c.g, 0, 0)) << "mip filter " << c.mip_filter;
+  }
+  dev_->set_texture(0, nullptr);
+  t->release();
 }
 
 // ---- Points ------------------------------------------------------------------------------
