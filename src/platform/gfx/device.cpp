@@ -17,6 +17,7 @@ namespace {
 
 // The GL library is loaded once per process; the driver is chosen then.
 bool gl_library_loaded = false;
+device_type loaded_driver = device_type::hardware;
 
 // Every GL window and context asks for the same pixel format: windows whose formats differ
 // cannot share the one context. Depth lives in our own framebuffers.
@@ -60,6 +61,7 @@ bool load_gl(device_type type) {
   }
   if (SDL_GL_LoadLibrary(nullptr) != 0) return false;
   gl_library_loaded = true;
+  loaded_driver = type;
   return true;
 }
 
@@ -139,6 +141,17 @@ void read_caps(caps& c) {
   c.max_multisample = get(GL_MAX_SAMPLES);
 }
 
+// Full screen takes the display mode of the back buffer; windowed leaves full screen.
+bool apply_screen_mode(os::window* w, const present_parameters& p) {
+  const bool full = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (p.windowed) return !full || SDL_SetWindowFullscreen(w->sdl, 0) == 0;
+  SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, static_cast<int>(p.back_buffer_width),
+                       static_cast<int>(p.back_buffer_height),
+                       static_cast<int>(p.fullscreen_refresh_rate), nullptr};
+  if (SDL_SetWindowDisplayMode(w->sdl, &mode) != 0) return false;
+  return full || SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
 void set_swap_interval(const present_parameters& p) {
   SDL_GL_SetSwapInterval(p.presentation_interval == present_interval_immediate ? 0 : 1);
 }
@@ -197,9 +210,14 @@ hresult check_device_format(std::uint32_t usage, format fmt) {
   return os::s_ok;
 }
 
+// GL 3.3 guarantees four samples for colour and depth formats.
 bool check_multisample(std::uint32_t samples) {
   return samples <= 4;
-}  // GL 3.3 guarantees 4
+}
+
+bool driver_selectable() {
+  return !gl_library_loaded;
+}
 
 // ---- Resources' reference counts ---------------------------------------------------------
 
@@ -266,7 +284,7 @@ hresult device::create(std::uint32_t, device_type type, os::window* focus,
     state& s = *d->s_;
     s.window = w;
     s.context = ctx;
-    s.type = type;
+    s.type = loaded_driver;
     s.main_thread = std::this_thread::get_id();
     read_caps(s.device_caps);
     if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
@@ -335,9 +353,16 @@ const present_parameters& device::parameters() const {
 }
 
 hresult device::test_cooperative_level() {
-  const state& s = *s_;
+  state& s = *s_;
   if (!os::is_window(s.window)) return os::err_devicelost;
-  if (!s.params.windowed) return os::s_ok;
+  if (!s.params.windowed) {
+    // A full-screen device is lost while its window is minimised, and then needs a reset.
+    if (SDL_GetWindowFlags(s.window->sdl) & SDL_WINDOW_MINIMIZED) {
+      s.lost = true;
+      return os::err_devicelost;
+    }
+    return s.lost ? os::err_devicenotreset : os::s_ok;
+  }
   const os::rect c = os::client_rect(s.window);
   const bool same = static_cast<std::uint32_t>(c.right) == s.params.back_buffer_width &&
                     static_cast<std::uint32_t>(c.bottom) == s.params.back_buffer_height;
@@ -369,7 +394,9 @@ hresult device::reset(present_parameters& params) {
       return os::err_invalidcall;
     }
     SDL_GL_MakeCurrent(s.window->sdl, s.context);
+    if (!apply_screen_mode(s.window, params)) return os::err_notavailable;
     s.params = params;
+    s.lost = false;
     set_swap_interval(s.params);
 
     // The back buffer and the automatic depth buffer keep their GL names across a reset.

@@ -38,6 +38,9 @@ std::vector<display_mode> display_modes(std::uint32_t adapter, format fmt);
 // format can be made.
 hresult check_device_format(std::uint32_t usage, format fmt);
 bool check_multisample(std::uint32_t samples);
+// Whether the device type still picks the driver: true until the first device of the process
+// loads GL. Later devices run on the driver loaded then, and `device::type` says which.
+bool driver_selectable();
 
 inline constexpr std::uint32_t present_interval_default = 0, present_interval_one = 1,
                                present_interval_immediate = 0x80000000u;
@@ -99,7 +102,7 @@ class device {
   device& operator=(const device&) = delete;
 
   const caps& get_caps() const;
-  device_type type() const;
+  device_type type() const;  // the driver in use: hardware or software
   const present_parameters& parameters() const;
 
   // s_ok, or err_devicenotreset after the window changed size until reset runs.

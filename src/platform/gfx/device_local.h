@@ -159,6 +159,7 @@ struct device::state {
   std::map<framebuffer_key, GLuint> framebuffers;
   std::atomic<std::uint32_t> next_serial{1};  // loader threads make surfaces too
   bool in_scene = false;
+  bool lost = false;  // a full-screen device that was minimised
 
   // Recorded state.
   viewport vp;

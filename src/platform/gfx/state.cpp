@@ -187,7 +187,8 @@ effect effect_of(rs s) {
     case rs::point_scale_b:
     case rs::point_scale_c:
       return effect::misc;
-    case rs::ambient: return effect::lighting;
+    case rs::ambient:
+      return effect::lighting;
     case rs::zenable:
     case rs::fill_mode:
     case rs::zwrite_enable:

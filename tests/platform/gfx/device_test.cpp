@@ -17,6 +17,8 @@ TEST_F(device_test, caps_come_from_the_driver) {
   EXPECT_EQ(c.vertex_shader_major, 3);
   EXPECT_GT(c.max_vertex_index, 0xFFFFu);
   EXPECT_GT(c.texture_memory_mb, 0);
+  EXPECT_EQ(dev_->type(), gfx::device_type::software);
+  EXPECT_FALSE(gfx::driver_selectable());
   EXPECT_EQ(dev_->parameters().back_buffer_width, static_cast<std::uint32_t>(width));
   EXPECT_EQ(dev_->parameters().back_buffer_height, static_cast<std::uint32_t>(height));
 }
@@ -50,6 +52,20 @@ TEST_F(device_test, resize_needs_a_reset_that_keeps_resources) {
   EXPECT_EQ(dev_->present(nullptr, nullptr, nullptr), os::s_ok);
   dev_->set_texture(0, nullptr);
   t->release();
+}
+
+TEST_F(device_test, full_screen_and_back) {
+  gfx::present_parameters p = dev_->parameters();
+  p.windowed = false;
+  p.presentation_interval = gfx::present_interval_default;  // full screen waits for the display
+  ASSERT_EQ(dev_->reset(p), os::s_ok);
+  EXPECT_EQ(dev_->test_cooperative_level(), os::s_ok);
+  clear(0xFF00FF00);
+  EXPECT_EQ(dev_->present(nullptr, nullptr, nullptr), os::s_ok);
+  p.windowed = true;
+  p.presentation_interval = gfx::present_interval_immediate;
+  ASSERT_EQ(dev_->reset(p), os::s_ok);
+  EXPECT_EQ(dev_->test_cooperative_level(), os::s_ok);
 }
 
 TEST_F(device_test, presents_into_another_window) {
