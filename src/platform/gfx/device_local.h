@@ -172,7 +172,6 @@ struct device::state {
   std::vector<std::uint32_t> enabled_lights;  // in the order they were enabled
   material mat;
   math::plane clip_planes[max_clip_planes];
-  std::uint32_t fvf_bits = 0;
   vertex_declaration* declaration = nullptr;
   stream_source stream;
   index_buffer* indices = nullptr;
@@ -196,7 +195,6 @@ struct device::state {
   // Applied GL state.
   GLuint vao = 0;
   GLuint sampler_objects[max_samplers] = {};
-  GLuint bound_textures[max_samplers] = {};
   GLuint bound_program = 0;
   GLuint bound_array = 0, bound_elements = 0;
   GLuint bound_framebuffer = 0;

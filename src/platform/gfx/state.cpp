@@ -468,7 +468,6 @@ hresult device::set_fvf(std::uint32_t bits_in) {
     it = s.fvf_layouts.emplace(bits_in, std::move(l)).first;
   }
   release(s.declaration);
-  s.fvf_bits = bits_in;
   if (s.current_layout != &it->second) {
     s.current_layout = &it->second;
     s.key_dirty = true;
@@ -484,7 +483,6 @@ hresult device::set_vertex_declaration(vertex_declaration* d) {
   d->add_ref();
   release(s.declaration);
   s.declaration = d;
-  s.fvf_bits = 0;
   s.current_layout = &s.declaration_layouts[d->serial_];
   s.key_dirty = true;
   s.layout_dirty = true;

@@ -23,6 +23,39 @@ TEST_F(device_test, caps_come_from_the_driver) {
   EXPECT_EQ(dev_->parameters().back_buffer_height, static_cast<std::uint32_t>(height));
 }
 
+TEST_F(device_test, adapters_modes_and_formats) {
+  ASSERT_GE(gfx::adapter_count(), 1u);
+  gfx::display_mode desktop;
+  ASSERT_TRUE(gfx::desktop_mode(0, desktop));
+  EXPECT_GT(desktop.width, 0u);
+  // Every mode is offered in both formats, in the same order.
+  const auto low = gfx::display_modes(0, gfx::format::r5g6b5);
+  const auto high = gfx::display_modes(0, gfx::format::x8r8g8b8);
+  ASSERT_FALSE(low.empty());
+  ASSERT_EQ(low.size(), high.size());
+  EXPECT_EQ(low[0].width, high[0].width);
+  EXPECT_EQ(high[0].fmt, gfx::format::x8r8g8b8);
+  EXPECT_TRUE(gfx::display_modes(0, gfx::format::a8).empty());
+  struct format_case {
+    std::uint32_t usage;
+    gfx::format fmt;
+    bool ok;
+  } cases[] = {
+      {0, gfx::format::a8r8g8b8, true},
+      {0, gfx::format::v8u8, true},
+      {0, gfx::format::dxt5, true},
+      {gfx::usage_depth_stencil, gfx::format::d24s8, true},
+      {gfx::usage_depth_stencil, gfx::format::d24x4s4, false},
+      {gfx::usage_depth_stencil, gfx::format::a8r8g8b8, false},
+      {gfx::usage_render_target, gfx::format::dxt1, false},
+      {gfx::usage_render_target, gfx::format::r5g6b5, true},
+  };
+  for (const format_case& c : cases) {
+    EXPECT_EQ(gfx::check_device_format(c.usage, c.fmt) == os::s_ok, c.ok)
+        << static_cast<std::uint32_t>(c.fmt);
+  }
+}
+
 TEST_F(device_test, clear_fills_the_viewport_only) {
   clear(0xFF0000FF);
   ASSERT_EQ(dev_->set_viewport({100, 50, 40, 30, 0.0f, 1.0f}), os::s_ok);
@@ -165,6 +198,36 @@ TEST_F(device_test, refuses_bad_requests) {
   dev_->set_stream_source(0, vb, 0, sizeof(color_vertex));
   EXPECT_EQ(dev_->draw_primitive(gfx::primitive::triangle_list, 0, 2), os::err_invalidcall);
   EXPECT_EQ(dev_->draw_primitive(gfx::primitive::triangle_list, 0, 1), os::s_ok);
+  using u = gfx::decl_usage;
+  using dt = gfx::decl_type;
+  const gfx::vertex_element no_position[] = {{0, 0, dt::float3, 0, u::normal, 0}, gfx::decl_end};
+  const gfx::vertex_element same_slot[] = {{0, 0, dt::float3, 0, u::position, 0},
+                                           {0, 12, dt::float1, 0, u::psize, 0},
+                                           {0, 16, dt::float3, 0, u::binormal, 0},
+                                           gfx::decl_end};
+  const gfx::vertex_element second_stream[] = {
+      {0, 0, dt::float3, 0, u::position, 0}, {1, 0, dt::float2, 0, u::texcoord, 0}, gfx::decl_end};
+  const gfx::vertex_element ninth_set[] = {
+      {0, 0, dt::float3, 0, u::position, 0}, {0, 12, dt::float2, 0, u::texcoord, 8}, gfx::decl_end};
+  const gfx::vertex_element full[] = {
+      {0, 0, dt::float3, 0, u::position, 0},       {0, 12, dt::float4, 0, u::blend_weight, 0},
+      {0, 28, dt::ubyte4, 0, u::blend_indices, 0}, {0, 32, dt::float3, 0, u::normal, 0},
+      {0, 44, dt::color, 0, u::color, 0},          {0, 48, dt::color, 0, u::color, 1},
+      {0, 52, dt::float1, 0, u::texcoord, 7},      {0, 56, dt::float3, 0, u::tangent, 0},
+      {0, 68, dt::float3, 0, u::binormal, 0},      gfx::decl_end};
+  struct decl_case {
+    const gfx::vertex_element* elements;
+    bool ok;
+  } decls[] = {{no_position, false},
+               {same_slot, false},
+               {second_stream, false},
+               {ninth_set, false},
+               {full, true}};
+  for (const decl_case& c : decls) {
+    gfx::vertex_declaration* d = nullptr;
+    EXPECT_EQ(dev_->create_vertex_declaration(c.elements, &d) == os::s_ok, c.ok);
+    if (d) d->release();
+  }
   EXPECT_EQ(dev_->light_enable(1000, true), os::err_invalidcall);
   for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(dev_->light_enable(i * 100, true), os::s_ok);
   EXPECT_EQ(dev_->light_enable(999, true), os::err_invalidcall);  // nine at once
