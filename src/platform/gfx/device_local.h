@@ -47,6 +47,7 @@ struct vertex_attribute {
 
 // The attributes of a vertex format and the facts the fixed-function key needs.
 struct vertex_layout {
+  std::uint32_t serial = 0;  // identifies the layout to the attribute setup
   std::vector<vertex_attribute> attributes;
   std::uint32_t stride = 0;  // the size of one vertex as the format describes it
   bool rhw = false, normal = false, diffuse = false, specular = false, psize = false;
@@ -199,15 +200,13 @@ struct device::state {
   GLuint bound_array = 0, bound_elements = 0;
   GLuint bound_framebuffer = 0;
   const vertex_layout* current_layout = nullptr;
-  const vertex_layout* applied_layout = nullptr;
-  vertex_buffer* applied_vb = nullptr;
+  std::uint32_t applied_layout = 0, applied_buffer = 0;  // serials
   std::uint32_t applied_offset = 0, applied_stride = 0;
   std::uint32_t enabled_attributes = 0;
   GLuint up_vertices = 0, up_indices = 0;  // streaming buffers of the user-pointer draws
   std::uint32_t up_vertex_used = 0, up_index_used = 0;
 
   std::unordered_map<std::uint32_t, vertex_layout> fvf_layouts;
-  std::unordered_map<std::uint32_t, vertex_layout> declaration_layouts;  // by serial
   std::unordered_map<ff_key, ff_program, ff_key_hash> programs;
   ff_program* current_ff = nullptr;
   ff_key current_key;

@@ -45,13 +45,14 @@ std::uint32_t vertex_count(primitive p, std::uint32_t count) {
   return 0;
 }
 
-// Points the attributes at a buffer. Skipped when format, buffer and offset are unchanged;
-// the streaming buffer of user-pointer draws (owner null) is pointed at anew every time.
-void bind_vertices(device::state& s, GLuint buffer, vertex_buffer* owner, std::uint32_t offset,
-                   std::uint32_t stride) {
+// Points the attributes at a buffer. Skipped when format, buffer and offset are unchanged
+// (compared by serial: addresses and GL names are reused after a release); the streaming
+// buffer of user-pointer draws (serial 0) is pointed at anew every time.
+void bind_vertices(device::state& s, GLuint buffer, std::uint32_t buffer_serial,
+                   std::uint32_t offset, std::uint32_t stride) {
   const vertex_layout& l = *s.current_layout;
-  if (!s.layout_dirty && s.applied_layout == &l && s.applied_vb == owner &&
-      s.applied_offset == offset && s.applied_stride == stride && owner) {
+  if (!s.layout_dirty && s.applied_layout == l.serial && s.applied_buffer == buffer_serial &&
+      s.applied_offset == offset && s.applied_stride == stride && buffer_serial) {
     return;
   }
   if (s.bound_array != buffer) glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -76,8 +77,8 @@ void bind_vertices(device::state& s, GLuint buffer, vertex_buffer* owner, std::u
   if (!(enabled & (1u << attribute::specular)))
     glVertexAttrib4f(attribute::specular, 0.0f, 0.0f, 0.0f, 0.0f);
   s.enabled_attributes = enabled;
-  s.applied_layout = &l;
-  s.applied_vb = owner;
+  s.applied_layout = l.serial;
+  s.applied_buffer = buffer_serial;
   s.applied_offset = offset;
   s.applied_stride = stride;
   s.layout_dirty = false;
@@ -139,7 +140,7 @@ hresult device::draw_primitive(primitive p, std::uint32_t start_vertex, std::uin
   if (stride == 0 || end > vb->size()) return os::err_invalidcall;
   wait_fence(vb->fence_);
   if (!apply_state(s)) return os::err_invalidcall;
-  bind_vertices(s, vb->gl_, vb, s.stream.offset, stride);
+  bind_vertices(s, vb->gl_, vb->serial_, s.stream.offset, stride);
   glDrawArrays(gl_mode(p), static_cast<GLint>(start_vertex), static_cast<GLsizei>(n));
   return os::s_ok;
 }
@@ -163,7 +164,7 @@ hresult device::draw_indexed_primitive(primitive p, int base_vertex, std::uint32
   wait_fence(vb->fence_);
   wait_fence(ib->fence_);
   if (!apply_state(s)) return os::err_invalidcall;
-  bind_vertices(s, vb->gl_, vb, s.stream.offset, stride);
+  bind_vertices(s, vb->gl_, vb->serial_, s.stream.offset, stride);
   bind_elements(s, ib->gl_);
   const GLenum type = index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
   const void* at =
@@ -186,7 +187,7 @@ hresult device::draw_primitive_up(primitive p, std::uint32_t count, const void* 
   glBindBuffer(GL_ARRAY_BUFFER, s.up_vertices);
   s.bound_array = s.up_vertices;
   const std::uint32_t offset = stream_data(GL_ARRAY_BUFFER, s.up_vertex_used, vertices, n * stride);
-  bind_vertices(s, s.up_vertices, nullptr, offset, stride);
+  bind_vertices(s, s.up_vertices, 0, offset, stride);
   glDrawArrays(gl_mode(p), 0, static_cast<GLsizei>(n));
   return os::s_ok;
 }
@@ -209,7 +210,7 @@ hresult device::draw_indexed_primitive_up(primitive p, std::uint32_t min_index,
       stream_data(GL_ARRAY_BUFFER, s.up_vertex_used,
                   static_cast<const std::uint8_t*>(vertices) + std::size_t{min_index} * stride,
                   vertex_count_in * stride);
-  bind_vertices(s, s.up_vertices, nullptr, voffset, stride);
+  bind_vertices(s, s.up_vertices, 0, voffset, stride);
   bind_elements(s, s.up_indices);
   const std::uint32_t ioffset =
       stream_data(GL_ELEMENT_ARRAY_BUFFER, s.up_index_used, indices, n * index_size);

@@ -313,8 +313,9 @@ hresult device::create_volume_texture(std::uint32_t w, std::uint32_t h, std::uin
 // ---- Surfaces ----------------------------------------------------------------------------
 
 surface::~surface() {
+  // Framebuffers belong to the main context; surfaces made on a loader thread have none.
   device::state& s = dev_->internals();
-  forget_surface(s, serial_);
+  if (s.on_main_thread()) forget_surface(s, serial_);
   if (gl_texture_) glDeleteTextures(1, &gl_texture_);
   if (gl_renderbuffer_) glDeleteRenderbuffers(1, &gl_renderbuffer_);
   if (owner_) owner_->release();
@@ -519,6 +520,7 @@ hresult device::create_vertex_buffer(std::uint32_t length, std::uint32_t, std::u
     auto* b = new vertex_buffer(this);
     b->cpu_.assign(length, 0);
     b->fvf_ = fvf_bits;
+    b->serial_ = s_->next_serial++;
     glGenBuffers(1, &b->gl_);
     upload_buffer(b->gl_, b->cpu_, 0, length, true);
     place_fence(*s_, b->fence_);
@@ -559,18 +561,21 @@ hresult device::create_vertex_declaration(const vertex_element* elements,
       if (list.size() >= 64) return os::err_invalidcall;  // a list without its end marker
       list.push_back(*e);
     }
-    vertex_layout layout;
-    if (!layout_from_declaration(list, layout)) return os::err_invalidcall;
+    auto layout = std::make_unique<vertex_layout>();
+    if (!layout_from_declaration(list, *layout)) return os::err_invalidcall;
+    layout->serial = s_->next_serial++;
     auto* d = new vertex_declaration(this);
     d->elements_ = std::move(list);
-    d->serial_ = s_->next_serial++;
-    s_->declaration_layouts[d->serial_] = std::move(layout);
+    d->layout_ = std::move(layout);
     *out = d;
     return os::s_ok;
   } catch (...) {
     return os::e_outofmemory;
   }
 }
+
+vertex_declaration::vertex_declaration(device* d) : resource(d) {}
+vertex_declaration::~vertex_declaration() = default;
 
 // ---- Render to surface -------------------------------------------------------------------
 

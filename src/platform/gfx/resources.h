@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,7 @@ class vertex_buffer : public resource {
   std::uint32_t lock_begin_ = 0, lock_end_ = 0;
   bool locked_ = false;
   std::atomic<void*> fence_{nullptr};
+  std::uint32_t serial_ = 0;
 };
 
 class index_buffer : public resource {
@@ -232,18 +234,21 @@ inline constexpr int binormal = 4;
 inline constexpr int count = 16;
 }  // namespace attribute
 
+struct vertex_layout;
+
 class vertex_declaration : public resource {
  public:
   const std::vector<vertex_element>& elements() const { return elements_; }
 
  private:
   friend class device;
-  explicit vertex_declaration(device* d) : resource(d) {}
+  explicit vertex_declaration(device* d);
+  ~vertex_declaration() override;
 
  public:
   // The device's own data, shared by its files; not for the program.
   std::vector<vertex_element> elements_;
-  std::uint32_t serial_ = 0;
+  std::unique_ptr<vertex_layout> layout_;
 };
 
 // A GLSL vertex and fragment pair. The vertex stage sees the vertex constant registers as

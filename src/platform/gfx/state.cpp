@@ -465,6 +465,7 @@ hresult device::set_fvf(std::uint32_t bits_in) {
   if (it == s.fvf_layouts.end()) {
     vertex_layout l;
     if (!layout_from_fvf(bits_in, l)) return os::err_invalidcall;
+    l.serial = s.next_serial++;
     it = s.fvf_layouts.emplace(bits_in, std::move(l)).first;
   }
   release(s.declaration);
@@ -483,7 +484,7 @@ hresult device::set_vertex_declaration(vertex_declaration* d) {
   d->add_ref();
   release(s.declaration);
   s.declaration = d;
-  s.current_layout = &s.declaration_layouts[d->serial_];
+  s.current_layout = d->layout_.get();
   s.key_dirty = true;
   s.layout_dirty = true;
   return os::s_ok;

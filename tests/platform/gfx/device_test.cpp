@@ -267,6 +267,31 @@ TEST_F(device_test, fvf_vertex_sizes) {
   }
 }
 
+TEST_F(device_test, a_new_buffer_in_a_released_ones_place_draws_its_own_vertices) {
+  // The second buffer usually gets the first one's address and GL name.
+  for (gfx::argb color : {0xFFFF0000u, 0xFF00FF00u}) {
+    gfx::vertex_buffer* vb = nullptr;
+    ASSERT_EQ(
+        dev_->create_vertex_buffer(4 * sizeof(rhw_vertex), 0, rhw_fvf, gfx::pool::managed, &vb),
+        os::s_ok);
+    rhw_vertex* v = nullptr;
+    ASSERT_EQ(vb->lock(0, 0, reinterpret_cast<void**>(&v), 0), os::s_ok);
+    const float x = color == 0xFFFF0000u ? 0.0f : 100.0f;
+    v[0] = {x, 0, 0.5f, 1, color, 0, 0};
+    v[1] = {x + 50, 0, 0.5f, 1, color, 0, 0};
+    v[2] = {x, 50, 0.5f, 1, color, 0, 0};
+    v[3] = {x + 50, 50, 0.5f, 1, color, 0, 0};
+    vb->unlock();
+    clear(0xFF000000);
+    dev_->set_fvf(rhw_fvf);
+    dev_->set_stream_source(0, vb, 0, sizeof(rhw_vertex));
+    ASSERT_EQ(dev_->draw_primitive(gfx::primitive::triangle_strip, 0, 2), os::s_ok);
+    EXPECT_EQ(pixel(static_cast<int>(x) + 25, 25), color);
+    dev_->set_stream_source(0, nullptr, 0, 0);
+    vb->release();
+  }
+}
+
 TEST_F(device_test, loader_thread_textures_draw_after_their_fence) {
   gfx::loader_context* lc = nullptr;
   ASSERT_EQ(dev_->create_loader_context(&lc), os::s_ok);
