@@ -474,7 +474,19 @@ hresult device::create_offscreen_plain_surface(std::uint32_t w, std::uint32_t h,
 
 // ---- Buffers -----------------------------------------------------------------------------
 
+namespace {
+
+// Deleting a buffer unbinds it, and its name may come back: the binding caches forget it.
+void forget_buffer(device::state& s, GLuint name) {
+  if (!s.on_main_thread()) return;
+  if (s.bound_array == name) s.bound_array = 0;
+  if (s.bound_elements == name) s.bound_elements = 0;
+}
+
+}  // namespace
+
 vertex_buffer::~vertex_buffer() {
+  forget_buffer(dev_->internals(), gl_);
   if (gl_) glDeleteBuffers(1, &gl_);
   if (void* f = fence_.exchange(nullptr)) glDeleteSync(static_cast<GLsync>(f));
 }
@@ -492,6 +504,7 @@ hresult vertex_buffer::unlock() {
 }
 
 index_buffer::~index_buffer() {
+  forget_buffer(dev_->internals(), gl_);
   if (gl_) glDeleteBuffers(1, &gl_);
   if (void* f = fence_.exchange(nullptr)) glDeleteSync(static_cast<GLsync>(f));
 }
