@@ -189,6 +189,11 @@ void base_texture::upload(std::uint32_t face, std::uint32_t level) {
   } else {
     glTexSubImage2D(t, l, 0, 0, w, h, g.layout, g.type, data.data());
   }
+  // Textures that make their own mip levels rebuild them from a new top level.
+  const bool last_face = kind_ != kind::cube || face == 5;
+  if ((usage_ & usage_auto_gen_mipmap) && level == 0 && last_face && levels_ > 1 && !g.compressed) {
+    glGenerateMipmap(target);
+  }
   glBindTexture(target, 0);
   place_fence(dev_->internals(), fence_);
 }

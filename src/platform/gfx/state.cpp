@@ -2,7 +2,6 @@
 // planes, vertex formats and streams. Each setter notes what it changed (a GL state, the
 // fixed-function key, a uniform group) for the next draw to apply.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "platform/gfx/device_local.h"

@@ -480,7 +480,15 @@ TEST_F(pixel_test, mip_levels_follow_the_mip_filter) {
     }
     ASSERT_EQ(t->unlock_rect(level), os::s_ok);
   }
-  dev_->set_texture(0, t);
+  // A texture that makes its own levels shows the top level's colour at level 1.
+  gfx::texture* automatic = nullptr;
+  ASSERT_EQ(dev_->create_texture(8, 8, 2, gfx::usage_auto_gen_mipmap, gfx::format::a8r8g8b8,
+                                 gfx::pool::managed, &automatic),
+            os::s_ok);
+  gfx::locked_rect top;
+  ASSERT_EQ(automatic->lock_rect(0, top, nullptr, 0), os::s_ok);
+  for (int i = 0; i < 64; ++i) static_cast<gfx::argb*>(top.bits)[i] = 0xFF0000FFu;
+  ASSERT_EQ(automatic->unlock_rect(0), os::s_ok);
   struct mip_case {
     std::uint32_t mip_filter;
     int r, g;
@@ -488,10 +496,15 @@ TEST_F(pixel_test, mip_levels_follow_the_mip_filter) {
   for (const mip_case& c : cases) {
     clear(0xFF000000);
     dev_->set_sampler_state(0, gfx::sampler_state::mip_filter, c.mip_filter);
+    dev_->set_texture(0, t);
     draw_rect(0, 0, 4, 4, 0xFFFFFFFF);  // 8 texels over 4 pixels: level 1
     EXPECT_TRUE(near_color(pixel(2, 2), c.r, c.g, 0, 0)) << "mip filter " << c.mip_filter;
+    dev_->set_texture(0, automatic);
+    draw_rect(0, 0, 4, 4, 0xFFFFFFFF);
+    EXPECT_TRUE(near_color(pixel(2, 2), 0, 0, 255, 0)) << "mip filter " << c.mip_filter;
   }
   dev_->set_texture(0, nullptr);
+  automatic->release();
   t->release();
 }
 
