@@ -202,18 +202,19 @@ class device {
   // Number of fixed-function programs generated so far (one per distinct state key).
   std::size_t fixed_function_program_count() const;
 
+  // The recorded and applied state, for the device's own files and resources.
   struct state;
   state& internals() { return *s_; }
 
  private:
   device();
-  friend class loader_context;
   std::unique_ptr<state> s_;
 };
 
 // A GL context shared with the device's for a loader thread: made with the device on the
 // main thread, made current by the loader thread, which creates and fills textures and
-// buffers and then calls `finish` (fencing what it made). Destroyed on the main thread.
+// buffers and then calls `finish`. Each upload there leaves a fence that the main thread
+// waits on before the resource's first use. Destroyed on the main thread.
 class loader_context {
  public:
   ~loader_context();

@@ -292,22 +292,39 @@ TEST_F(device_test, a_new_buffer_in_a_released_ones_place_draws_its_own_vertices
   }
 }
 
-TEST_F(device_test, loader_thread_textures_draw_after_their_fence) {
+TEST_F(device_test, loader_thread_resources_draw_after_their_fence) {
   gfx::loader_context* lc = nullptr;
   ASSERT_EQ(dev_->create_loader_context(&lc), os::s_ok);
   gfx::texture* t = nullptr;
+  gfx::vertex_buffer* vb = nullptr;
   std::thread worker([&] {
     if (!lc->make_current()) return;
     t = make_texture(4, 4, [](int, int) { return 0xFF3366CCu; });
+    if (dev_->create_vertex_buffer(4 * sizeof(rhw_vertex), 0, rhw_fvf, gfx::pool::managed, &vb) ==
+        os::s_ok) {
+      rhw_vertex* v = nullptr;
+      vb->lock(0, 0, reinterpret_cast<void**>(&v), 0);
+      v[0] = {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0};
+      v[1] = {32, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0};
+      v[2] = {0, 32, 0.5f, 1, 0xFFFFFFFF, 0, 1};
+      v[3] = {32, 32, 0.5f, 1, 0xFFFFFFFF, 1, 1};
+      vb->unlock();
+    }
     lc->finish();
   });
   worker.join();
   ASSERT_NE(t, nullptr);
+  ASSERT_NE(vb, nullptr);
   clear(0xFF000000);
   dev_->set_texture(0, t);
-  draw_rect(0, 0, 32, 32, 0xFFFFFFFF);
+  dev_->set_fvf(rhw_fvf);
+  dev_->set_stream_source(0, vb, 0, sizeof(rhw_vertex));
+  ASSERT_EQ(dev_->draw_primitive(gfx::primitive::triangle_strip, 0, 2), os::s_ok);
   EXPECT_TRUE(near_color(pixel(16, 16), 0x33, 0x66, 0xCC, 0));
+  EXPECT_TRUE(near_color(pixel(40, 16), 0, 0, 0, 0));
+  dev_->set_stream_source(0, nullptr, 0, 0);
   dev_->set_texture(0, nullptr);
+  vb->release();
   t->release();
   delete lc;
 }
