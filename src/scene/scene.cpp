@@ -2,8 +2,11 @@
 #include "scene/scene.h"
 
 #include "app/d3d_app.h"
+#include "app/sound_device.h"
+#include "app/speech.h"
 #include "scene/scene_proxie.h"
 
+scene::scene() = default;
 
 scene::~scene() {
   // A start that ended early leaves the shutdown to the destructor.
@@ -15,8 +18,19 @@ bool scene::init() {
   // Video settings first; only without a settings file does the options dialog ask.
   if (!load_video_settings() && !app.quick_start_dialog()) return false;
 
+  proxie.loading_message("Loading Sounds");
+  sound_card.init();
+  narrator.init();
+  load_sounds();
+
   proxie.loading_message("Creating Scene");
   load_settings();
+
+  if (sound_card.initialised && sound_card.music_on) {
+    sound_card.send_music_command("open \"music\\intro.mp3\" alias MediaFile");
+    set_music_volume(sound_card.volume_music);
+    sound_card.send_music_command("play MediaFile notify", app.main_window);
+  }
 
   scan_map = new std::uint32_t[scan_map_size * scan_map_size];
   return true;
@@ -26,6 +40,15 @@ void scene::shutdown() {
   if (!started_) return;
   started_ = false;
   save_settings();
+
+  for (auto& slot : sounds) slot.reset();
+  one_shot_sound.reset();
+  sound_card.send_music_command("stop MediaFile");
+  sound_card.send_music_command("close MediaFile");
+  narrator.stop();
+  narrator.release();
+  sound_card.release();
+
   delete[] scan_map;
   scan_map = nullptr;
 }
@@ -36,4 +59,6 @@ void scene::frame_move() {
     return;
   }
   proxie.step_clock();
+  // The camera is not part of the scene yet: it stands still and rides in no vehicle.
+  update_ambient_sound(0.0f, false);
 }

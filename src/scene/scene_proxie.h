@@ -40,6 +40,16 @@ class scene_proxie {
   // A consistent copy of loading_text, for the thread that draws it.
   std::string loading_text_copy() const;
 
+  // Sounds and music. Scene sounds go by their slot (scene::sound_index); other slots do
+  // nothing.
+  void play_sound(int index);
+  void stop_sound(int index);
+  void set_sound_volume(int index, int hundredths_db);
+  // Plays a wave file once at the sounds volume, in place of the one played before.
+  void play_sound_file(const char* path);
+  // Starts a track of "music\*.mp3" other than the intro, chosen at random, when music is on.
+  void play_next_music();
+
   // --- clock ---
   float frame_time = 0.1f;      // smoothed real frame time, s
   float sim_frame_time = 0.1f;  // frame_time x sim_rate

@@ -12,7 +12,9 @@ namespace {
 
 using namespace platform::os;
 
-lresult ignore(window*, std::uint32_t, wparam, lparam) { return 0; }
+lresult ignore(window*, std::uint32_t, wparam, lparam) {
+  return 0;
+}
 
 TEST(PostFromThreads, EveryMessageArrivesInItsThreadsOrder) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
