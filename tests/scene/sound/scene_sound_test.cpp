@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "app/d3d_app.h"
 #include "app/main_module.h"
 #include "app/sound_device.h"
+#include "app/speech.h"
 #include "platform/os/messages.h"
 #include "platform/os/random.h"
 #include "scene/scene.h"
@@ -138,7 +140,10 @@ TEST_F(program_sound, scene_sounds_play_at_the_level_their_volume_gives) {
   for (const char* name : {"thunder", "rain", "click"}) {
     folder.write(std::string("sounds/") + name + ".wav", tone_wave(441.0, 0.15));
   }
+  folder.write("sounds/horn.wav", "RIFF\x04\0\0\0WAVE");
+  app.clear_log();
   start(sound_settings(0));
+  EXPECT_NE(app.log_text().find("Failed to load sounds\\horn.wav"), std::string::npos);
   const auto play = [](auto action) {
     action();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -154,7 +159,7 @@ TEST_F(program_sound, scene_sounds_play_at_the_level_their_volume_gives) {
   proxie.set_sound_volume(scene::click_sound, -1200);
   play([] { proxie.play_sound(scene::click_sound); });
   play([] { proxie.play_sound_file("sounds\\click.wav"); });  // at the sounds volume
-  play([] { proxie.play_sound(scene::horn_sound); });         // never loaded: silent
+  play([] { proxie.play_sound(scene::horn_sound); });         // failed to load: silent
   play([] { proxie.play_sound(scene::sound_count); });        // no such slot
 
   const capture sound = record();
@@ -187,6 +192,33 @@ TEST_F(program_sound, the_wind_follows_the_wind_speed_and_the_air_density) {
   EXPECT_NEAR(tone_hz(sound.left, heard[0]), 2000.0 * 2100 / file_rate, 4.0);
   EXPECT_NEAR(tone_hz(sound.left, heard[1]), 2000.0 * 1301 / file_rate, 4.0);
   EXPECT_NEAR(heard[0].seconds(), 0.4, 0.05);
+}
+
+TEST_F(program_sound, speech_speaks_while_on_and_once_a_second_by_the_scene_clock) {
+  start(sound_settings(0));
+  ASSERT_TRUE(narrator.initialised);
+  ASSERT_GT(narrator.voice_count, 0);
+  char name[8] = "unset";
+  narrator.voice_name(narrator.voice_count, name, sizeof name);  // no such voice
+  EXPECT_STREQ(name, "unset");
+  narrator.voice_name(0, name, sizeof name);
+  EXPECT_GT(std::strlen(name), 0u);
+  EXPECT_LT(std::strlen(name), sizeof name);
+
+  const auto say_at = [](std::uint32_t clock_ms) {
+    proxie.clock_ms = clock_ms;
+    narrator.speak("Hello");
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  };
+  narrator.speech_on = 0;
+  say_at(1000);  // speech is off
+  narrator.speech_on = 1;
+  say_at(5000);
+  say_at(5600);  // within a second of the last: dropped
+  say_at(6000);
+
+  const capture sound = record();
+  EXPECT_EQ(audio_test::find_segments(sound, 150.0).size(), 2u);
 }
 
 class program_music : public program_sound {
@@ -235,6 +267,8 @@ TEST_F(program_music, stop_does_not_advance_and_with_music_off_a_notice_starts_n
   sound_card.send_music_command("stop MediaFile");
   run_ms(600);  // long past the intro's end
 
+  os::post_message(app.main_window, os::mm_mcinotify, 4 /* aborted */, 0);
+  run_ms(400);
   sound_card.music_on = 0;
   post_notice();
   run_ms(400);
@@ -248,7 +282,7 @@ TEST_F(program_music, stop_does_not_advance_and_with_music_off_a_notice_starts_n
   EXPECT_NEAR(tone_hz(sound.left, heard[0]), 300.0, 9.0);
   EXPECT_LT(heard[0].seconds(), 0.25) << "the intro was stopped";
   EXPECT_NEAR(tone_hz(sound.left, heard[1]), 600.0, 18.0);
-  EXPECT_GT(heard[1].begin - heard[0].end, audio_test::frames_of_ms(900.0));
+  EXPECT_GT(heard[1].begin - heard[0].end, audio_test::frames_of_ms(1300.0));
 }
 
 }  // namespace
