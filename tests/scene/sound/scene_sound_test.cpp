@@ -153,10 +153,14 @@ TEST_F(program_sound, scene_sounds_play_at_the_level_their_volume_gives) {
   world.apply_volumes();
   play([] { proxie.play_sound(scene::thunder_sound); });  // -600
   play([] { proxie.play_sound(scene::rain_sound); });     // -2000 of the water sounds
+  // With the switch off nothing plays, but volumes still change.
   sound_card.sound_on = 0;
-  play([] { proxie.play_sound(scene::click_sound); });  // the switch is off: silent
-  sound_card.sound_on = 1;
+  sound_buffer* click = world.sounds[scene::click_sound].get();
+  play([] { proxie.play_sound(scene::click_sound); });
+  play([click] { sound_card.restart(click); });
+  play([click] { sound_card.play_looping(click); });
   proxie.set_sound_volume(scene::click_sound, -1200);
+  sound_card.sound_on = 1;
   play([] { proxie.play_sound(scene::click_sound); });
   play([] { proxie.play_sound_file("sounds\\click.wav"); });  // at the sounds volume
   play([] { proxie.play_sound(scene::horn_sound); });         // failed to load: silent
