@@ -26,7 +26,7 @@ sound_buffer* scene_sound(int index) {
 
 }  // namespace
 
-float air_density(float altitude) {
+float standard_air_density(float altitude) {
   if (altitude <= tropopause) {
     return sea_level_density * std::pow(1.0f - 2.2557e-5f * altitude, 4.2561f);
   }
@@ -35,7 +35,7 @@ float air_density(float altitude) {
 
 int wind_sound_frequency(float forward_move, float wind_speed, float altitude) {
   const float felt =
-      (std::fabs(forward_move) + wind_speed) * air_density(altitude) / sea_level_density;
+      (std::fabs(forward_move) + wind_speed) * standard_air_density(altitude) / sea_level_density;
   return 100 + static_cast<int>(1000.0f * std::min(50.0f, felt));
 }
 

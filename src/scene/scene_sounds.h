@@ -3,7 +3,7 @@
 #pragma once
 
 // Air density in kg/m3 at an altitude in metres of the standard atmosphere.
-float air_density(float altitude);
+float standard_air_density(float altitude);
 // Hz for the wind sound: 100 + 1000 x min(50, (|forward move| + wind speed) x density / 1.225).
 int wind_sound_frequency(float forward_move, float wind_speed, float altitude);
 // Hz for the wave sound: 100 + 1000 x min(50, |forward move|).

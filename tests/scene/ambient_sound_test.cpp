@@ -10,7 +10,7 @@ TEST(AmbientSound, AirDensityFollowsTheStandardAtmosphereOnBothSidesOfElevenKilo
     float altitude, density;
   } cases[] = {{0.0f, 1.225f}, {5000.0f, 0.7361f}, {11000.0f, 0.3639f}, {20000.0f, 0.0880f}};
   for (const auto& c : cases) {
-    EXPECT_NEAR(air_density(c.altitude), c.density, 0.0005f) << c.altitude << " m";
+    EXPECT_NEAR(standard_air_density(c.altitude), c.density, 0.0005f) << c.altitude << " m";
   }
 }
 
