@@ -96,6 +96,9 @@ os::lresult main_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lpa
         return 0;
       }
       break;
+    case os::mm_mcinotify:
+      if (wp == os::mci_notify_successful) proxie.play_next_music();
+      break;
     default:
       break;
   }

@@ -3,7 +3,11 @@
 
 #include "app/d3d_app.h"
 #include "app/joystick_input.h"
+#include "app/sound_device.h"
+#include "app/speech.h"
 #include "scene/scene_proxie.h"
+
+scene::scene() = default;
 
 scene::~scene() {
   // A start that ended early leaves the shutdown to the destructor.
@@ -16,12 +20,21 @@ bool scene::init() {
   if (!load_video_settings() && !app.quick_start_dialog()) return false;
 
   proxie.loading_message("Loading Sounds");
+  sound_card.init();
+  narrator.init();
+  load_sounds();
   // Before the settings, whose joystick section applies only to the connected controllers.
   joysticks.init();
 
   proxie.loading_message("Creating Scene");
   load_settings();
   camera.normal_fov = camera.fov = kept.normal_fov;
+
+  if (sound_card.initialised && sound_card.music_on) {
+    sound_card.send_music_command("open \"music\\intro.mp3\" alias MediaFile");
+    set_music_volume(sound_card.volume_music);
+    sound_card.send_music_command("play MediaFile notify", app.main_window);
+  }
 
   scan_map = new std::uint32_t[scan_map_size * scan_map_size];
   return true;
@@ -32,7 +45,16 @@ void scene::shutdown() {
   started_ = false;
   kept.normal_fov = camera.normal_fov;
   save_settings();
+
+  for (auto& slot : sounds) slot.reset();
+  one_shot_sound.reset();
+  sound_card.send_music_command("stop MediaFile");
+  sound_card.send_music_command("close MediaFile");
+  narrator.stop();
+  narrator.release();
+  sound_card.release();
   joysticks.release();
+
   delete[] scan_map;
   scan_map = nullptr;
 }
@@ -49,4 +71,5 @@ void scene::frame_move() {
   proxie.step_clock();
   if (app.start_screen) return;
   camera.update(mouse.pitch, mouse.yaw);
+  update_ambient_sound(camera.move[2], camera_attached && current_vehicle != nullptr);
 }

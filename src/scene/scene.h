@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/mouse.h"
@@ -10,12 +11,30 @@
 
 class vehicle;
 class animal;
+namespace platform::audio {
+class sound_buffer;
+}
 
 class scene {
  public:
   static constexpr int table_size = 64;  // the last slot stays empty: at most 63 of each
 
-  scene() = default;
+  // The scene sounds by slot.
+  enum sound_index {
+    wind_sound,
+    thunder_sound,
+    rain_sound,
+    wave_sound,
+    click_sound,
+    check_sound,
+    change_sound,
+    beep_sound,
+    mark_sound,
+    horn_sound,
+    sound_count
+  };
+
+  scene();
   ~scene();
   scene(const scene&) = delete;
   scene& operator=(const scene&) = delete;
@@ -27,6 +46,17 @@ class scene {
   void shutdown();
   // The per-frame update of the whole simulation.
   void frame_move();
+
+  // Loads the ten scene sounds from "sounds\"; nothing without a sound device.
+  void load_sounds();
+  // Sends the music volume, clamped to 0..1000.
+  void set_music_volume(int volume);
+  // Applies the volume settings to the scene sounds and the music.
+  void apply_volumes();
+  // Keeps the wind sound going above water and the wave sound under water, pitched by the
+  // camera's forward move (metres this frame) and the wind; both stop while the camera rides in
+  // a vehicle, which makes its own sounds. Commits the frame's deferred 3D sound settings.
+  void update_ambient_sound(float forward_move, bool camera_in_vehicle);
 
   // The settings file "qzt.ini". The video reader takes only the adapter, the window mode and
   // size, and is false when the file cannot be opened.
@@ -47,19 +77,13 @@ class scene {
   animal* animals[table_size] = {};
   std::uint8_t panel_on = 0;
   float free_camera_values[6] = {};
+  std::unique_ptr<platform::audio::sound_buffer> sounds[sound_count];
+  std::unique_ptr<platform::audio::sound_buffer> one_shot_sound;  // the last file played by name
   std::uint32_t* scan_map = nullptr;  // 512 x 512 cells, allocated by init
 
-  // Settings whose holders (sound device, speech, camera, sea, land) are not part of the
-  // program yet: kept here so the shutdown write returns them as they were read.
+  // Settings whose holders (camera, sea, land) are not part of the program yet: kept here so
+  // the shutdown write returns them as they were read.
   struct kept_settings {
-    std::uint8_t music_on = 0;
-    std::uint8_t speech_on = 1;
-    std::uint8_t sound_on = 1;
-    std::int32_t volume_wind = -1500;
-    std::int32_t volume_wave = -1000;
-    std::int32_t volume_engine = -500;
-    std::int32_t volume_sounds = 0;
-    std::int32_t volume_music = 500;
     float sea_res = 2000.0f;
     float land_res = 0.0f;
     float normal_fov = 0.785398f;

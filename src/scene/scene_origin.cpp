@@ -83,6 +83,5 @@ platform::math::vector3* scene_proxie::get_camera_target(platform::math::vector3
   return out;
 }
 
-void scene_proxie::play_sound(int) {}
 
 void scene_proxie::select_in_window(frame*) {}

@@ -109,8 +109,6 @@ class scene_proxie {
   void set_position(float longitude, float latitude, float altitude);
   // The current vehicle's position, else the scene camera's, written into *out.
   platform::math::vector3* get_camera_target(platform::math::vector3* out);
-  // Plays scene sound i once; silent until the sound device is part of the program.
-  void play_sound(int index);
   // The designer's rubber-band test of one frame; nothing until the designer exists.
   void select_in_window(frame* f);
 
@@ -149,6 +147,16 @@ class scene_proxie {
   void set_date_from(const sim_date& local, bool set_day, bool set_time);
   // Copies a text (Windows-1252) to the system clipboard; false when it cannot.
   bool copy_to_clipboard(const char* text) const;
+
+  // Sounds and music. Scene sounds go by their slot (scene::sound_index); other slots do
+  // nothing.
+  void play_sound(int index);
+  void stop_sound(int index);
+  void set_sound_volume(int index, int hundredths_db);
+  // Plays a wave file once at the sounds volume, in place of the one played before.
+  void play_sound_file(const char* path);
+  // Starts a track of "music\*.mp3" other than the intro, chosen at random, when music is on.
+  void play_next_music();
 
   // --- clock ---
   float frame_time = 0.1f;      // smoothed real frame time, s

@@ -11,6 +11,8 @@
 
 #include "app/d3d_app.h"
 #include "app/joystick_input.h"
+#include "app/sound_device.h"
+#include "app/speech.h"
 #include "platform/os/files.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
@@ -79,12 +81,14 @@ std::vector<std::vector<setting>> settings_groups(scene& s) {
        flag("[hit_to_attach]", a.hit_to_attach)},
       {flag("[use_external_map]", a.use_external_map),
        flag("[use_external_radar]", a.use_external_radar),
-       flag("[use_external_horiz]", a.use_external_horiz), flag("[music_on]", k.music_on),
-       flag("[speech_on]", k.speech_on), flag("[sound_on]", k.sound_on),
+       flag("[use_external_horiz]", a.use_external_horiz), flag("[music_on]", sound_card.music_on),
+       flag("[speech_on]", narrator.speech_on), flag("[sound_on]", sound_card.sound_on),
        flag("[use_joystick]", a.use_joystick), real("[dead_zone]", joysticks.dead_zone)},
-      {integer("[volume_wind]", k.volume_wind), integer("[volume_wave]", k.volume_wave),
-       integer("[volume_engine]", k.volume_engine), integer("[volume_sounds]", k.volume_sounds),
-       integer("[volume_music]", k.volume_music)},
+      {integer("[volume_wind]", sound_card.volume_wind),
+       integer("[volume_wave]", sound_card.volume_wave),
+       integer("[volume_engine]", sound_card.volume_engine),
+       integer("[volume_sounds]", sound_card.volume_sounds),
+       integer("[volume_music]", sound_card.volume_music)},
       {real("[sea_res]", k.sea_res), real("[land_res]", k.land_res)},
       {real("[objects_complexity]", proxie.objects_complexity),
        real("[objects_density]", proxie.objects_density),

@@ -5,6 +5,7 @@
 
 #include "app/d3d_app.h"
 #include "app/joystick_input.h"
+#include "app/sound_device.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "support/temp_folder.h"
@@ -66,7 +67,7 @@ TEST_F(Settings, RoundTripKeepsEveryValue) {
   app.hit_to_attach = 1;
   app.sleep_time = 17;
   proxie.objects_max = 1234.5f;
-  s.kept.volume_music = 333;
+  sound_card.volume_music = 333;
   s.kept.normal_fov = 1.2f;
   joysticks.dead_zone = 0.25f;
   const std::string first = write_settings(s);
@@ -75,13 +76,14 @@ TEST_F(Settings, RoundTripKeepsEveryValue) {
   app.hit_to_attach = 0;
   app.sleep_time = 10;
   proxie.objects_max = 5000.0f;
+  sound_card.volume_music = 500;
   scene t;
   t.load_settings();
   EXPECT_EQ(app.use_glow, 0);
   EXPECT_EQ(app.hit_to_attach, 1);
   EXPECT_EQ(app.sleep_time, 17);
   EXPECT_FLOAT_EQ(proxie.objects_max, 1234.5f);
-  EXPECT_EQ(t.kept.volume_music, 333);
+  EXPECT_EQ(sound_card.volume_music, 333);
   EXPECT_FLOAT_EQ(t.kept.normal_fov, 1.2f);
   EXPECT_FLOAT_EQ(joysticks.dead_zone, 0.25f);
   EXPECT_EQ(write_settings(t), first);
@@ -105,7 +107,7 @@ TEST_F(Settings, ReaderFindsKeysAnywhereAndCarriesTheLastValue) {
   EXPECT_EQ(app.use_bump, 1);
   EXPECT_EQ(app.sleep_time, 7);
   EXPECT_EQ(app.step_time, 7);
-  EXPECT_EQ(s.kept.volume_wave, 12);
+  EXPECT_EQ(sound_card.volume_wave, 12);
   EXPECT_FLOAT_EQ(proxie.objects_step, 30.0f);
   EXPECT_FLOAT_EQ(proxie.objects_max, 30.0f);
 }

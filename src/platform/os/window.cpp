@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include "platform/os/keys.h"
@@ -20,6 +21,9 @@ constexpr int caption_size = 23;
 struct window_system {
   bool started = false;
   std::vector<window*> windows;  // in creation order; the first is the main window
+  // Other threads post messages (the music player's end-of-track notice): the queue is only
+  // touched under this lock.
+  std::mutex queue_lock;
   std::deque<message> queue;
   bool quit_posted = false;
   int quit_code = 0;
@@ -107,7 +111,10 @@ wparam mouse_key_flags() {
 }
 
 void enqueue(window* w, std::uint32_t id, wparam wp, lparam lp) {
-  if (w) sys().queue.push_back({w, id, wp, lp});
+  if (!w) return;
+  window_system& s = sys();
+  std::lock_guard guard(s.queue_lock);
+  s.queue.push_back({w, id, wp, lp});
 }
 
 window* main_window() { return sys().windows.empty() ? nullptr : sys().windows.front(); }
@@ -183,6 +190,7 @@ void translate_event(const SDL_Event& e) {
       if (!w) break;
       const message m{w, wm_mousemove, mouse_key_flags(), make_lparam(e.motion.x, e.motion.y)};
       // Consecutive moves merge into one message, as the queue keeps only the latest position.
+      std::lock_guard guard(s.queue_lock);
       if (!s.queue.empty() && s.queue.back().id == wm_mousemove && s.queue.back().target == w) {
         s.queue.back() = m;
       } else {
@@ -255,7 +263,10 @@ void shutdown_windows() {
     SDL_DestroyWindow(w->sdl);
     delete w;
   }
-  s.queue.clear();
+  {
+    std::lock_guard guard(s.queue_lock);
+    s.queue.clear();
+  }
   s.quit_posted = false;
   s.alt_alone = false;
   std::fill(std::begin(s.keys), std::end(s.keys), false);
@@ -301,7 +312,10 @@ void destroy_window(window* w) {
   it = std::find(s.windows.begin(), s.windows.end(), w);  // the procedure may have changed the list
   if (it == s.windows.end()) return;
   s.windows.erase(it);
-  std::erase_if(s.queue, [w](const message& m) { return m.target == w; });
+  {
+    std::lock_guard guard(s.queue_lock);
+    std::erase_if(s.queue, [w](const message& m) { return m.target == w; });
+  }
   SDL_DestroyWindow(w->sdl);
   delete w;
 }
@@ -364,14 +378,19 @@ bool peek_message(message& out) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) translate_event(e);
   }
-  if (s.queue.empty()) {
-    if (!s.quit_posted) return false;
-    s.quit_posted = false;
-    out = {nullptr, wm_quit, static_cast<wparam>(s.quit_code), 0};
-    return true;
+  {
+    std::lock_guard guard(s.queue_lock);
+    if (!s.queue.empty()) {
+      out = s.queue.front();
+      s.queue.pop_front();
+    } else if (s.quit_posted) {
+      s.quit_posted = false;
+      out = {nullptr, wm_quit, static_cast<wparam>(s.quit_code), 0};
+      return true;
+    } else {
+      return false;
+    }
   }
-  out = s.queue.front();
-  s.queue.pop_front();
   track_key_state(out);
   return true;
 }
@@ -380,7 +399,9 @@ void translate_message(const message& m) {
   // The keys whose characters SDL does not report as text.
   if (m.id != wm_keydown) return;
   if (m.w == vk_back || m.w == vk_tab || m.w == vk_return || m.w == vk_escape) {
-    sys().queue.push_front({m.target, wm_char, m.w, m.l});
+    window_system& s = sys();
+    std::lock_guard guard(s.queue_lock);
+    s.queue.push_front({m.target, wm_char, m.w, m.l});
   }
 }
 

@@ -1,0 +1,292 @@
+// The program's sounds heard through the wave-file backend: the scene sounds at their volumes,
+// the ambient wind pitched by the wind and the altitude, and the music playlist.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "app/main_module.h"
+#include "app/sound_device.h"
+#include "app/speech.h"
+#include "platform/os/messages.h"
+#include "platform/os/random.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "support/program_harness.h"
+#include "support/temp_folder.h"
+#include "wave_builder.h"
+#include "wave_output.h"
+
+namespace {
+
+namespace os = platform::os;
+using audio_test::capture;
+using audio_test::segment;
+using clock_type = std::chrono::steady_clock;
+
+constexpr std::uint32_t file_rate = 22050;
+
+// A mono 16-bit tone followed by silence.
+audio_test::bytes tone_samples(double hertz, double seconds, double silence_seconds = 0.0) {
+  audio_test::bytes samples = audio_test::sine16(hertz, file_rate, seconds, 0.5);
+  samples.resize(samples.size() + 2 * static_cast<std::size_t>(silence_seconds * file_rate), 0);
+  return samples;
+}
+
+std::string as_text(const audio_test::bytes& b) {
+  return {b.begin(), b.end()};
+}
+
+std::string tone_wave(double hertz, double seconds, double silence_seconds = 0.0) {
+  return as_text(
+      audio_test::pcm_wave(1, 16, file_rate, tone_samples(hertz, seconds, silence_seconds)));
+}
+
+// Every sound setting, so that no value is left over from an earlier test of this process.
+std::string sound_settings(int music_on, int volume_music = 1000) {
+  return test_support::small_window_settings() + std::to_string(music_on) +
+         "\t[music_on]\n1\t[sound_on]\n0\t[speech_on]\n-1500\t[volume_wind]\n"
+         "-2000\t[volume_wave]\n-500\t[volume_engine]\n-600\t[volume_sounds]\n" +
+         std::to_string(volume_music) + "\t[volume_music]\n";
+}
+
+// The tone frequency of one channel over 100 ms from the start of a segment, from its zero
+// crossings.
+double tone_hz(const std::vector<float>& channel, const segment& s) {
+  const std::size_t begin = s.begin + audio_test::frames_of_ms(10.0);
+  const std::size_t end = std::min(s.end, begin + audio_test::frames_of_ms(100.0));
+  int crossings = 0;
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    crossings += (channel[i - 1] < 0.0f) != (channel[i] < 0.0f);
+  }
+  return crossings / 2.0 / (static_cast<double>(end - begin) / audio_test::output_rate);
+}
+
+float level(const capture& sound, const segment& s) {
+  return audio_test::peak(sound.left, s.begin, s.end);
+}
+
+bool have_encoder() {
+  return std::system("command -v lame > /dev/null 2>&1") == 0;
+}
+
+// The program started in a folder holding the test's content, with its sound going to a
+// wave file.
+class program_sound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    audio_test::use_wave_output();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    proxie.camera_above_water = 0;
+    proxie.camera_alt = 0.0f;
+    proxie.wind_speed = 1.0f;
+  }
+
+  void TearDown() override {
+    if (running_) world.shutdown();
+    os::shutdown_windows();
+  }
+
+  void start(const std::string& settings) {
+    folder.write("qzt.ini", settings);
+    running_ = start_program();
+    ASSERT_TRUE(running_);
+    ASSERT_TRUE(sound_card.initialised);
+  }
+
+  // Runs the message loop for a while, as the program does between its frames.
+  void run_ms(int ms) {
+    const auto end = clock_type::now() + std::chrono::milliseconds(ms);
+    while (clock_type::now() < end) ASSERT_TRUE(loop.pass());
+  }
+
+  // Ends the program, which closes the device, and reads what it played.
+  capture record() {
+    world.shutdown();
+    running_ = false;
+    capture sound;
+    EXPECT_TRUE(audio_test::read_output(sound));
+    return sound;
+  }
+
+  // The notice of a track that played to its end.
+  static void post_notice() {
+    os::post_message(app.main_window, os::mm_mcinotify, os::mci_notify_successful, 0);
+  }
+
+  void write_mp3(const std::string& name, double hertz, double seconds, double silence) {
+    folder.write("tone.wav", tone_wave(hertz, seconds, silence));
+    std::filesystem::create_directories(folder.path() / "music");
+    const std::string encode = "lame --quiet -b 64 tone.wav music/" + name;
+    ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
+  }
+
+  test_support::temp_folder folder;
+  message_loop loop;
+
+ private:
+  bool running_ = false;
+};
+
+TEST_F(program_sound, scene_sounds_play_at_the_level_their_volume_gives) {
+  for (const char* name : {"thunder", "rain", "click"}) {
+    folder.write(std::string("sounds/") + name + ".wav", tone_wave(441.0, 0.15));
+  }
+  folder.write("sounds/horn.wav", "RIFF\x04\0\0\0WAVE");
+  app.clear_log();
+  start(sound_settings(0));
+  EXPECT_NE(app.log_text().find("Failed to load sounds\\horn.wav"), std::string::npos);
+  const auto play = [](auto action) {
+    action();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  };
+  // Loaded at full volume; the settings apply when the volumes are applied.
+  play([] { proxie.play_sound(scene::thunder_sound); });
+  world.apply_volumes();
+  play([] { proxie.play_sound(scene::thunder_sound); });  // -600
+  play([] { proxie.play_sound(scene::rain_sound); });     // -2000 of the water sounds
+  // With the switch off nothing plays, but volumes still change.
+  sound_card.sound_on = 0;
+  sound_buffer* click = world.sounds[scene::click_sound].get();
+  play([] { proxie.play_sound(scene::click_sound); });
+  play([click] { sound_card.restart(click); });
+  play([click] { sound_card.play_looping(click); });
+  proxie.set_sound_volume(scene::click_sound, -1200);
+  sound_card.sound_on = 1;
+  play([] { proxie.play_sound(scene::click_sound); });
+  play([] { proxie.play_sound_file("sounds\\click.wav"); });  // at the sounds volume
+  play([] { proxie.play_sound(scene::horn_sound); });         // failed to load: silent
+  play([] { proxie.play_sound(scene::sound_count); });        // no such slot
+
+  const capture sound = record();
+  const std::vector<segment> heard = audio_test::find_segments(sound);
+  ASSERT_EQ(heard.size(), 5u);
+  const float full = level(sound, heard[0]);
+  EXPECT_GT(full, 0.2f);
+  const float expected[] = {1.0f, 0.501f, 0.1f, 0.251f, 0.501f};
+  for (std::size_t i = 1; i < heard.size(); ++i) {
+    EXPECT_NEAR(level(sound, heard[i]) / full, expected[i], 0.02f) << "sound " << i;
+  }
+}
+
+TEST_F(program_sound, the_wind_follows_the_wind_speed_and_the_air_density) {
+  // A long 2000 Hz tone: played at f Hz instead of 22050 it is heard at 2000 x f / 22050.
+  folder.write("sounds/wind.wav", tone_wave(2000.0, 2.0));
+  start(sound_settings(0));
+  proxie.wind_speed = 2.0f;
+  // The camera's own update measures its altitude and whether it is above the water.
+  world.camera.set_position(0.0f, 10.0f, 0.0f);
+  run_ms(400);                                   // about 2100 Hz near sea level
+  world.camera.set_position(0.0f, -50.0f, 0.0f);  // under water the wind stops
+  run_ms(200);
+  world.camera.set_position(0.0f, 5000.0f, 0.0f);  // 1301 Hz in the thinner air
+  run_ms(400);
+
+  const capture sound = record();
+  const std::vector<segment> heard = audio_test::find_segments(sound);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_NEAR(tone_hz(sound.left, heard[0]), 2000.0 * 2100 / file_rate, 4.0);
+  EXPECT_NEAR(tone_hz(sound.left, heard[1]), 2000.0 * 1301 / file_rate, 4.0);
+  EXPECT_NEAR(heard[0].seconds(), 0.4, 0.05);
+}
+
+TEST_F(program_sound, speech_speaks_while_on_and_once_a_second_by_the_scene_clock) {
+  start(sound_settings(0));
+  ASSERT_TRUE(narrator.initialised);
+  ASSERT_GT(narrator.voice_count, 0);
+  char name[8] = "unset";
+  narrator.voice_name(narrator.voice_count, name, sizeof name);  // no such voice
+  EXPECT_STREQ(name, "unset");
+  narrator.voice_name(0, name, sizeof name);
+  EXPECT_GT(std::strlen(name), 0u);
+  EXPECT_LT(std::strlen(name), sizeof name);
+
+  const auto say_at = [](std::uint32_t clock_ms) {
+    proxie.clock_ms = clock_ms;
+    narrator.speak("Hello");
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  };
+  narrator.speech_on = 0;
+  say_at(1000);  // speech is off
+  narrator.speech_on = 1;
+  say_at(5000);
+  say_at(5600);  // within a second of the last: dropped
+  say_at(6000);
+
+  const capture sound = record();
+  EXPECT_EQ(audio_test::find_segments(sound, 150.0).size(), 2u);
+}
+
+class program_music : public program_sound {
+ protected:
+  void SetUp() override {
+    program_sound::SetUp();
+    if (!have_encoder()) GTEST_SKIP() << "no MP3 encoder (lame) installed";
+  }
+};
+
+TEST_F(program_music, the_intro_comes_first_then_random_other_tracks_at_the_music_volume) {
+  const struct {
+    const char* name;
+    double hertz;
+  } tracks[] = {{"a.mp3", 500.0}, {"b.mp3", 700.0}, {"c.mp3", 900.0}, {"intro.mp3", 300.0}};
+  for (const auto& t : tracks) write_mp3(t.name, t.hertz, 0.2, 0.1);
+  // The choices the program's generator will make among the three other tracks.
+  constexpr unsigned seed = 77;
+  os::seed_random(seed);
+  std::vector<double> expected = {300.0};
+  for (int i = 0; i < 3; ++i) expected.push_back(tracks[os::random_int() % 3].hertz);
+  os::seed_random(seed);
+
+  start(sound_settings(1, 1500));  // beyond 1000: the intro plays at full volume
+  sound_card.volume_music = 500;   // the tracks after it at half
+  run_ms(1800);
+
+  const capture sound = record();
+  const std::vector<segment> heard = audio_test::find_segments(sound, 40.0);
+  ASSERT_GE(heard.size(), expected.size());
+  const float intro = level(sound, heard[0]);
+  EXPECT_GT(intro, 0.2f);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(tone_hz(sound.left, heard[i]), expected[i], expected[i] * 0.03) << "track " << i;
+    if (i > 0) {
+      EXPECT_NEAR(level(sound, heard[i]) / intro, 0.5f, 0.05f) << "track " << i;
+    }
+  }
+}
+
+TEST_F(program_music, stop_does_not_advance_and_with_music_off_a_notice_starts_nothing) {
+  write_mp3("intro.mp3", 300.0, 0.3, 0.0);
+  write_mp3("next.mp3", 600.0, 0.2, 0.0);
+  start(sound_settings(1));
+  run_ms(150);
+  sound_card.send_music_command("stop MediaFile");
+  run_ms(600);  // long past the intro's end
+
+  os::post_message(app.main_window, os::mm_mcinotify, 4 /* aborted */, 0);
+  run_ms(400);
+  sound_card.music_on = 0;
+  post_notice();
+  run_ms(400);
+  sound_card.music_on = 1;
+  post_notice();  // the notice itself still works
+  run_ms(400);
+
+  const capture sound = record();
+  const std::vector<segment> heard = audio_test::find_segments(sound, 40.0);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_NEAR(tone_hz(sound.left, heard[0]), 300.0, 9.0);
+  EXPECT_LT(heard[0].seconds(), 0.25) << "the intro was stopped";
+  EXPECT_NEAR(tone_hz(sound.left, heard[1]), 600.0, 18.0);
+  EXPECT_GT(heard[1].begin - heard[0].end, audio_test::frames_of_ms(1300.0));
+}
+
+}  // namespace
