@@ -157,6 +157,10 @@ class scene_proxie {
   void play_sound_file(const char* path);
   // Starts a track of "music\*.mp3" other than the intro, chosen at random, when music is on.
   void play_next_music();
+  // Where a 3D sound source is for the listener: the frame's position in the scene camera's
+  // axes and its velocity relative to the camera, at most 250 m/s.
+  void get_sound_space(frame* source, platform::math::vector3& position,
+                       platform::math::vector3& velocity);
 
   // --- clock ---
   float frame_time = 0.1f;      // smoothed real frame time, s

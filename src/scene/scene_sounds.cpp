@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/sound_device.h"
+#include "platform/math/math.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 
@@ -97,4 +98,13 @@ void scene_proxie::play_sound_file(const char* path) {
   world.one_shot_sound = sound_card.load_wave(path);
   sound_card.set_volume(world.one_shot_sound.get(), sound_card.volume_sounds);
   sound_card.play(world.one_shot_sound.get());
+}
+
+void scene_proxie::get_sound_space(frame* source, platform::math::vector3& position,
+                                   platform::math::vector3& velocity) {
+  constexpr float max_speed = 250.0f;
+  world.camera.local_position_of(source, position);
+  world.camera.relative_velocity(source, velocity);
+  const float speed = platform::math::length(velocity);
+  if (speed > max_speed) velocity = velocity * (max_speed / speed);
 }

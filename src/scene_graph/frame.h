@@ -111,6 +111,10 @@ class frame {
   // The ray against the frame's box with a wedge-shaped front; the out value is the negative
   // distance ahead of the origin.
   bool hit_ray_box(const vector3& direction, const vector3& origin, frame*& hit, float& value);
+  // The ray test of a point source (lights, sounds): an active, collidable frame is hit when its
+  // world position lies within its radius of the ray's line; the distance is to that position.
+  bool hit_ray_position(const vector3& direction, const vector3& origin, frame*& hit,
+                        float& distance);
   // Runs set_bump_map on every frame of the subtree whose whole name contains `text`.
   void set_bump_map_by_name(float strength, float parameter, const char* file, const char* text);
 

@@ -127,3 +127,13 @@ void frame::deselect() {
   selected = 0;
   for (std::int32_t i = 0; i < child_count; ++i) children[i]->deselect();
 }
+
+bool frame::hit_ray_position(const vector3& direction, const vector3& origin, frame*& hit,
+                             float& distance) {
+  if (!active || !collidable) return false;
+  const vector3 p = world_position();
+  distance = math::length(p - origin);
+  if (math::length(math::cross(direction, p - origin)) > radius) return false;
+  hit = this;
+  return true;
+}

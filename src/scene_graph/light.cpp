@@ -98,12 +98,7 @@ void light::update_world() {
 }
 
 bool light::hit_ray(const vector3& direction, const vector3& origin, frame*& hit, float& distance) {
-  if (!active || !collidable) return false;
-  const vector3 p = world_position();
-  distance = math::length(p - origin);
-  if (math::length(math::cross(direction, p - origin)) > radius) return false;
-  hit = this;
-  return true;
+  return hit_ray_position(direction, origin, hit, distance);
 }
 
 void light::set_color(float r, float g, float b) {

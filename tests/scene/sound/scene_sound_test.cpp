@@ -20,6 +20,7 @@
 #include "platform/os/random.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/sound.h"
 #include "support/program_harness.h"
 #include "support/temp_folder.h"
 #include "wave_builder.h"
@@ -287,6 +288,32 @@ TEST_F(program_music, stop_does_not_advance_and_with_music_off_a_notice_starts_n
   EXPECT_LT(heard[0].seconds(), 0.25) << "the intro was stopped";
   EXPECT_NEAR(tone_hz(sound.left, heard[1]), 600.0, 18.0);
   EXPECT_GT(heard[1].begin - heard[0].end, audio_test::frames_of_ms(1300.0));
+}
+
+TEST_F(program_sound, a_sound_frame_plays_only_within_fifteen_radii) {
+  folder.write("sounds/hum.wav", tone_wave(500.0, 3.0));
+  start(sound_settings(0));
+  sound* source = nullptr;
+  ASSERT_EQ(create_sound(nullptr, &source), os::s_ok);
+  ASSERT_TRUE(source->load("sounds\\hum.wav"));
+  source->set_scale(10.0f, 10.0f, 10.0f);
+  source->compute_radius();
+  ASSERT_FLOAT_EQ(source->radius, 10.0f);
+
+  const float distances[] = {160.0f, 140.0f, 200.0f};  // beyond, within, beyond 150 m
+  for (float d : distances) {
+    source->camera_distance = d;
+    source->update();
+    run_ms(300);
+  }
+  frame* f = source;
+  release_frame(&f);
+
+  const capture sound = record();
+  const std::vector<segment> heard = audio_test::find_segments(sound);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_NEAR(heard[0].seconds(), 0.3, 0.06);
+  EXPECT_NEAR(tone_hz(sound.left, heard[0]), 500.0, 5.0);
 }
 
 }  // namespace
