@@ -10,6 +10,7 @@
 #include "app/d3d_app.h"
 #include "platform/math/math.h"
 #include "platform/os/keys.h"
+#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/light.h"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr float pi = 3.14159265f;
 constexpr float two_pi = 2.0f * pi;
 constexpr float quarter_pi = 0.785398163f;
-constexpr int click_sound = 4;
 
 float wrap_angle(float a) {
   return std::remainder(a, two_pi);
@@ -314,7 +314,7 @@ void camera::handle_key(int key, bool shift) {
       std::snprintf(proxie.status_line, sizeof proxie.status_line, "%s",
                     wide ? "Wide View" : "Normal View");
       fov = normal_fov;
-      proxie.play_sound(click_sound);
+      proxie.play_sound(scene::click_sound);
       break;
     }
     default:

@@ -8,6 +8,7 @@
 #include "app/d3d_app.h"
 #include "platform/math/math.h"
 #include "platform/os/random.h"
+#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/render_device.h"
@@ -19,7 +20,6 @@ using math::vector3;
 namespace {
 
 constexpr float gravity = 9.81f;
-constexpr int thunder_sound = 1;
 
 // One step of the sway random walk: a new value in -1..1 weighted by the blend.
 float sway_step(float old, float blend) {
@@ -101,7 +101,7 @@ void frame::step_motions(float dt) {
         velocity = {};
         moving = spinning = 0;
         dead = 1;
-        proxie.play_sound(thunder_sound);
+        proxie.play_sound(scene::thunder_sound);
       } else {
         const float k = dt * 0.1f;
         velocity.y -= dt * gravity;
