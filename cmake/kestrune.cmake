@@ -23,16 +23,21 @@ function(ks_add_subdirectories)
   endforeach()
 endfunction()
 
-# ks_test(NAME [DEPS ...]): one GoogleTest program of the .cpp files of the calling folder,
-# registered with CTest.
+# ks_test(NAME [SERIAL] [DEPS ...]): one GoogleTest program of the .cpp files of the calling
+# folder, registered with CTest. SERIAL tests run alone: they measure real-time output (sound
+# written by the audio backend as it plays) that a loaded machine would shift.
 function(ks_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS" ${ARGN})
+  set(serial)
+  if(ARG_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+                       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${serial})
 endfunction()
 
 # ks_fuzz_target(NAME SOURCE DEPS ...): a libFuzzer target, built only with KS_FUZZ under clang.
