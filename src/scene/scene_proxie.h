@@ -140,6 +140,8 @@ class scene_proxie {
   // Visibility in metres along the path between the altitude and the camera at camera_height
   // (world heights), through the fog layer or, in the sea refraction pass, the water.
   float visibility_at(float altitude, float camera_height) const;
+  // The same from the current camera's eye.
+  float visibility_at(float altitude) const;
   // The simulation date (day, hour) as a calendar date of years of 365 days since 2005.
   void get_sim_date(sim_date& date);
   // Sets the day and the time of day from the local clock, or from a given local time.

@@ -64,6 +64,11 @@ float scene_proxie::visibility_at(float altitude, float camera_height) const {
   return std::min(above, d * inside_vis / std::max(1.0f, inside));
 }
 
+float scene_proxie::visibility_at(float altitude) const {
+  const platform::math::matrix* eye = current_camera.world;
+  return visibility_at(altitude, eye ? eye->m[3][1] : 0.0f);
+}
+
 void scene_proxie::get_sim_date(sim_date& date) {
   date = {};
   if (!date_cached_ || day != date_cached_day_) {

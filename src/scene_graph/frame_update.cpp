@@ -202,8 +202,8 @@ void frame::render() {
     visible = d > min_distance && view_limit(*this) > d - radius && (!parent || parent->visible);
   }
   for (std::int32_t i = 0; i < child_count; ++i) children[i]->render();
-  // The fog density the frame's own drawing uses: 2.3 over the visibility.
-  const float visibility = app.visibility;
+  // The fog density the frame's own drawing uses: 2.3 over the visibility at its altitude.
+  const float visibility = proxie.visibility_at(world.m[3][1] + (box_min.y + box_max.y) / 2.0f);
   if (visibility > 0.0f) scene_device().set_fog_density(2.3f / visibility);
 }
 
