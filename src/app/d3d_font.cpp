@@ -65,6 +65,24 @@ metrics_record metrics_of(const d3d_font& f) {
   return record;
 }
 
+// The height the glyph rows take in an atlas of that side.
+std::uint32_t packed_height(const std::array<gdi::extent, d3d_font::glyph_count>& cells,
+                            std::uint32_t side) {
+  const int edge = static_cast<int>(side);
+  int x = 0;
+  int y = 0;
+  int bottom = 0;
+  for (const gdi::extent& cell : cells) {
+    if (x + cell.width + 1 > edge) {
+      y += cell.height + 1;
+      x = 0;
+    }
+    bottom = std::max(bottom, y + cell.height);
+    x += cell.width + 1;
+  }
+  return static_cast<std::uint32_t>(bottom);
+}
+
 bool cache_path(const char* name, const char* extension, std::string& path) {
   if (!name || !os::is_single_component(name)) return false;
   path = std::string("graphics\\") + name + extension;
@@ -85,16 +103,6 @@ bool d3d_font::create_atlas(std::uint32_t max_texture_side) {
     size_ratio = static_cast<float>(max_texture_side) / static_cast<float>(side);
     side = max_texture_side;
   }
-  img::image pixels;
-  std::string error;
-  if (!img::create_image(pixels, img::format::a4r4g4b4, img::image_type::texture, side, side, 1, 1,
-                         error)) {
-    return false;
-  }
-  const int edge = static_cast<int>(side);
-  std::optional<gdi::context> dc = gdi::context::create(edge, edge);
-  if (!dc) return false;
-
   const int dpi = static_cast<int>(static_cast<float>(gdi::logical_dpi) * size_ratio);
   const int pixel_height =
       gdi::mul_div(static_cast<int>(std::min<std::uint32_t>(height, 4096)), dpi, 72);
@@ -105,6 +113,25 @@ bool d3d_font::create_atlas(std::uint32_t max_texture_side) {
                                             .fixed_pitch = (flags & flag_fixed_pitch) != 0,
                                             .face = face});
   if (!font.valid()) return false;
+
+  std::array<gdi::extent, glyph_count> cells{};
+  for (int i = 0; i < glyph_count; ++i) {
+    const char character = atlas_character(first_glyph + i);
+    cells[static_cast<std::size_t>(i)] = font.text_extent({&character, 1});
+  }
+  // Wide default faces do not fit every size into the side chosen by height: a larger side,
+  // within the device's limit, keeps every glyph instead of clipping the last rows.
+  while (packed_height(cells, side) > side && side * 2 <= max_texture_side) side *= 2;
+
+  img::image pixels;
+  std::string error;
+  if (!img::create_image(pixels, img::format::a4r4g4b4, img::image_type::texture, side, side, 1,
+                         1, error)) {
+    return false;
+  }
+  const int edge = static_cast<int>(side);
+  std::optional<gdi::context> dc = gdi::context::create(edge, edge);
+  if (!dc) return false;
   dc->select(font);
   dc->set_text_color({255, 255, 255});
   dc->set_background_color({0, 0, 0});
@@ -115,17 +142,17 @@ bool d3d_font::create_atlas(std::uint32_t max_texture_side) {
   const float scale = 1.0f / static_cast<float>(side);
   int x = 0;
   int y = 0;
-  for (int byte = first_glyph; byte < first_glyph + glyph_count; ++byte) {
-    const char character = atlas_character(byte);
-    const gdi::extent cell = font.text_extent({&character, 1});
+  for (int i = 0; i < glyph_count; ++i) {
+    const gdi::extent cell = cells[static_cast<std::size_t>(i)];
     if (x + cell.width + 1 > edge) {
       y += cell.height + 1;
       x = 0;
     }
+    const char character = atlas_character(first_glyph + i);
     dc->text_out(x, y, {&character, 1});
-    glyphs[byte - first_glyph] = {static_cast<float>(x) * scale, static_cast<float>(y) * scale,
-                                  static_cast<float>(x + cell.width) * scale,
-                                  static_cast<float>(y + cell.height) * scale};
+    glyphs[static_cast<std::size_t>(i)] = {
+        static_cast<float>(x) * scale, static_cast<float>(y) * scale,
+        static_cast<float>(x + cell.width) * scale, static_cast<float>(y + cell.height) * scale};
     x += cell.width + 1;
   }
 
