@@ -3,10 +3,12 @@
 #include "app/d3d_font.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,8 +127,8 @@ bool d3d_font::create_atlas(std::uint32_t max_texture_side) {
 
   img::image pixels;
   std::string error;
-  if (!img::create_image(pixels, img::format::a4r4g4b4, img::image_type::texture, side, side, 1,
-                         1, error)) {
+  if (!img::create_image(pixels, img::format::a4r4g4b4, img::image_type::texture, side, side, 1, 1,
+                         error)) {
     return false;
   }
   const int edge = static_cast<int>(side);

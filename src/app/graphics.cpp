@@ -2,6 +2,7 @@
 // and scale, the transform helpers, and the GUI primitives built into the scratch buffer.
 #include "app/graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -134,7 +135,10 @@ std::span<const textured_vertex> graphics::draw_text_sized(float x1, float y1, f
 }
 
 std::uint32_t graphics::pack_colour(float r, float g, float b, float a) {
-  const auto channel = [](float v) { return static_cast<std::uint32_t>(v * 255.0f) & 0xFF; };
+  // Truncated toward zero: 1.0 gives 255 and 0.5 gives 127.
+  const auto channel = [](float v) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f);
+  };
   return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 

@@ -17,9 +17,6 @@
 namespace platform::gdi {
 class context;
 }
-namespace platform::image {
-struct image;
-}
 class gui_window;
 
 // Two draws of one primitive, the second built after the first in `scratch`.

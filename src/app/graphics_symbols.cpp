@@ -37,7 +37,8 @@ point2 pointer_point(float x, float y, float r, float yf, float angle) {
   return {x - std::sin(angle) * r, y + std::cos(angle) * r * yf * aspect};
 }
 
-// How many steps a counted symbol takes: k = 0, 1, ... while k < n, at most `limit`.
+// How many steps a counted symbol takes: k = 0, 1, ... while k < n, at most `limit` (a count
+// beyond the limit draws the whole figure with `limit` steps).
 int step_count(float n, int limit) {
   if (!(n > 0.0f)) return 0;
   return static_cast<int>(std::min(std::ceil(n), static_cast<float>(limit)));
@@ -174,7 +175,7 @@ overlay_draw graphics::fill_hull_half(float x, float y, float beam, float length
 overlay_draw graphics::draw_circle(float x, float y, float r, std::uint32_t colour, float segments,
                                    float start, float xf) {
   const int n = step_count(segments, max_circle_segments);
-  const float step = full_turn / segments;
+  const float step = full_turn / std::min(segments, static_cast<float>(max_circle_segments));
   float px = x + std::cos(start) * r * xf;
   float py = y + std::sin(start) * r;
   for (int k = 0; k < n; ++k) {
@@ -191,7 +192,7 @@ overlay_draw graphics::draw_circle(float x, float y, float r, std::uint32_t colo
 overlay_draw graphics::fill_circle(float x, float y, float r, std::uint32_t colour, float segments,
                                    float start, float xf) {
   const int n = step_count(segments, max_filled_segments);
-  const float step = full_turn / segments;
+  const float step = full_turn / std::min(segments, static_cast<float>(max_filled_segments));
   float px = x + std::cos(start) * r * xf;
   float py = y + std::sin(start) * r;
   for (int k = 0; k < n; ++k) {
@@ -210,7 +211,7 @@ overlay_draw graphics::fill_ring(float x, float y, float r_inner, float r_outer,
   if (!(steps > 0.0f)) return {primitive_kind::triangle_strip, 0, 0, 0};
   // k = 0 .. n inclusive: one pair more than steps.
   const int n = static_cast<int>(std::min(std::floor(steps), static_cast<float>(max_ring_steps)));
-  const float step = full_turn / steps;
+  const float step = full_turn / std::min(steps, static_cast<float>(max_ring_steps));
   for (int k = 0; k <= n; ++k) {
     const float a = start + step * static_cast<float>(k);
     const float c = std::cos(a) * 0.75f;

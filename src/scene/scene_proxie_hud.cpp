@@ -47,7 +47,7 @@ float wrap_360(float d) {
 
 // Toward zero, kept within the range an int holds.
 int whole(float v) {
-  return static_cast<int>(std::clamp(v, -1e9f, 1e9f));
+  return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -1e9f, 1e9f));
 }
 
 // The angles a painter draws with: heading, pitch, roll, field of view, view offsets.

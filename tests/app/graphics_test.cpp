@@ -239,6 +239,9 @@ TEST(GraphicsSymbols, CirclesKeepTheirVertexLimits) {
       {"no segments", g.draw_circle(0, 0, 1, 0, 0, 0, 1), 0},
   };
   for (const row& r : rows) EXPECT_EQ(r.d.vertex_count, r.vertices) << r.name;
+  // A count beyond the limit still closes the circle, with the limit's segments.
+  g.draw_circle(0, 0, 1, 0, 500, 0, 1);
+  expect_at(g.scratch[255], {g.scratch[0].x, g.scratch[0].y}, "closed at the limit");
   d = g.fill_ring(0, 0, 0.5f, 1, 0, 4, 0);
   EXPECT_EQ(d.primitive_count, 8);
   expect_at(g.scratch[0], {0.375f, 0}, "inner, x times 0.75");
