@@ -59,6 +59,7 @@ d3d_font::layout d3d_font::box_layout(const text_viewport& viewport, float x1, f
 
 std::int32_t d3d_font::lay_out(const layout& l, const char* text, std::int32_t position,
                                std::int32_t& triangles) {
+  if (!text) return position;
   const glyph_rect& space = glyphs[0];
   const float line_step = (space.v2 - space.v1) * static_cast<float>(texture_height) * l.scale_y;
   const float atlas_w = static_cast<float>(texture_width) * l.scale_x;
