@@ -1,6 +1,7 @@
 // Draws the two compiled-in pictures of the loading screens with the 2D drawing layer: the
 // start-up splash (bitmap 171, 350 x 260, 24 bits) and the loading picture (JPEG 173).
 // Usage: draw_overlay_pictures RESOURCES_FOLDER; the results are committed under resources/.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +29,8 @@ gdi::color mix(gdi::color a, gdi::color b, float t) {
 void draw_landscape(gdi::context& dc, int horizon, int sea_top) {
   const int w = dc.width();
   const int h = dc.height();
-  for (int y = 0; y < horizon; ++y) {
-    const float t = static_cast<float>(y) / static_cast<float>(horizon);
+  for (int y = 0; y < sea_top; ++y) {
+    const float t = std::min(1.0f, static_cast<float>(y) / static_cast<float>(horizon));
     dc.fill_rect({0, y, w, y + 1}, {mix({20, 40, 110}, {170, 200, 230}, t)});
   }
   for (int x = 0; x < w; ++x) {
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
   std::optional<gdi::context> splash = gdi::context::create(350, 260);
   if (!splash) return 1;
   draw_landscape(*splash, 150, 200);
-  draw_kestrel(*splash, 260, 70, 120);
+  draw_kestrel(*splash, 290, 24, 90);
   draw_title(*splash, 20, 40, 52, "Kestrune", "Land, sea and air simulation");
   // The strip the loading texts are written into.
   splash->fill_rect({0, 236, 350, 260}, {{0, 0, 127}});
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
   std::optional<gdi::context> loading = gdi::context::create(512, 384);
   if (!loading) return 1;
   draw_landscape(*loading, 200, 280);
-  draw_kestrel(*loading, 380, 90, 180);
+  draw_kestrel(*loading, 420, 30, 140);
   draw_title(*loading, 40, 40, 64, "Kestrune", "Land, sea and air simulation");
 
   if (!write_bmp(folder + "/bitmap/171.bmp", *splash) ||
