@@ -9,11 +9,17 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gdi/font.h"
+#include "platform/gdi/types.h"
 #include "platform/gfx/types.h"
 #include "platform/math/types.h"
 
+namespace platform::gdi {
+class context;
+}
 class frame;
 class gui_window;
+struct hud_input;
 
 // Pointers into the current camera, published by `camera::publish` and `pov_camera::publish`;
 // the mouse publishes its two orbit angles into slots 4 and 5. Readers dereference them at use,
@@ -163,6 +169,16 @@ class scene_proxie {
   // axes and its velocity relative to the camera, at most 250 m/s.
   void get_sound_space(frame* source, platform::math::vector3& position,
                        platform::math::vector3& velocity);
+
+  // Head-up display painters, each into the 640 x 480 context of its overlay texture: the
+  // full-screen overlay and the remote camera on white with black lines, the attitude
+  // indicator over sky and ground with white lines.
+  void draw_hud(platform::gdi::context& dc, const hud_input& in) const;
+  void draw_remote_camera_hud(platform::gdi::context& dc, const hud_input& in) const;
+  void draw_attitude_hud(platform::gdi::context& dc, const hud_input& in) const;
+  // The painters' font, pens and brushes: made by load_textures, freed by release.
+  void load_overlay_objects();
+  void release_overlay_objects();
 
   // --- clock ---
   float frame_time = 0.1f;      // smoothed real frame time, s
@@ -316,6 +332,14 @@ class scene_proxie {
   std::uint8_t rubber_band_on = 0;
   float rubber_band[4] = {};
   platform::math::matrix rubber_band_transform;
+
+  // --- head-up display drawing objects ---
+  platform::gdi::font overlay_font;  // empty until loaded
+  platform::gdi::solid_brush white_brush;
+  platform::gdi::pen black_pen;
+  platform::gdi::pen white_pen;
+  platform::gdi::solid_brush brown_brush;  // ground
+  platform::gdi::solid_brush blue_brush;   // sky
 
   // --- hit-test state ---
   float nearest_hit = 1e6f;
