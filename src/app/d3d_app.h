@@ -88,13 +88,12 @@ class d3d_app {
   bool load_texture_uncached(const char* name, platform::gfx::texture** out);
   // A V8U8 texture of the file's offsets (direct: blue and red hold them) or of the gradient
   // of its blue channel, wrapping at the edges.
-  bool load_bump_texture(const char* name, platform::gfx::texture** out, bool mip_maps,
-                         bool direct, bool cached);
+  bool load_bump_texture(const char* name, platform::gfx::texture** out, bool mip_maps, bool direct,
+                         bool cached);
   // An A8R8G8B8 normal map of the file's blue channel as a height field, wrapping at the edges.
   bool load_normal_map(const char* name, platform::gfx::texture** out, bool cached);
   // Cuts the image into columns x rows A8R8G8B8 textures, stored column by column.
-  bool load_texture_tiles(const char* name, platform::gfx::texture** tiles, int columns,
-                          int rows);
+  bool load_texture_tiles(const char* name, platform::gfx::texture** tiles, int columns, int rows);
   // A one-level A8R8G8B8 texture, every texel `color` when `fill` is set.
   bool create_filled_texture(platform::gfx::texture** out, int width, int height, bool fill,
                              std::uint32_t color);

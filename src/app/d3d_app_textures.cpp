@@ -30,19 +30,32 @@ bool contains(const char* name, const char* part) {
 // The device's form of an image format; unknown for the ones it has no textures of.
 gfx::format device_format(img::format f) {
   switch (f) {
-    case img::format::a8r8g8b8: return gfx::format::a8r8g8b8;
-    case img::format::x8r8g8b8: return gfx::format::x8r8g8b8;
-    case img::format::r5g6b5: return gfx::format::r5g6b5;
-    case img::format::x1r5g5b5: return gfx::format::x1r5g5b5;
-    case img::format::a1r5g5b5: return gfx::format::a1r5g5b5;
-    case img::format::a4r4g4b4: return gfx::format::a4r4g4b4;
-    case img::format::a8: return gfx::format::a8;
-    case img::format::l8: return gfx::format::l8;
-    case img::format::v8u8: return gfx::format::v8u8;
-    case img::format::dxt1: return gfx::format::dxt1;
-    case img::format::dxt3: return gfx::format::dxt3;
-    case img::format::dxt5: return gfx::format::dxt5;
-    default: return gfx::format::unknown;
+    case img::format::a8r8g8b8:
+      return gfx::format::a8r8g8b8;
+    case img::format::x8r8g8b8:
+      return gfx::format::x8r8g8b8;
+    case img::format::r5g6b5:
+      return gfx::format::r5g6b5;
+    case img::format::x1r5g5b5:
+      return gfx::format::x1r5g5b5;
+    case img::format::a1r5g5b5:
+      return gfx::format::a1r5g5b5;
+    case img::format::a4r4g4b4:
+      return gfx::format::a4r4g4b4;
+    case img::format::a8:
+      return gfx::format::a8;
+    case img::format::l8:
+      return gfx::format::l8;
+    case img::format::v8u8:
+      return gfx::format::v8u8;
+    case img::format::dxt1:
+      return gfx::format::dxt1;
+    case img::format::dxt3:
+      return gfx::format::dxt3;
+    case img::format::dxt5:
+      return gfx::format::dxt5;
+    default:
+      return gfx::format::unknown;
   }
 }
 
@@ -64,8 +77,8 @@ bool read_image(const char* name, img::texture_options options, img::image& out)
             img::read_file(platform::os::native_path(name), out, error);
   if (ok && options.pixel_format == img::format::unknown &&
       device_format(out.pixel_format) == gfx::format::unknown) {
-    options.pixel_format = img::has_alpha(out.pixel_format) ? img::format::a8r8g8b8
-                                                            : img::format::x8r8g8b8;
+    options.pixel_format =
+        img::has_alpha(out.pixel_format) ? img::format::a8r8g8b8 : img::format::x8r8g8b8;
   }
   ok = ok && img::prepare_texture(out, options, error);
   if (!ok) app.log("Failed to load %s", name);
@@ -123,8 +136,8 @@ gfx::texture* create_computed(std::uint32_t width, std::uint32_t height, std::ui
     }
     const std::uint32_t w = t->width(level), h = t->height(level);
     for (std::uint32_t y = 0; y < h; ++y) {
-      fill(level, w, h, static_cast<std::uint8_t*>(lr.bits) + static_cast<std::size_t>(y) * lr.pitch,
-           y);
+      fill(level, w, h,
+           static_cast<std::uint8_t*>(lr.bits) + static_cast<std::size_t>(y) * lr.pitch, y);
     }
     t->unlock_rect(level);
   }
@@ -139,10 +152,18 @@ std::uint32_t texel(const img::surface& s, std::uint32_t x, std::uint32_t y) {
 void set_texel(img::surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t v) {
   std::memcpy(s.bytes.data() + static_cast<std::size_t>(y) * s.row_pitch + x * 4u, &v, 4);
 }
-int red(std::uint32_t c) { return static_cast<int>((c >> 16) & 255); }
-int green(std::uint32_t c) { return static_cast<int>((c >> 8) & 255); }
-int blue(std::uint32_t c) { return static_cast<int>(c & 255); }
-int brightness(std::uint32_t c) { return red(c) + green(c) + blue(c); }
+int red(std::uint32_t c) {
+  return static_cast<int>((c >> 16) & 255);
+}
+int green(std::uint32_t c) {
+  return static_cast<int>((c >> 8) & 255);
+}
+int blue(std::uint32_t c) {
+  return static_cast<int>(c & 255);
+}
+int brightness(std::uint32_t c) {
+  return red(c) + green(c) + blue(c);
+}
 
 // Mode 2: white, with the brightness as alpha.
 void alpha_from_brightness(img::surface& s) {
@@ -201,8 +222,8 @@ int find_slot(const d3d_app& a, const char* name, std::uint32_t key) {
 // and stores what it gave, null included, in the first free slot. Names too long for a slot,
 // and loads into a full cache, stay with the caller.
 template <class Load>
-bool load_cached(d3d_app& a, const char* name, std::uint32_t key, bool cached,
-                 gfx::texture** out, Load load) {
+bool load_cached(d3d_app& a, const char* name, std::uint32_t key, bool cached, gfx::texture** out,
+                 Load load) {
   *out = nullptr;
   const bool keyed = cached && std::strlen(name) < d3d_app::texture_name_size;
   if (keyed) {
@@ -315,8 +336,8 @@ int d3d_app::load_texture_marked(const char* folder, const char* name, gfx::text
 bool d3d_app::load_texture_uncached(const char* name, gfx::texture** out) {
   const bool stored = contains(name, ".dds") || contains(name, ".png");
   img::image im;
-  *out = read_image(name, options_for(stored ? img::format::unknown : img::format::r5g6b5, false, 1),
-                    im)
+  *out = read_image(name,
+                    options_for(stored ? img::format::unknown : img::format::r5g6b5, false, 1), im)
              ? create_texture(im)
              : nullptr;
   return *out != nullptr;
@@ -324,30 +345,31 @@ bool d3d_app::load_texture_uncached(const char* name, gfx::texture** out) {
 
 bool d3d_app::load_bump_texture(const char* name, gfx::texture** out, bool mip_maps, bool direct,
                                 bool cached) {
-  return load_cached(*this, name, direct ? bump_direct_key : bump_gradient_key, cached, out,
-                     [&]() -> gfx::texture* {
-    img::image im;
-    if (!read_image(name, options_for(img::format::a8r8g8b8, true, mip_maps ? 0 : 1), im))
-      return nullptr;
-    return create_computed(
-        im.width, im.height, im.level_count, gfx::format::v8u8,
-        [&](std::uint32_t level, std::uint32_t w, std::uint32_t h, std::uint8_t* row,
-            std::uint32_t y) {
-          const img::surface& s = im.at(0, level);
-          for (std::uint32_t x = 0; x < w; ++x) {
-            int du = 0, dv = 0;
-            if (direct) {
-              du = blue(texel(s, x, y)) + 128;
-              dv = red(texel(s, x, y)) + 128;
-            } else {
-              du = (blue(texel(s, wrap(x, 1, w), y)) - blue(texel(s, wrap(x, -1, w), y))) / 2;
-              dv = (blue(texel(s, x, wrap(y, 1, h))) - blue(texel(s, x, wrap(y, -1, h)))) / 2;
-            }
-            row[x * 2] = static_cast<std::uint8_t>(du);
-            row[x * 2 + 1] = static_cast<std::uint8_t>(dv);
-          }
-        });
-  });
+  return load_cached(
+      *this, name, direct ? bump_direct_key : bump_gradient_key, cached, out,
+      [&]() -> gfx::texture* {
+        img::image im;
+        if (!read_image(name, options_for(img::format::a8r8g8b8, true, mip_maps ? 0 : 1), im))
+          return nullptr;
+        return create_computed(
+            im.width, im.height, im.level_count, gfx::format::v8u8,
+            [&](std::uint32_t level, std::uint32_t w, std::uint32_t h, std::uint8_t* row,
+                std::uint32_t y) {
+              const img::surface& s = im.at(0, level);
+              for (std::uint32_t x = 0; x < w; ++x) {
+                int du = 0, dv = 0;
+                if (direct) {
+                  du = blue(texel(s, x, y)) + 128;
+                  dv = red(texel(s, x, y)) + 128;
+                } else {
+                  du = (blue(texel(s, wrap(x, 1, w), y)) - blue(texel(s, wrap(x, -1, w), y))) / 2;
+                  dv = (blue(texel(s, x, wrap(y, 1, h))) - blue(texel(s, x, wrap(y, -1, h)))) / 2;
+                }
+                row[x * 2] = static_cast<std::uint8_t>(du);
+                row[x * 2 + 1] = static_cast<std::uint8_t>(dv);
+              }
+            });
+      });
 }
 
 bool d3d_app::load_normal_map(const char* name, gfx::texture** out, bool cached) {
@@ -360,10 +382,10 @@ bool d3d_app::load_normal_map(const char* name, gfx::texture** out, bool cached)
         [&](std::uint32_t, std::uint32_t w, std::uint32_t h, std::uint8_t* row, std::uint32_t y) {
           for (std::uint32_t x = 0; x < w; ++x) {
             const int here = blue(texel(s, x, y));
-            const float dx = static_cast<float>(
-                std::clamp(blue(texel(s, wrap(x, 1, w), y)) - here, -127, 127));
-            const float dy = static_cast<float>(
-                std::clamp(blue(texel(s, x, wrap(y, 1, h))) - here, -127, 127));
+            const float dx =
+                static_cast<float>(std::clamp(blue(texel(s, wrap(x, 1, w), y)) - here, -127, 127));
+            const float dy =
+                static_cast<float>(std::clamp(blue(texel(s, x, wrap(y, 1, h))) - here, -127, 127));
             const float length = std::sqrt(dx * dx + dy * dy + 255.0f * 255.0f);
             const auto b = static_cast<std::uint32_t>(255.0f * 255.0f / length);
             const auto g = static_cast<std::uint32_t>(128.0f + 255.0f * dx / length);
@@ -390,7 +412,8 @@ bool d3d_app::load_texture_tiles(const char* name, gfx::texture** tiles, int col
     tiles[i] = create_computed(
         tile_w, tile_h, 1, gfx::format::a8r8g8b8,
         [&](std::uint32_t, std::uint32_t w, std::uint32_t, std::uint8_t* row, std::uint32_t y) {
-          std::memcpy(row, s.bytes.data() + static_cast<std::size_t>(top + y) * s.row_pitch + left * 4u,
+          std::memcpy(row,
+                      s.bytes.data() + static_cast<std::size_t>(top + y) * s.row_pitch + left * 4u,
                       w * 4u);
         });
     if (!tiles[i]) {
@@ -421,8 +444,8 @@ bool d3d_app::load_cube_texture(const char* name, gfx::cube_texture** out) {
   if (!read_image(name, options_for(img::format::unknown, false, 0), im)) return false;
   const gfx::format f = device_format(im.pixel_format);
   if (im.type != img::image_type::cube_texture || !device ||
-      !KS_CHECK(device->create_cube_texture(im.width, im.level_count, 0, f, gfx::pool::managed,
-                                            out))) {
+      !KS_CHECK(
+          device->create_cube_texture(im.width, im.level_count, 0, f, gfx::pool::managed, out))) {
     if (im.type != img::image_type::cube_texture) log("Failed to load %s", name);
     return false;
   }

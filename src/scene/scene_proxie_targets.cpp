@@ -22,8 +22,8 @@ void scene_proxie::create_render_target(std::uint32_t w, std::uint32_t h, gfx::f
 void scene_proxie::create_render_texture(std::uint32_t w, std::uint32_t h, gfx::format f,
                                          gfx::texture** out) {
   if (*out || !app.device) return;
-  KS_CHECK(app.device->create_texture(w, h, 1, gfx::usage_render_target, f,
-                                      gfx::pool::default_pool, out));
+  KS_CHECK(app.device->create_texture(w, h, 1, gfx::usage_render_target, f, gfx::pool::default_pool,
+                                      out));
 }
 
 void scene_proxie::create_render_targets() {

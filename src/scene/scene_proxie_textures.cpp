@@ -23,9 +23,8 @@ struct shader_pair {
   int vertex;
   int pixel;
 };
-constexpr shader_pair shader_pairs[] = {{206, 206}, {276, 276}, {270, 269}, {188, 187},
-                                        {189, 190}, {193, 192}, {217, 218}, {219, 220},
-                                        {268, 267}, {274, 275}};
+constexpr shader_pair shader_pairs[] = {{206, 206}, {276, 276}, {270, 269}, {188, 187}, {189, 190},
+                                        {193, 192}, {217, 218}, {219, 220}, {268, 267}, {274, 275}};
 
 int shader_slot(int id) {
   for (int i = 0; i < scene_proxie::shader_count; ++i) {
@@ -43,8 +42,8 @@ const char* shader_text(int id, const char* extension) {
 // A 640 x 480 overlay that the 2D painters draw into.
 void create_overlay(gfx::texture** out) {
   if (!app.device) return;
-  KS_CHECK(app.device->create_texture(640, 480, 1, 0, gfx::format::r5g6b5, gfx::pool::managed,
-                                      out));
+  KS_CHECK(
+      app.device->create_texture(640, 480, 1, 0, gfx::format::r5g6b5, gfx::pool::managed, out));
 }
 
 }  // namespace

@@ -97,10 +97,14 @@ class app_device : public ::testing::Test {
 
   static img::format image_format(gfx::format f) {
     switch (f) {
-      case gfx::format::r5g6b5: return img::format::r5g6b5;
-      case gfx::format::a1r5g5b5: return img::format::a1r5g5b5;
-      case gfx::format::x8r8g8b8: return img::format::x8r8g8b8;
-      default: return img::format::a8r8g8b8;
+      case gfx::format::r5g6b5:
+        return img::format::r5g6b5;
+      case gfx::format::a1r5g5b5:
+        return img::format::a1r5g5b5;
+      case gfx::format::x8r8g8b8:
+        return img::format::x8r8g8b8;
+      default:
+        return img::format::a8r8g8b8;
     }
   }
 

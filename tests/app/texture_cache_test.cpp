@@ -30,16 +30,29 @@ TEST_F(textures, modes_give_their_formats_and_alpha) {
     std::uint32_t want[4];
   } rows[] = {
       {"pic.bmp", 0, gfx::format::r5g6b5, 2, {0xFF000000u, 0xFF636563u, 0xFFC60000u, 0xFFFFFFFFu}},
-      {"pic.bmp", 1, gfx::format::a1r5g5b5, 2,
+      {"pic.bmp",
+       1,
+       gfx::format::a1r5g5b5,
+       2,
        {0x00000000u, 0xFF636363u, 0xFFC60000u, 0xFFFFFFFFu}},
       // White, alpha the mean brightness; black is keyed out first.
-      {"pic.bmp", 2, gfx::format::a8r8g8b8, 1,
+      {"pic.bmp",
+       2,
+       gfx::format::a8r8g8b8,
+       1,
        {0x00FFFFFFu, 0x64FFFFFFu, 0x42FFFFFFu, 0xFFFFFFFFu}},
       // Colour kept, alpha half the summed brightness, at most 255.
-      {"pic.bmp", 3, gfx::format::a8r8g8b8, 1,
+      {"pic.bmp",
+       3,
+       gfx::format::a8r8g8b8,
+       1,
        {0x00000000u, 0x96646464u, 0x64C80000u, 0xFFFFFFFFu}},
       // A ".dds" keeps its format and black stays opaque, whatever the mode.
-      {"pic.dds", 1, gfx::format::a8r8g8b8, 2, {0xFF000000u, 0xFF646464u, 0xFFC80000u, 0xFFFFFFFFu}},
+      {"pic.dds",
+       1,
+       gfx::format::a8r8g8b8,
+       2,
+       {0xFF000000u, 0xFF646464u, 0xFFC80000u, 0xFFFFFFFFu}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.name) + " mode " + std::to_string(r.mode));
@@ -175,8 +188,8 @@ TEST_F(textures, marked_names_choose_the_mode_and_fall_back_to_jpg_then_dds) {
 TEST_F(textures, uncached_loader_keeps_png_and_dds_formats_without_a_key) {
   write_image("a.png", 2, 2, quad_texel);
   write_image("a.jpg", 2, 2, quad_texel);
-  for (const auto& [name, fmt] : {std::pair{"a.png", gfx::format::a8r8g8b8},
-                                  std::pair{"a.jpg", gfx::format::r5g6b5}}) {
+  for (const auto& [name, fmt] :
+       {std::pair{"a.png", gfx::format::a8r8g8b8}, std::pair{"a.jpg", gfx::format::r5g6b5}}) {
     gfx::texture* t = nullptr;
     ASSERT_TRUE(app.load_texture_uncached(name, &t));
     EXPECT_EQ(t->get_format(), fmt);
@@ -244,9 +257,8 @@ TEST_F(textures, normal_map_of_the_blue_heights_has_a_key_of_its_own) {
 }
 
 TEST_F(textures, tiles_are_cut_column_by_column) {
-  write_image("sheet.bmp", 4, 2, [](std::uint32_t x, std::uint32_t y) {
-    return 0xFF000000u | x << 8 | y;
-  });
+  write_image("sheet.bmp", 4, 2,
+              [](std::uint32_t x, std::uint32_t y) { return 0xFF000000u | x << 8 | y; });
   gfx::texture* tiles[4] = {};
   ASSERT_TRUE(app.load_texture_tiles("sheet.bmp", tiles, 2, 2));
   const struct {
