@@ -59,7 +59,7 @@ gfx::format device_format(img::format f) {
   }
 }
 
-// The options of a load. `stored_format`: the file's own pixel format is kept.
+// The options of a load; the format unknown keeps the file's own.
 img::texture_options options_for(img::format f, bool key, std::uint32_t levels) {
   img::texture_options o;
   o.pixel_format = f;
@@ -442,11 +442,13 @@ bool d3d_app::load_cube_texture(const char* name, gfx::cube_texture** out) {
   *out = nullptr;
   img::image im;
   if (!read_image(name, options_for(img::format::unknown, false, 0), im)) return false;
+  if (im.type != img::image_type::cube_texture) {
+    log("Failed to load %s", name);
+    return false;
+  }
   const gfx::format f = device_format(im.pixel_format);
-  if (im.type != img::image_type::cube_texture || !device ||
-      !KS_CHECK(
-          device->create_cube_texture(im.width, im.level_count, 0, f, gfx::pool::managed, out))) {
-    if (im.type != img::image_type::cube_texture) log("Failed to load %s", name);
+  if (!device || !KS_CHECK(device->create_cube_texture(im.width, im.level_count, 0, f,
+                                                       gfx::pool::managed, out))) {
     return false;
   }
   for (std::uint32_t face = 0; face < 6; ++face) {
