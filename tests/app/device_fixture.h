@@ -78,7 +78,7 @@ class app_device : public ::testing::Test {
   static std::vector<std::uint32_t> texels(gfx::texture* t, std::uint32_t level = 0) {
     std::vector<std::uint32_t> out;
     gfx::locked_rect lr;
-    if (os::failed(t->lock_rect(level, lr, nullptr, lock_read_flags))) return out;
+    if (os::failed(t->lock_rect(level, lr, nullptr, gfx::lock_read_only))) return out;
     const std::uint32_t w = t->width(level), h = t->height(level);
     const gfx::format f = t->get_format();
     out.resize(static_cast<std::size_t>(w) * h);
@@ -107,8 +107,6 @@ class app_device : public ::testing::Test {
         return img::format::a8r8g8b8;
     }
   }
-
-  static constexpr std::uint32_t lock_read_flags = gfx::lock_read_only;
 
   test_support::temp_folder folder_;
   os::window* window_ = nullptr;
