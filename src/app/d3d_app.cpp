@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/gfx/device.h"
 #include "platform/os/files.h"
 #include "platform/os/format.h"
 #include "platform/os/random.h"
@@ -20,6 +21,7 @@ struct d3d_app::log_state {
 d3d_app::d3d_app() : log_(new log_state) {}
 
 d3d_app::~d3d_app() {
+  release_all_textures();
   write_log();
   delete log_;
   log_ = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/os/displays.h"
@@ -12,6 +13,11 @@
 namespace platform::os {
 struct window;
 }
+namespace platform::gfx {
+class device;
+class texture;
+class cube_texture;
+}  // namespace platform::gfx
 
 class d3d_app {
  public:
@@ -61,6 +67,40 @@ class d3d_app {
   // The modal "Quick Start Options" dialog: adapter, device type, vertex processing, screen
   // mode and windowed rendering. False for "Exit" (and without a display).
   bool quick_start_dialog();
+
+  // Textures from image files. The cache shares a texture among the users of one file name
+  // (compared case-sensitively) and load mode; a failed load keeps its slot, so it is not tried
+  // again, and a full cache loads uncached. Modes: 0 R5G6B5 (a ".png" in its own format while
+  // full_color_loading is set), 1 A1R5G5B5 with black transparent, 2 white with alpha from
+  // brightness, 3 colour with alpha from brightness, 4 shaded. A name containing ".dds" keeps
+  // its stored format and gets no colour key. True when *out is a texture afterwards.
+  bool load_texture(const char* name, platform::gfx::texture** out, int mode, bool cached);
+  // True when the texture was freed (or was null), false while other users hold it; *out is
+  // nulled in every case.
+  bool release_texture(platform::gfx::texture** out);
+  // Loads "folder\name" (lower-cased, else with the extension ".jpg", else ".dds") with the
+  // mode its marker characters give: '_' 1, '=' 2, '#' 3, '$' 4, the later test winning.
+  // Returns the mode, 0 when no file was found.
+  int load_texture_marked(const char* folder, const char* name, platform::gfx::texture** out,
+                          bool cached);
+  // For loader threads: never touches the cache. ".dds" and ".png" in their stored format,
+  // others R5G6B5; one level, no colour key.
+  bool load_texture_uncached(const char* name, platform::gfx::texture** out);
+  // A V8U8 texture of the file's offsets (direct: blue and red hold them) or of the gradient
+  // of its blue channel, wrapping at the edges.
+  bool load_bump_texture(const char* name, platform::gfx::texture** out, bool mip_maps, bool direct,
+                         bool cached);
+  // An A8R8G8B8 normal map of the file's blue channel as a height field, wrapping at the edges.
+  bool load_normal_map(const char* name, platform::gfx::texture** out, bool cached);
+  // Cuts the image into columns x rows A8R8G8B8 textures, stored column by column.
+  bool load_texture_tiles(const char* name, platform::gfx::texture** tiles, int columns, int rows);
+  // A one-level A8R8G8B8 texture, every texel `color` when `fill` is set.
+  bool create_filled_texture(platform::gfx::texture** out, int width, int height, bool fill,
+                             std::uint32_t color);
+  // A cube texture from a file, in its stored format (uncached).
+  bool load_cube_texture(const char* name, platform::gfx::cube_texture** out);
+  // Releases every cached texture and empties the cache; due before the device goes.
+  void release_all_textures();
 
   // Handles.
   platform::os::window* main_window = nullptr;
@@ -183,6 +223,18 @@ class d3d_app {
   std::uint32_t want_stencil = 1;
   std::uint32_t behaviour_flags = 0x80;  // mixed vertex processing
   platform::os::display_mode display_mode;  // the full-screen mode, or the desktop's
+
+  std::unique_ptr<platform::gfx::device> device;
+
+  // The texture cache: slot i holds texture_slot_textures[i] for texture_slot_names[i] and
+  // texture_slot_modes[i], with texture_slot_refs[i] users. A slot with a null texture is free
+  // to the next load that misses.
+  static constexpr int texture_slot_count = 1024;
+  static constexpr int texture_name_size = 128;
+  std::uint32_t texture_slot_refs[texture_slot_count] = {};
+  std::uint32_t texture_slot_modes[texture_slot_count] = {};
+  char texture_slot_names[texture_slot_count][texture_name_size] = {};
+  platform::gfx::texture* texture_slot_textures[texture_slot_count] = {};
 
  private:
   struct log_state;

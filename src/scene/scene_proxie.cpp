@@ -93,6 +93,7 @@ void scene_proxie::step_clock_at(std::uint32_t tick) {
     hour += 24.0f;
     day -= day_step;
   }
+  swap_reflection_map();
 }
 
 void scene_proxie::step_clock_idle_at(std::uint32_t tick) {

@@ -21,6 +21,15 @@ class frame;
 class gui_window;
 struct hud_input;
 
+namespace platform::gfx {
+enum class format : std::uint32_t;
+class texture;
+class cube_texture;
+class surface;
+class render_to_surface;
+class shader_program;
+}  // namespace platform::gfx
+
 // Pointers into the current camera, published by `camera::publish` and `pov_camera::publish`;
 // the mouse publishes its two orbit angles into slots 4 and 5. Readers dereference them at use,
 // so they always see the current camera's latest values.
@@ -179,6 +188,60 @@ class scene_proxie {
   // The painters' font, pens and brushes: made by load_textures, freed by release.
   void load_overlay_objects();
   void release_overlay_objects();
+
+  // Device resources shared by the scene: the shared textures, the reflection cube map, the
+  // overlay textures, the caustics frames, the render targets, the shader table, and the
+  // turbulence field last. Each missing resource stays null; users draw without it.
+  void load_textures();
+  // Each non-null resource released once and nulled; the render targets and shaders too.
+  void release();
+  // The shader table: the GLSL programs of the resource numbers in shader_ids.
+  void load_shaders();
+  // The program of a shader resource number, or null.
+  platform::gfx::shader_program* shader(int id) const;
+  // The off-screen targets, sized from the back buffer; each is made only while null.
+  void create_render_targets();
+  void release_render_targets();
+  // After a change of the night flag, the night or day reflection cube map replaces the other.
+  void swap_reflection_map();
+
+  // --- shared textures ---
+  platform::gfx::texture* white_texture = nullptr;
+  platform::gfx::texture* yellow_texture = nullptr;
+  platform::gfx::texture* normal_map = nullptr;
+  platform::gfx::texture* dense_texture = nullptr;
+  platform::gfx::texture* bump_texture = nullptr;
+  platform::gfx::texture* earth_map = nullptr;
+  platform::gfx::cube_texture* reflection_map = nullptr;
+  std::uint8_t reflection_night = 0;  // the night flag at the last swap of reflection_map
+  platform::gfx::texture* hud_texture = nullptr;  // 640 x 480 overlays painted in 2D
+  platform::gfx::texture* camera_hud_texture = nullptr;
+  platform::gfx::texture* attitude_texture = nullptr;
+  platform::gfx::texture* map_picture = nullptr;  // the scenery's map.jpg, set by the land
+  static constexpr int wave_texture_count = 32;
+  platform::gfx::texture* wave_textures[wave_texture_count] = {};
+
+  // --- shader table, in the order of release ---
+  static constexpr int shader_count = 18;
+  static constexpr int shader_ids[shader_count] = {206, 276, 188, 187, 189, 190, 193, 192, 217,
+                                                   218, 219, 220, 268, 267, 270, 269, 274, 275};
+  platform::gfx::shader_program* shaders[shader_count] = {};
+
+  // --- render targets, in the order of release ---
+  platform::gfx::render_to_surface* half_render_surface = nullptr;  // W/2 x H/2, X8R8G8B8
+  platform::gfx::render_to_surface* render_surface_1024 = nullptr;  // A8R8G8B8
+  platform::gfx::render_to_surface* render_surface_512 = nullptr;   // A8R8G8B8
+  platform::gfx::surface* footprint_surface = nullptr;              // 512, lockable
+  platform::gfx::surface* scan_surface = nullptr;                   // 512, lockable
+  platform::gfx::texture* reflection_texture = nullptr;             // W/2 x H/2
+  platform::gfx::texture* refraction_texture = nullptr;             // W/2 x H/2
+  platform::gfx::texture* land_shadow_texture = nullptr;            // 1024
+  platform::gfx::texture* vehicle_shadow_texture = nullptr;         // 1024
+  platform::gfx::texture* map_texture = nullptr;                    // 1024
+  platform::gfx::texture* wake_texture = nullptr;                   // 512
+  platform::gfx::texture* radar_texture = nullptr;                  // 1024
+  platform::gfx::texture* second_view_texture = nullptr;            // W/2 x H/2
+  platform::gfx::texture* remote_camera_texture = nullptr;          // W/2 x H/2
 
   // --- clock ---
   float frame_time = 0.1f;      // smoothed real frame time, s
@@ -351,6 +414,14 @@ class scene_proxie {
   float deck_velocity[3] = {};
 
  private:
+  // Off-screen helpers on the device, each made only while *out is null; failures are logged.
+  void create_render_to_surface(std::uint32_t w, std::uint32_t h, platform::gfx::format f,
+                                platform::gfx::render_to_surface** out);
+  void create_render_target(std::uint32_t w, std::uint32_t h, platform::gfx::format f,
+                            platform::gfx::surface** out);
+  void create_render_texture(std::uint32_t w, std::uint32_t h, platform::gfx::format f,
+                             platform::gfx::texture** out);
+
   float clock_smoothed_ms_ = 0.0f;
   float idle_smoothed_ms_ = 0.0f;
   // The calendar date of the last day converted.
