@@ -157,6 +157,12 @@ class scene_proxie {
   float visibility_at(float altitude, float camera_height) const;
   // The same from the current camera's eye.
   float visibility_at(float altitude) const;
+  // The back-buffer pixel (px, py) in view coordinates, -1..1 with y up; always true.
+  bool screen_to_view(float& x, float& y, float px, float py) const;
+  // The picking ray through the pixel from the current camera (perspective) or into the
+  // external panel's overlay; always true.
+  bool pick_ray(platform::math::vector3& direction, platform::math::vector3& origin, float px,
+                float py, bool perspective) const;
   // The simulation date (day, hour) as a calendar date of years of 365 days since 2005.
   void get_sim_date(sim_date& date);
   // Sets the day and the time of day from the local clock, or from a given local time.

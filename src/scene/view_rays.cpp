@@ -1,6 +1,10 @@
 // Screen-to-view conversion and pick rays.
 #include "scene/view_rays.h"
 
+#include "app/d3d_app.h"
+#include "platform/gfx/device.h"
+#include "scene/scene_proxie.h"
+
 void screen_to_view(float& x, float& y, float px, float py, float width, float height) {
   x = 2.0f * px / width - 1.0f;
   y = -(2.0f * py / height - 1.0f);
@@ -23,4 +27,39 @@ void pick_ray(platform::math::vector3& direction, platform::math::vector3& origi
   // The overlay's projection scales x by 2 / aspect and y by 2 / 1.
   direction = {0.0f, 0.0f, 1.0f};
   origin = {sx * camera.aspect / 2.0f, sy / 2.0f, 0.0f};
+}
+
+namespace {
+
+// The current camera and back buffer as picking sees them; without a device the overlay's
+// 640 x 480.
+pick_camera current_pick_camera() {
+  pick_camera c;
+  const camera_view_pointers& cam = proxie.current_camera;
+  if (cam.world) c.world = *cam.world;
+  if (cam.projection) {
+    c.projection_x = cam.projection->m[0][0];
+    c.projection_y = cam.projection->m[1][1];
+  }
+  if (cam.aspect) c.aspect = *cam.aspect;
+  if (app.device) {
+    const platform::gfx::present_parameters& p = app.device->parameters();
+    c.width = static_cast<float>(p.back_buffer_width);
+    c.height = static_cast<float>(p.back_buffer_height);
+  }
+  return c;
+}
+
+}  // namespace
+
+bool scene_proxie::screen_to_view(float& x, float& y, float px, float py) const {
+  const pick_camera c = current_pick_camera();
+  ::screen_to_view(x, y, px, py, c.width, c.height);
+  return true;
+}
+
+bool scene_proxie::pick_ray(platform::math::vector3& direction, platform::math::vector3& origin,
+                            float px, float py, bool perspective) const {
+  ::pick_ray(direction, origin, px, py, perspective, current_pick_camera());
+  return true;
 }
