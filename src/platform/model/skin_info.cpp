@@ -3,6 +3,7 @@
 #include "platform/model/skin_info.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -144,21 +145,12 @@ bool convert_to_blended_mesh(const skin_info& skin, const vertex_mesh& source, b
     if (list.size() > max_influences) list.resize(max_influences);
   }
 
-  // Faces in attribute order, gathered greedily into groups of at most max_influences bones.
-  std::vector<std::uint32_t> order(faces);
-  for (std::uint32_t f = 0; f < faces; ++f) order[f] = f;
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return source.attributes[a] < source.attributes[b];
-  });
+  // The bones of each face by their total weight on its corners, the weakest past the limit
+  // dropped, then listed in bone order.
   const std::span<const std::uint16_t> idx = source.index_data();
-  struct group {
-    std::uint32_t attribute = 0;
-    std::vector<std::uint32_t> bones;
-    std::vector<std::uint32_t> faces;
-  };
-  std::vector<group> groups;
-  for (std::uint32_t f : order) {
-    // The face's bones by their total weight on its corners; the weakest go past the limit.
+  std::vector<std::array<std::uint32_t, 4>> face_bones(faces);
+  std::vector<std::uint8_t> face_bone_count(faces, 0);
+  for (std::uint32_t f = 0; f < faces; ++f) {
     std::vector<influence> bones;
     for (int k = 0; k < 3; ++k) {
       for (const influence& in : of_vertex[idx[f * 3 + k]]) {
@@ -174,10 +166,34 @@ bool convert_to_blended_mesh(const skin_info& skin, const vertex_mesh& source, b
     std::stable_sort(bones.begin(), bones.end(),
                      [](const influence& a, const influence& b) { return a.weight > b.weight; });
     if (bones.size() > max_influences) bones.resize(max_influences);
+    face_bones[f].fill(no_bone);
+    for (std::size_t i = 0; i < bones.size(); ++i) face_bones[f][i] = bones[i].bone;
+    std::sort(face_bones[f].begin(), face_bones[f].begin() + bones.size());
+    face_bone_count[f] = static_cast<std::uint8_t>(bones.size());
+  }
+
+  // Faces by attribute and then by their bones, so that faces of the same bones come
+  // together, gathered greedily into groups of at most max_influences bones.
+  std::vector<std::uint32_t> order(faces);
+  for (std::uint32_t f = 0; f < faces; ++f) order[f] = f;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (source.attributes[a] != source.attributes[b]) {
+      return source.attributes[a] < source.attributes[b];
+    }
+    return face_bones[a] < face_bones[b];
+  });
+  struct group {
+    std::uint32_t attribute = 0;
+    std::vector<std::uint32_t> bones;
+    std::vector<std::uint32_t> faces;
+  };
+  std::vector<group> groups;
+  for (std::uint32_t f : order) {
+    const std::span<const std::uint32_t> bones(face_bones[f].data(), face_bone_count[f]);
     const auto fits = [&](const group& g) {
       std::size_t added = 0;
-      for (const influence& in : bones) {
-        if (std::find(g.bones.begin(), g.bones.end(), in.bone) == g.bones.end()) ++added;
+      for (std::uint32_t bone : bones) {
+        if (std::find(g.bones.begin(), g.bones.end(), bone) == g.bones.end()) ++added;
       }
       return g.bones.size() + added <= max_influences;
     };
@@ -185,10 +201,8 @@ bool convert_to_blended_mesh(const skin_info& skin, const vertex_mesh& source, b
       groups.push_back({source.attributes[f], {}, {}});
     }
     group& g = groups.back();
-    for (const influence& in : bones) {
-      if (std::find(g.bones.begin(), g.bones.end(), in.bone) == g.bones.end()) {
-        g.bones.push_back(in.bone);
-      }
+    for (std::uint32_t bone : bones) {
+      if (std::find(g.bones.begin(), g.bones.end(), bone) == g.bones.end()) g.bones.push_back(bone);
     }
     g.faces.push_back(f);
   }

@@ -15,18 +15,31 @@ constexpr int cache_size = 32;
 
 // Vertices just used score a fixed amount (the next face likely shares them), older cache
 // entries less, and vertices with few faces left more, so that lonely faces are not stranded.
-float vertex_score(int cache_position, std::uint32_t faces_left) {
-  if (faces_left == 0) return -1.0f;
-  float score = 0.0f;
-  if (cache_position >= 0) {
-    if (cache_position < 3) {
-      score = 0.75f;
-    } else {
-      const float f = 1.0f - static_cast<float>(cache_position - 3) / (cache_size - 3);
-      score = std::pow(f, 1.5f);
+// The two parts are tabled once.
+constexpr std::uint32_t tabled_valence = 64;
+
+struct score_tables {
+  float position[cache_size] = {};
+  float valence[tabled_valence] = {};
+  score_tables() {
+    for (int i = 0; i < cache_size; ++i) {
+      position[i] =
+          i < 3 ? 0.75f : std::pow(1.0f - static_cast<float>(i - 3) / (cache_size - 3), 1.5f);
+    }
+    for (std::uint32_t n = 1; n < tabled_valence; ++n) {
+      valence[n] = 2.0f / std::sqrt(static_cast<float>(n));
     }
   }
-  return score + 2.0f / std::sqrt(static_cast<float>(faces_left));
+};
+
+float vertex_score(int cache_position, std::uint32_t faces_left) {
+  static const score_tables tables;
+  if (faces_left == 0) return -1.0f;
+  const float in_cache = cache_position >= 0 ? tables.position[cache_position] : 0.0f;
+  const float few_left = faces_left < tabled_valence
+                             ? tables.valence[faces_left]
+                             : 2.0f / std::sqrt(static_cast<float>(faces_left));
+  return in_cache + few_left;
 }
 
 // Reorders faces[first, last) (indices into the mesh's faces) for the vertex cache.
@@ -64,7 +77,7 @@ class cache_orderer {
     }
     std::vector<std::uint32_t> out;
     out.reserve(count);
-    std::vector<std::uint16_t> cache, touched;
+    std::vector<std::uint16_t> cache, next_cache, touched;
     std::size_t fallback = 0;
     std::int64_t best = -1;
     while (out.size() < count) {
@@ -77,7 +90,7 @@ class cache_orderer {
       in_run_[face] = 0;
       // The face's vertices move to the front of the cache; entries pushed out leave it.
       touched.clear();
-      std::vector<std::uint16_t> next_cache;
+      next_cache.clear();
       for (int k = 0; k < 3; ++k) {
         const std::uint16_t v = indices_[face * 3 + k];
         --faces_left_[v];
@@ -85,10 +98,9 @@ class cache_orderer {
           next_cache.push_back(v);
         }
       }
+      const std::uint16_t* corners = &indices_[face * 3];
       for (std::uint16_t v : cache) {
-        if (std::find(next_cache.begin(), next_cache.end(), v) == next_cache.end()) {
-          next_cache.push_back(v);
-        }
+        if (v != corners[0] && v != corners[1] && v != corners[2]) next_cache.push_back(v);
       }
       for (std::size_t i = 0; i < next_cache.size(); ++i) {
         const std::uint16_t v = next_cache[i];
@@ -97,7 +109,7 @@ class cache_orderer {
         touched.push_back(v);
       }
       if (next_cache.size() > cache_size) next_cache.resize(cache_size);
-      cache = std::move(next_cache);
+      cache.swap(next_cache);
       // The best face among those of the vertices whose score changed.
       best = -1;
       float best_score = -1.0f;
