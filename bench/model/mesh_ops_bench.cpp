@@ -114,6 +114,7 @@ void software_skinning(benchmark::State& state) {
     benchmark::DoNotOptimize(posed.vertex_data().data());
   }
   state.counters["vertices"] = static_cast<double>(b.mesh.vertex_count());
+  state.counters["groups"] = static_cast<double>(b.groups.size());
 }
 
 // One frame of a 40-bone skeleton playing two blended sets of 30 keys of each kind.

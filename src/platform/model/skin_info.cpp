@@ -324,29 +324,47 @@ bool software_blend(const blended_mesh& mesh, std::size_t group,
   const vertex_element* weights = f.find(vertex_usage::blend_weight);
   const vertex_element* normal = f.find(vertex_usage::normal);
   const bool has_normal = normal && normal->type == vertex_type::float3;
+  const std::uint32_t stored = weights ? f.blend_weight_count() : 0;
   const std::uint32_t stride = f.stride();
   const std::span<std::uint8_t> dst = target.lock_vertices();
   if (dst.empty() && target.vertex_count() > 0) return false;
+  const math::matrix* slot[4] = {};
+  for (std::uint32_t j = 0; j < slots; ++j) {
+    slot[j] = g.bone_ids[j] == no_bone ? nullptr : &bone_matrices[g.bone_ids[j]];
+  }
+  const std::uint8_t* const source = mesh.mesh.vertex_data().data();
+  const std::uint16_t weights_at = weights ? weights->offset : 0;
+  const std::uint16_t normal_at = has_normal ? normal->offset : 0;
   for (std::uint32_t v = g.vertex_start; v < g.vertex_start + g.vertex_count; ++v) {
-    const std::uint8_t* src = mesh.mesh.vertex_data().data() + std::size_t{v} * stride;
-    const math::vector4 w4 = weights ? read_element(src, *weights) : math::vector4{};
-    const std::uint32_t stored = f.blend_weight_count();
-    float w[4] = {w4.x, w4.y, w4.z, w4.w};
+    const std::uint8_t* src = source + std::size_t{v} * stride;
+    // The weights as stored; the last matrix takes what the others leave.
+    float w[4] = {};
+    if (stored) std::memcpy(w, src + weights_at, 4 * stored);
     float rest = 1.0f;
     for (std::uint32_t j = 0; j < stored; ++j) rest -= w[j];
-    if (stored < 4) w[stored] = rest;  // the last matrix takes what the others leave
-    const math::vector3 p = read_float3(src, 0);
-    const math::vector3 n = has_normal ? read_float3(src, normal->offset) : math::vector3{};
-    math::vector3 p_out, n_out;
+    if (stored < 4) w[stored] = rest;
+    // One matrix blended from the slots' matrices (their last column is 0, 0, 0, 1).
+    float m[4][3] = {};
     for (std::uint32_t j = 0; j < slots; ++j) {
-      if (g.bone_ids[j] == no_bone || w[j] == 0.0f) continue;
-      const math::matrix& m = bone_matrices[g.bone_ids[j]];
-      p_out += math::vec3_transform_coord(p, m) * w[j];
-      n_out += math::vec3_transform_normal(n, m) * w[j];
+      if (!slot[j] || w[j] == 0.0f) continue;
+      for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) m[r][c] += w[j] * slot[j]->m[r][c];
+      }
     }
+    const math::vector3 p = read_float3(src, 0);
     std::uint8_t* out = dst.data() + std::size_t{v} * stride;
-    write_float3(out, 0, p_out);
-    if (has_normal) write_float3(out, normal->offset, math::vec3_normalize(n_out));
+    write_float3(out, 0,
+                 {p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0],
+                  p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1],
+                  p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]});
+    if (has_normal) {
+      const math::vector3 n = read_float3(src, normal_at);
+      const math::vector3 b{n.x * m[0][0] + n.y * m[1][0] + n.z * m[2][0],
+                            n.x * m[0][1] + n.y * m[1][1] + n.z * m[2][1],
+                            n.x * m[0][2] + n.y * m[1][2] + n.z * m[2][2]};
+      const float squared = math::dot(b, b);
+      write_float3(out, normal_at, squared > 0.0f ? b * (1.0f / std::sqrt(squared)) : b);
+    }
   }
   target.unlock_vertices();
   return true;

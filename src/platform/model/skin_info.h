@@ -76,7 +76,8 @@ std::size_t first_software_group(const blended_mesh& mesh, std::uint32_t max_ble
 
 // Blends the positions and normals of one group's vertices on the CPU into `target` (a copy of
 // mesh.mesh, drawn without blending): `bone_matrices` holds each bone's offset times its frame's
-// world matrix, by bone number. False when the target does not match or a bone is missing.
+// world matrix, by bone number; they are affine (last column 0, 0, 0, 1). False when the target
+// does not match or a bone is missing.
 bool software_blend(const blended_mesh& mesh, std::size_t group,
                     std::span<const math::matrix> bone_matrices, vertex_mesh& target);
 

@@ -176,6 +176,43 @@ bool vertex_mesh::create(const vertex_format& format, std::size_t vertex_count,
   return true;
 }
 
+void vertex_mesh::take_revisions(std::uint32_t vertex, std::uint32_t index) {
+  vertex_revision_ = std::max(vertex_revision_, vertex) + 1;
+  index_revision_ = std::max(index_revision_, index) + 1;
+}
+
+vertex_mesh& vertex_mesh::operator=(const vertex_mesh& other) {
+  if (this == &other) return *this;
+  const std::uint32_t vertex = vertex_revision_, index = index_revision_;
+  attributes = other.attributes;
+  attribute_table = other.attribute_table;
+  materials = other.materials;
+  format_ = other.format_;
+  vertices_ = other.vertices_;
+  indices_ = other.indices_;
+  vertices_locked_ = indices_locked_ = false;
+  vertex_revision_ = other.vertex_revision_;
+  index_revision_ = other.index_revision_;
+  take_revisions(vertex, index);
+  return *this;
+}
+
+vertex_mesh& vertex_mesh::operator=(vertex_mesh&& other) noexcept {
+  if (this == &other) return *this;
+  const std::uint32_t vertex = vertex_revision_, index = index_revision_;
+  attributes = std::move(other.attributes);
+  attribute_table = std::move(other.attribute_table);
+  materials = std::move(other.materials);
+  format_ = std::move(other.format_);
+  vertices_ = std::move(other.vertices_);
+  indices_ = std::move(other.indices_);
+  vertices_locked_ = indices_locked_ = false;
+  vertex_revision_ = other.vertex_revision_;
+  index_revision_ = other.index_revision_;
+  take_revisions(vertex, index);
+  return *this;
+}
+
 std::span<std::uint8_t> vertex_mesh::lock_vertices(lock_mode mode) {
   if (vertices_locked_) return {};
   vertices_locked_ = true;

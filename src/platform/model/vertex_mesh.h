@@ -111,6 +111,14 @@ class vertex_mesh {
  public:
   static constexpr std::size_t max_vertices = 65535;
 
+  vertex_mesh() = default;
+  vertex_mesh(const vertex_mesh&) = default;
+  vertex_mesh(vertex_mesh&&) noexcept = default;
+  // Replacing the contents raises the revisions past both meshes', so that the device, which
+  // knows this mesh by its revisions, uploads the new data.
+  vertex_mesh& operator=(const vertex_mesh& other);
+  vertex_mesh& operator=(vertex_mesh&& other) noexcept;
+
   // Sizes the mesh (contents zero, attributes 0, no table); false when the counts do not fit
   // 16-bit indices or the buffers cannot be allocated.
   bool create(const vertex_format& format, std::size_t vertex_count, std::size_t face_count);
@@ -146,6 +154,8 @@ class vertex_mesh {
   vertex_format format_;
   std::vector<std::uint8_t> vertices_;
   std::vector<std::uint16_t> indices_;
+  void take_revisions(std::uint32_t vertex, std::uint32_t index);
+
   std::uint32_t vertex_revision_ = 0;
   std::uint32_t index_revision_ = 0;
   lock_mode vertex_lock_ = lock_mode::read_only;

@@ -121,6 +121,14 @@ TEST(VertexMesh, LocksAreExclusiveAndWritesRaiseTheRevision) {
   EXPECT_TRUE(m.lock_indices().empty());
   m.unlock_indices();
   EXPECT_EQ(m.index_revision(), indices + 1);
+
+  // A mesh given new contents (a clone, an optimised copy) never goes back to an older revision.
+  const std::uint32_t before = m.vertex_revision();
+  vertex_mesh fresh;
+  ASSERT_TRUE(fresh.create(plain_vertex_format(), 3, 1));
+  m = std::move(fresh);
+  EXPECT_GT(m.vertex_revision(), before);
+  EXPECT_EQ(m.vertex_count(), 3u);
 }
 
 TEST(VertexMesh, CloneKeepsSharedElementsAndFillsNewOnes) {
