@@ -30,6 +30,10 @@ bool read_skin_info(const x_object& mesh_object, const x_mesh& built, skin_info&
   skin_info skin;
   skin.vertex_count = static_cast<std::uint32_t>(built.vertices.size());
   const std::uint32_t file_vertices = mesh_object.cells.empty() ? 0 : mesh_object.cells[0];
+  if (file_vertices > x_mesh_max_vertices) {
+    error = "skin of a mesh of " + std::to_string(file_vertices) + " vertices";
+    return false;
+  }
   // The built vertices of each file vertex (usually one; more where normals split it).
   std::vector<std::uint32_t> first(file_vertices + 1, 0);
   for (std::uint32_t s : built.source_vertices) {
