@@ -298,10 +298,20 @@ bool convert_to_blended_mesh(const skin_info& skin, const vertex_mesh& source, b
   }
   b.mesh.unlock_indices();
   b.mesh.unlock_vertices();
-  b.mesh.build_attribute_table();
   b.mesh.materials = source.materials;
+  // Each group's faces and vertices in vertex-cache order; the groups keep their places, since
+  // their faces stay together and share no vertices.
+  std::vector<std::uint32_t> vertex_remap;
+  optimize_mesh(b.mesh, optimize::vertex_cache, nullptr, &vertex_remap);
+  b.source_vertices.resize(vertex_remap.size());
+  for (std::size_t v = 0; v < vertex_remap.size(); ++v) {
+    b.source_vertices[v] = source_of[vertex_remap[v]];
+  }
+  for (const x_subset& s : b.mesh.attribute_table) {
+    b.groups[s.attribute_id].vertex_start = s.vertex_start;
+    b.groups[s.attribute_id].vertex_count = s.vertex_count;
+  }
   b.max_face_influences = slots;
-  b.source_vertices = std::move(source_of);
   out = std::move(b);
   return true;
 }

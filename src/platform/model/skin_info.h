@@ -67,7 +67,8 @@ struct blended_mesh {
 // Converts for vertex blending with at most `max_influences` (1 to 4) matrices per face: the
 // layout gets max_face_influences - 1 blend weights after the position (the last matrix takes
 // the rest), a vertex keeps its strongest bones, and faces whose vertices together need more
-// lose their weakest. Weights of each vertex sum to 1; a vertex of no bone follows slot 0.
+// lose their weakest. Weights of each vertex sum to 1; a vertex of no bone follows slot 0. Each
+// group is in vertex-cache order.
 bool convert_to_blended_mesh(const skin_info& skin, const vertex_mesh& source, blended_mesh& out,
                              std::string& error, std::uint32_t max_influences = 4);
 

@@ -187,6 +187,12 @@ TEST(SkinInfo, BlendedMeshesKeepWithinTheirInfluences) {
     const x_subset* s = b.mesh.find_subset(static_cast<std::uint32_t>(g));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->face_start, b.groups[g].face_start);
+    // The group's faces use only its own vertices, which the CPU path blends.
+    const bone_combination& group = b.groups[g];
+    for (std::size_t i = group.face_start * 3; i < (group.face_start + group.face_count) * 3; ++i) {
+      EXPECT_GE(b.mesh.index_data()[i], group.vertex_start);
+      EXPECT_LT(b.mesh.index_data()[i], group.vertex_start + group.vertex_count);
+    }
   }
   EXPECT_EQ(faces, 3u);
 
