@@ -221,6 +221,13 @@ srt_pose sample_keys(const animation_keys& keys, double ticks, const srt_pose& r
 
 animation_controller::animation_controller(std::vector<animation_set> sets)
     : sets_(std::move(sets)) {
+  for (const animation_set& s : sets_) {
+    periods_.push_back(s.period());
+    std::unordered_map<std::string_view, int>& index = animation_index_.emplace_back();
+    for (std::size_t a = 0; a < s.animations.size(); ++a) {
+      index.emplace(s.animations[a].target, static_cast<int>(a));
+    }
+  }
   if (!sets_.empty()) {
     tracks_[0].set = 0;
     tracks_[0].enabled = true;
@@ -239,20 +246,16 @@ void animation_controller::register_output(std::string_view frame_name, math::ma
   o.name = frame_name;
   o.target = target;
   o.rest = decompose_pose(*target);
-  for (const animation_set& s : sets_) {
-    int found = -1;
-    for (std::size_t a = 0; a < s.animations.size() && found < 0; ++a) {
-      if (s.animations[a].target == frame_name) found = static_cast<int>(a);
-    }
-    o.animation_of_set.push_back(found);
+  for (const auto& index : animation_index_) {
+    const auto it = index.find(frame_name);
+    o.animation_of_set.push_back(it == index.end() ? -1 : it->second);
   }
-  for (output& existing : outputs_) {
-    if (existing.name == frame_name) {
-      existing = std::move(o);
-      return;
-    }
+  const auto [it, added] = output_index_.emplace(o.name, outputs_.size());
+  if (added) {
+    outputs_.push_back(std::move(o));
+  } else {
+    outputs_[it->second] = std::move(o);
   }
-  outputs_.push_back(std::move(o));
 }
 
 bool animation_controller::set_track_animation_set(std::size_t track, std::size_t set) {
@@ -300,7 +303,7 @@ void animation_controller::write_outputs() {
     const track& tr = tracks_[t];
     if (tr.set < 0) continue;
     const animation_set& s = sets_[static_cast<std::size_t>(tr.set)];
-    const double period = s.period();
+    const double period = periods_[static_cast<std::size_t>(tr.set)];
     double at = period > 0.0 ? std::fmod(tr.position, period) : 0.0;
     if (at < 0.0) at += period;
     ticks[t] = at * s.ticks_per_second;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/math/types.h"
@@ -112,6 +113,9 @@ class animation_controller {
 
   // Track 0 plays set 0 (when there is one); track 1 has no set and is off.
   explicit animation_controller(std::vector<animation_set> sets);
+  // Holds views into its own sets.
+  animation_controller(const animation_controller&) = delete;
+  animation_controller& operator=(const animation_controller&) = delete;
 
   std::size_t animation_set_count() const { return sets_.size(); }
   const animation_set& animation_set_at(std::size_t i) const { return sets_[i]; }
@@ -144,7 +148,11 @@ class animation_controller {
   void write_outputs();
 
   std::vector<animation_set> sets_;
+  std::vector<double> periods_;  // of each set, in seconds
+  // The animation of each frame name in each set (the first when a set has several).
+  std::vector<std::unordered_map<std::string_view, int>> animation_index_;
   std::vector<output> outputs_;
+  std::unordered_map<std::string, std::size_t> output_index_;
   track tracks_[track_count];
   double time_ = 0.0;
 };

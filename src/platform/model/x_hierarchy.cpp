@@ -3,6 +3,7 @@
 #include "platform/model/x_hierarchy.h"
 
 #include <new>
+#include <unordered_set>
 
 #include "platform/model/x_mesh_local.h"
 
@@ -126,19 +127,27 @@ class hierarchy_builder {
   std::string& error_;
 };
 
+void collect_names(const hierarchy_frame* f, std::unordered_set<std::string_view>& names) {
+  for (; f; f = f->sibling) {
+    names.insert(f->name);
+    collect_names(f->first_child, names);
+  }
+}
+
 // Every bone of every skin has a frame of its name.
-bool bones_have_frames(hierarchy_frame* root, hierarchy_frame* f, std::string& error) {
+bool bones_have_frames(const hierarchy_frame* f, const std::unordered_set<std::string_view>& names,
+                       std::string& error) {
   for (; f; f = f->sibling) {
     for (const mesh_container* m = f->mesh; m; m = m->next) {
       if (!m->skin) continue;
       for (const skin_bone& b : m->skin->bones) {
-        if (!find_frame(root, b.name)) {
+        if (!names.contains(b.name)) {
           error = "bone " + b.name + " of mesh " + m->name + " has no frame";
           return false;
         }
       }
     }
-    if (!bones_have_frames(root, f->first_child, error)) return false;
+    if (!bones_have_frames(f->first_child, names, error)) return false;
   }
   return true;
 }
@@ -163,9 +172,11 @@ bool load_hierarchy(const x_document& doc, allocate_hierarchy& allocator, loaded
       if (!o->is(x_id::frame) && !is_standard(*o, x_id::mesh)) continue;
       if (!(ok = builder.add_frame(*o, &result.root, last, 1))) break;
     }
+    std::unordered_set<std::string_view> names;
+    collect_names(result.root, names);
     std::vector<animation_set> sets;
-    ok = ok && bones_have_frames(result.root, result.root, error) &&
-         read_animation_sets(doc, sets, error);
+    ok =
+        ok && bones_have_frames(result.root, names, error) && read_animation_sets(doc, sets, error);
     if (ok && !result.root) {
       error = "no frame or mesh in the file";
       ok = false;
