@@ -13,28 +13,6 @@ namespace platform::model {
 
 namespace {
 
-// Reads an object's cells in order, failing once instead of reading past the end.
-class cell_reader {
- public:
-  explicit cell_reader(const x_object& o) : o_(o) {}
-  bool ok() const { return ok_; }
-  bool has(std::size_t n) {
-    ok_ = ok_ && o_.cells.size() - at_ >= n;
-    return ok_;
-  }
-  std::uint32_t uint() { return has(1) ? o_.cells[at_++] : 0; }
-  float real() { return has(1) ? o_.float_at(at_++) : 0.0f; }
-  const std::string* string() {
-    if (!has(1) || o_.cells[at_] >= o_.strings.size()) return ok_ = false, nullptr;
-    return &o_.strings[o_.cells[at_++]];
-  }
-
- private:
-  const x_object& o_;
-  std::size_t at_ = 0;
-  bool ok_ = true;
-};
-
 bool same_layout(const x_template& a, const x_template& b) {
   if (&a == &b) return true;
   if (a.members.size() != b.members.size()) return false;
@@ -52,7 +30,8 @@ bool same_layout(const x_template& a, const x_template& b) {
   return true;
 }
 
-// The object is of the standard template with that id, or of one laid out the same.
+}  // namespace
+
 bool is_standard(const x_object& o, const x_guid& id) {
   if (!o.is(id)) return false;
   const x_template* standard = standard_x_templates().find(id);
@@ -65,6 +44,8 @@ const x_object* first_child(const x_object& o, const x_guid& id) {
   }
   return nullptr;
 }
+
+namespace {
 
 gfx::argb pack_color(float r, float g, float b, float a) {
   const auto byte = [](float v) {

@@ -1,5 +1,5 @@
-// Vertex normals from faces, shared by the mesh builder (meshes joined with others that have
-// normals) and compute_normals.
+// Helpers shared by the builders of records from data objects (meshes, skins, hierarchies,
+// animations) and the vertex normals of the mesh builder and compute_normals.
 #pragma once
 
 #include <cmath>
@@ -9,6 +9,33 @@
 #include "platform/model/x_mesh.h"
 
 namespace platform::model {
+
+// The object is of the standard template with that id, or of one laid out the same.
+bool is_standard(const x_object& o, const x_guid& id);
+// The first child (or referenced object) of that standard template, or null.
+const x_object* first_child(const x_object& o, const x_guid& id);
+
+// Reads an object's cells in order, failing once instead of reading past the end.
+class cell_reader {
+ public:
+  explicit cell_reader(const x_object& o) : o_(o) {}
+  bool ok() const { return ok_; }
+  bool has(std::size_t n) {
+    ok_ = ok_ && o_.cells.size() - at_ >= n;
+    return ok_;
+  }
+  std::uint32_t uint() { return has(1) ? o_.cells[at_++] : 0; }
+  float real() { return has(1) ? o_.float_at(at_++) : 0.0f; }
+  const std::string* string() {
+    if (!has(1) || o_.cells[at_] >= o_.strings.size()) return ok_ = false, nullptr;
+    return &o_.strings[o_.cells[at_++]];
+  }
+
+ private:
+  const x_object& o_;
+  std::size_t at_ = 0;
+  bool ok_ = true;
+};
 
 // Each vertex gets the sum of the normals (B - A) x (C - A) of its triangles, so larger faces
 // weigh more, normalised; a vertex of no face keeps a zero normal.

@@ -1,0 +1,351 @@
+// The common models of the default world, written as text .x files: a box, a textured box with
+// its own small bitmap, a multi-material hut, an animated flag and a skinned figure with two
+// animation sets. The scene's mesh, hierarchy and skinned-mesh classes and their tests load them.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/model/vertex_mesh.h"
+#include "platform/model/x_document.h"
+#include "platform/model/x_mesh.h"
+#include "platform/model/x_writer.h"
+#include "world_steps.h"
+
+namespace {
+
+namespace model = platform::model;
+namespace math = platform::math;
+using math::vector3;
+
+bool write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool write_document(const std::filesystem::path& path, const model::x_document& doc) {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!model::write_x(doc, {}, bytes, error)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return write_bytes(path, bytes);
+}
+
+// A 24-bit bottom-up BMP of width x height pixels from a colour function (0xRRGGBB).
+template <class colour_fn>
+bool write_bmp(const std::filesystem::path& path, int width, int height, colour_fn colour) {
+  const int row = (width * 3 + 3) & ~3;
+  const std::uint32_t pixels = static_cast<std::uint32_t>(row * height);
+  std::vector<std::uint8_t> b;
+  const auto u16 = [&](std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  const auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  b.push_back('B');
+  b.push_back('M');
+  u32(54 + pixels);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(static_cast<std::uint32_t>(width));
+  u32(static_cast<std::uint32_t>(height));
+  u16(1);
+  u16(24);
+  for (int i = 0; i < 6; ++i) u32(0);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t c = colour(x, y);
+      b.insert(b.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                         static_cast<std::uint8_t>(c >> 16)});
+    }
+    b.resize(b.size() + static_cast<std::size_t>(row - width * 3), 0);
+  }
+  return write_bytes(path, b);
+}
+
+model::x_material material(float r, float g, float b, float a, std::string texture = {}) {
+  model::x_material m;
+  m.material.diffuse = {r, g, b, a};
+  m.material.specular = {0.2f, 0.2f, 0.2f, 1.0f};
+  m.material.power = 10.0f;
+  m.texture_filename = std::move(texture);
+  return m;
+}
+
+// A quad facing `n` (front faces wind clockwise seen from outside): `s` points right and `t`
+// up as seen from outside, each half the side; texture (0, 0) at the top left.
+void add_quad(model::x_mesh& m, const vector3& centre, const vector3& n, const vector3& s,
+              const vector3& t, std::uint32_t attribute) {
+  const auto base = static_cast<std::uint16_t>(m.vertices.size());
+  const vector3 corners[] = {centre - s - t, centre - s + t, centre + s + t, centre + s - t};
+  const math::vector2 uv[] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
+  for (int i = 0; i < 4; ++i) {
+    model::x_vertex v;
+    v.position = corners[i];
+    v.normal = n;
+    v.texcoord = uv[i];
+    m.vertices.push_back(v);
+  }
+  for (int k : {0, 1, 2, 0, 2, 3}) m.indices.push_back(static_cast<std::uint16_t>(base + k));
+  m.attributes.insert(m.attributes.end(), {attribute, attribute});
+}
+
+// A box from `lo` to `hi`, each side a quad of its own.
+void add_box(model::x_mesh& m, const vector3& lo, const vector3& hi, std::uint32_t attribute) {
+  const vector3 c = (lo + hi) * 0.5f;
+  const vector3 h = (hi - lo) * 0.5f;
+  const vector3 up{0.0f, 1.0f, 0.0f}, north{0.0f, 0.0f, 1.0f};
+  const vector3 normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}, {0, -1, 0}};
+  for (const vector3& n : normals) {
+    const vector3 t = n.y != 0.0f ? north : up;
+    const vector3 s = math::cross(n, t);
+    const auto scaled = [&](const vector3& v) { return vector3{v.x * h.x, v.y * h.y, v.z * h.z}; };
+    add_quad(m, c + scaled(n), n, scaled(s), scaled(t), attribute);
+  }
+}
+
+void finish(model::x_mesh& m, std::string name) {
+  m.name = std::move(name);
+  m.has_normals = m.has_texcoords = true;
+  if (m.materials.empty()) m.materials.push_back(material(0.7f, 0.7f, 0.7f, 1.0f));
+}
+
+model::x_mesh box(std::string texture) {
+  model::x_mesh m;
+  add_box(m, {-0.5f, 0.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, 0);
+  m.materials.push_back(material(1.0f, 1.0f, 1.0f, 1.0f, std::move(texture)));
+  finish(m, "box");
+  return m;
+}
+
+// Walls, a pyramid roof and a glass window: three materials, the glass translucent.
+model::x_mesh hut() {
+  model::x_mesh m;
+  add_box(m, {-1.0f, 0.0f, -1.0f}, {1.0f, 1.5f, 1.0f}, 0);
+  const vector3 top{0.0f, 2.5f, 0.0f};
+  const vector3 eaves[] = {
+      {-1.1f, 1.5f, -1.1f}, {-1.1f, 1.5f, 1.1f}, {1.1f, 1.5f, 1.1f}, {1.1f, 1.5f, -1.1f}};
+  for (int i = 0; i < 4; ++i) {
+    const vector3 a = eaves[i], b = eaves[(i + 1) % 4];
+    const vector3 n = math::vec3_normalize(math::cross(b - a, top - a));
+    const auto base = static_cast<std::uint16_t>(m.vertices.size());
+    for (const auto& [p, u, v] : {std::tuple{a, 0.0f, 1.0f}, {b, 1.0f, 1.0f}, {top, 0.5f, 0.0f}}) {
+      model::x_vertex x;
+      x.position = p;
+      x.normal = n;
+      x.texcoord = {u, v};
+      m.vertices.push_back(x);
+    }
+    m.indices.insert(m.indices.end(), {base, static_cast<std::uint16_t>(base + 1),
+                                       static_cast<std::uint16_t>(base + 2)});
+    m.attributes.push_back(1);
+  }
+  add_quad(m, {0.0f, 0.8f, -1.01f}, {0, 0, -1}, {0.4f, 0, 0}, {0, 0.35f, 0}, 2);
+  m.materials = {material(0.8f, 0.7f, 0.5f, 1.0f), material(0.6f, 0.1f, 0.1f, 1.0f),
+                 material(0.6f, 0.8f, 0.9f, 0.5f)};
+  finish(m, "hut");
+  return m;
+}
+
+const model::x_template& standard(const model::x_guid& id) {
+  return *model::standard_x_templates().find(id);
+}
+
+model::x_object& add_frame(model::x_document& doc, const std::string& name,
+                           const math::matrix& local, model::x_object* parent) {
+  model::x_object& f = doc.add_object(standard(model::x_id::frame), name, parent);
+  model::x_object& t = doc.add_object(standard(model::x_id::frame_transform_matrix), {}, &f);
+  for (int i = 0; i < 16; ++i) t.add_float(local.m[i / 4][i % 4]);
+  return f;
+}
+
+void add_ticks_per_second(model::x_document& doc, std::uint32_t ticks) {
+  doc.add_object(standard(model::x_id::anim_ticks_per_second), {}).add_uint(ticks);
+}
+
+// The rotation keys of a turn about `axis` by each angle, stored w, x, y, z as conjugates (a
+// reader takes the conjugate of each stored rotation), one key every `step` ticks.
+void add_turn_keys(model::x_document& doc, model::x_object& animation, const vector3& axis,
+                   const std::vector<float>& angles, std::uint32_t step) {
+  model::x_object& k = doc.add_object(standard(model::x_id::animation_key), {}, &animation);
+  k.add_uint(0);
+  k.add_uint(static_cast<std::uint32_t>(angles.size()));
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    k.add_uint(static_cast<std::uint32_t>(i) * step);
+    k.add_uint(4);
+    const float s = std::sin(-angles[i] / 2.0f), c = std::cos(-angles[i] / 2.0f);
+    for (float v : {c, axis.x * s, axis.y * s, axis.z * s}) k.add_float(v);
+  }
+}
+
+// One position key: the frame keeps its place whether a reader takes missing parts from the
+// frame or not.
+void add_place_key(model::x_document& doc, model::x_object& animation, const vector3& p) {
+  model::x_object& k = doc.add_object(standard(model::x_id::animation_key), {}, &animation);
+  for (std::uint32_t v : {2u, 1u, 0u, 3u}) k.add_uint(v);
+  for (float v : {p.x, p.y, p.z}) k.add_float(v);
+}
+
+model::x_object& add_animation(model::x_document& doc, model::x_object& set,
+                               model::x_object& frame) {
+  model::x_object& a = doc.add_object(standard(model::x_id::animation), {}, &set);
+  doc.add_reference(a, frame);
+  return a;
+}
+
+// A pole with a flag that swings about the pole over 120 ticks at 30 a second.
+bool write_flag(const std::filesystem::path& path) {
+  model::x_document doc;
+  add_ticks_per_second(doc, 30);
+  model::x_object& root = add_frame(doc, "anim_flag", math::matrix_identity(), nullptr);
+  model::x_object& pole = add_frame(doc, "pole", math::matrix_identity(), &root);
+  model::x_mesh pole_mesh;
+  add_box(pole_mesh, {-0.05f, 0.0f, -0.05f}, {0.05f, 3.0f, 0.05f}, 0);
+  pole_mesh.materials.push_back(material(0.6f, 0.6f, 0.6f, 1.0f));
+  finish(pole_mesh, "pole_mesh");
+  model::add_x_mesh(doc, pole_mesh, &pole);
+  const vector3 hinge{0.0f, 2.3f, 0.0f};
+  model::x_object& flag =
+      add_frame(doc, "flag", math::matrix_translation(hinge.x, hinge.y, hinge.z), &root);
+  model::x_mesh cloth;
+  add_box(cloth, {0.05f, 0.0f, -0.02f}, {1.25f, 0.7f, 0.02f}, 0);
+  cloth.materials.push_back(material(0.9f, 0.1f, 0.1f, 1.0f));
+  finish(cloth, "flag_mesh");
+  model::add_x_mesh(doc, cloth, &flag);
+  model::x_object& set = doc.add_object(standard(model::x_id::animation_set), "flap");
+  model::x_object& a = add_animation(doc, set, flag);
+  add_turn_keys(doc, a, {0, 1, 0}, {0.0f, 0.5f, 0.0f, -0.5f, 0.0f}, 30);
+  add_place_key(doc, a, hinge);
+  return write_document(path, doc);
+}
+
+// A column from y = 0 to 2 on bones "hips" and "spine", and an arm along x at shoulder height
+// on bone "arm"; walking sways hips and spine, waving lifts the arm.
+bool write_figure(const std::filesystem::path& path) {
+  model::x_mesh m;
+  constexpr float half = 0.2f;
+  for (int ring = 0; ring < 4; ++ring) {
+    const float y0 = 0.5f * static_cast<float>(ring), y1 = y0 + 0.5f;
+    const vector3 c{0.0f, (y0 + y1) * 0.5f, 0.0f};
+    const vector3 t{0.0f, 0.25f, 0.0f};
+    for (const vector3 n : {vector3{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}}) {
+      add_quad(m, c + n * half, n, math::cross(n, t * 4.0f) * half, t, 0);
+    }
+  }
+  add_quad(m, {0, 2, 0}, {0, 1, 0}, {half, 0, 0}, {0, 0, half}, 0);
+  constexpr float arm_y = 1.7f, arm_half = 0.08f;
+  for (int segment = 0; segment < 2; ++segment) {
+    const float x0 = half + 0.5f * static_cast<float>(segment);
+    const vector3 c{x0 + 0.25f, arm_y, 0.0f};
+    const vector3 t{0.25f, 0.0f, 0.0f};
+    for (const vector3 n : {vector3{0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}) {
+      add_quad(m, c + n * arm_half, n, math::cross(n, t * 4.0f) * arm_half, t, 0);
+    }
+  }
+  m.materials.push_back(material(0.3f, 0.5f, 0.8f, 1.0f));
+  finish(m, "body");
+
+  model::x_document doc;
+  add_ticks_per_second(doc, 30);
+  model::x_object& root = add_frame(doc, "figure", math::matrix_identity(), nullptr);
+  model::x_object& hips = add_frame(doc, "hips", math::matrix_identity(), &root);
+  const vector3 spine_at{0.0f, 1.0f, 0.0f}, arm_at{half, arm_y - 1.0f, 0.0f};
+  model::x_object& spine =
+      add_frame(doc, "spine", math::matrix_translation(spine_at.x, spine_at.y, spine_at.z), &hips);
+  model::x_object& arm =
+      add_frame(doc, "arm", math::matrix_translation(arm_at.x, arm_at.y, arm_at.z), &spine);
+  model::x_object& mesh = model::add_x_mesh(doc, m, &root);
+
+  // Weights by place: the column blends hips into spine around y = 1, the arm blends from the
+  // spine at the shoulder.
+  struct bone {
+    const char* name;
+    vector3 world;
+    std::vector<std::uint32_t> vertices;
+    std::vector<float> weights;
+  } bones[] = {
+      {"hips", {0, 0, 0}, {}, {}}, {"spine", spine_at, {}, {}}, {"arm", spine_at + arm_at, {}, {}}};
+  for (std::uint32_t i = 0; i < m.vertices.size(); ++i) {
+    const vector3 p = m.vertices[i].position;
+    const auto add = [&](int b, float w) {
+      bones[b].vertices.push_back(i);
+      bones[b].weights.push_back(w);
+    };
+    if (p.x > half + 0.01f) {
+      add(2, 1.0f);
+    } else if (p.x > half - 0.01f && std::abs(p.y - arm_y) <= arm_half + 0.01f &&
+               std::abs(p.z) <= arm_half + 0.01f) {
+      add(1, 0.5f);
+      add(2, 0.5f);
+    } else if (p.y < 0.75f) {
+      add(0, 1.0f);
+    } else if (p.y < 1.25f) {
+      add(0, 0.5f);
+      add(1, 0.5f);
+    } else {
+      add(1, 1.0f);
+    }
+  }
+  model::x_object& header = doc.add_object(standard(model::x_id::skin_mesh_header), {}, &mesh);
+  for (std::uint32_t v : {2u, 6u, 3u}) header.add_uint(v);
+  for (const bone& b : bones) {
+    model::x_object& w = doc.add_object(standard(model::x_id::skin_weights), {}, &mesh);
+    w.add_string(b.name);
+    w.add_uint(static_cast<std::uint32_t>(b.vertices.size()));
+    for (std::uint32_t v : b.vertices) w.add_uint(v);
+    for (float f : b.weights) w.add_float(f);
+    const math::matrix offset = math::matrix_translation(-b.world.x, -b.world.y, -b.world.z);
+    for (int i = 0; i < 16; ++i) w.add_float(offset.m[i / 4][i % 4]);
+  }
+
+  model::x_object& walk = doc.add_object(standard(model::x_id::animation_set), "walk");
+  model::x_object& walk_hips = add_animation(doc, walk, hips);
+  add_turn_keys(doc, walk_hips, {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 15);
+  add_place_key(doc, walk_hips, {0, 0, 0});
+  model::x_object& walk_spine = add_animation(doc, walk, spine);
+  add_turn_keys(doc, walk_spine, {1, 0, 0}, {0.15f, -0.15f, 0.15f}, 15);
+  add_place_key(doc, walk_spine, spine_at);
+  model::x_object& wave = doc.add_object(standard(model::x_id::animation_set), "wave");
+  model::x_object& wave_arm = add_animation(doc, wave, arm);
+  add_turn_keys(doc, wave_arm, {0, 0, 1}, {0.0f, 1.2f, 0.6f, 1.2f, 0.0f}, 10);
+  add_place_key(doc, wave_arm, arm_at);
+  return write_document(path, doc);
+}
+
+bool make_models(const std::filesystem::path& root) {
+  const std::filesystem::path common = root / "common";
+  model::x_document doc;
+  // Blue and white squares of 8 pixels, one corner marked red so that orientation shows.
+  const auto checker = [](int x, int y) -> std::uint32_t {
+    if (x < 8 && y < 8) return 0xD02020;
+    return ((x / 8 + y / 8) % 2) ? 0xF0F0F0 : 0x2050C0;
+  };
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  const auto write_mesh = [&](const char* file, const model::x_mesh& m) {
+    if (!model::write_x_mesh(m, {}, bytes, error)) {
+      std::fprintf(stderr, "%s: %s\n", file, error.c_str());
+      return false;
+    }
+    return write_bytes(common / file, bytes);
+  };
+  return write_bmp(common / "box_texture.bmp", 64, 64, checker) && write_mesh("box.x", box({})) &&
+         write_mesh("textured_box.x", box("box_texture.bmp")) &&
+         write_mesh("multi_material.x", hut()) && write_flag(common / "anim_flag.x") &&
+         write_figure(common / "skinned_figure.x");
+}
+
+const world_step step("common_models", &make_models);
+
+}  // namespace
