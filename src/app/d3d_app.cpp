@@ -20,6 +20,7 @@ struct d3d_app::log_state {
 d3d_app::d3d_app() : log_(new log_state) {}
 
 d3d_app::~d3d_app() {
+  release_device();
   write_log();
   delete log_;
   log_ = nullptr;

@@ -4,16 +4,21 @@
 #include "app/d3d_app.h"
 #include "app/joystick_input.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/render_device.h"
 
 scene::~scene() {
-  // A start that ended early leaves the shutdown to the destructor.
-  if (started_) shutdown();
+  // A start whose device creation failed keeps the adapters' object: the shutdown is left here.
+  if (app.direct3d) shutdown();
 }
 
 bool scene::init() {
   started_ = true;
   // Video settings first; only without a settings file does the options dialog ask.
   if (!load_video_settings() && !app.quick_start_dialog()) return false;
+
+  proxie.loading_message("Initializing Device");
+  if (!app.create_device()) return false;
+  install_scene_device(&application_device());
 
   proxie.loading_message("Loading Sounds");
   // Before the settings, whose joystick section applies only to the connected controllers.
@@ -33,6 +38,8 @@ void scene::shutdown() {
   kept.normal_fov = camera.normal_fov;
   save_settings();
   joysticks.release();
+  install_scene_device(nullptr);
+  app.release_device();
   delete[] scan_map;
   scan_map = nullptr;
 }

@@ -149,6 +149,10 @@ class scene_proxie {
   void set_date_from(const sim_date& local, bool set_day, bool set_time);
   // Copies a text (Windows-1252) to the system clipboard; false when it cannot.
   bool copy_to_clipboard(const char* text) const;
+  // The fog, light and pass state every render pass starts from (scene_proxie_passes.cpp), above
+  // or below the water. Pass kind 0 is the main view and the ordinary passes, 1 the sea
+  // reflection, 2 the sea refraction.
+  void set_fog_and_light_colors(bool above_water, int pass_kind);
 
   // --- clock ---
   float frame_time = 0.1f;      // smoothed real frame time, s

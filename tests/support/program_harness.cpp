@@ -15,6 +15,8 @@ std::string small_window_settings() {
 
 program_harness::program_harness(const std::string& settings, bool write_settings) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  // The real device on Mesa's software renderer, whatever the machine's GL driver is.
+  app.device_type = static_cast<std::uint32_t>(platform::gfx::device_type::software);
   if (write_settings) folder_.write("qzt.ini", settings);
   started_ = start_program();
   if (started_) settle();  // the window system's own start-up events

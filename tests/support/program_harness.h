@@ -1,6 +1,7 @@
 // Runs the real program headless: a temporary working folder with a qzt.ini (so no start-up
-// dialog waits for a person), the main window at a small size on SDL's offscreen driver, and
-// passes of the real message loop with messages injected between them.
+// dialog waits for a person), the main window at a small size on SDL's offscreen driver with
+// the real graphics device on Mesa's software renderer, and passes of the real message loop
+// with messages injected between them.
 #pragma once
 
 #include <cstdint>
