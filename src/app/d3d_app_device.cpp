@@ -163,8 +163,10 @@ void d3d_app::release_device() {
 void d3d_app::release_device_with_window() { device.reset(); }
 
 void d3d_app::apply_window_mode() {
-  // Full screen is the device's: its reset takes the display mode and drops the frame.
+  // Full screen is the device's: its reset takes the display mode and drops the frame. A window
+  // leaves full screen before it takes the work area, so the reset sees its new size.
   if (windowed) {
+    os::set_fullscreen(main_window, false);
     const os::rect work = os::work_area();
     os::set_window_rect(main_window, work.left, work.top, work_width, work_height);
   }
