@@ -150,6 +150,12 @@ bool d3d_app::reset_device() {
 bool d3d_app::reset_and_restore() {
   if (!device) return false;
   world.on_lost_device();
+  // A window's back buffer follows its client area; until it does the device asks for a reset.
+  if (present.windowed) {
+    const os::rect client = os::client_rect(main_window);
+    present.back_buffer_width = static_cast<std::uint32_t>(std::max(0, client.right));
+    present.back_buffer_height = static_cast<std::uint32_t>(std::max(0, client.bottom));
+  }
   if (!KS_CHECK(device->reset(present))) return false;
   world.on_reset_device();
   return true;
