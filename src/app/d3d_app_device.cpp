@@ -26,7 +26,9 @@ std::uint32_t float_bits(float f) {
   return u;
 }
 
-const char* can(std::uint8_t flag) { return flag ? "Can do" : "Cant do"; }
+const char* can(std::uint8_t flag) {
+  return flag ? "Can do" : "Cant do";
+}
 
 }  // namespace
 
@@ -77,8 +79,7 @@ bool d3d_app::create_device() {
     // Software vertex processing: the software renderer while the driver can still be chosen,
     // else the same device once more.
     behaviour_flags = os::behaviour_software;
-    const gfx::device_type retry =
-        gfx::driver_selectable() ? gfx::device_type::software : type;
+    const gfx::device_type retry = gfx::driver_selectable() ? gfx::device_type::software : type;
     if (!KS_CHECK(create_gfx_device(adapter, retry, main_window, present, device))) {
       device.reset();
       return false;
@@ -166,7 +167,9 @@ void d3d_app::release_device() {
   direct3d = false;
 }
 
-void d3d_app::release_device_with_window() { device.reset(); }
+void d3d_app::release_device_with_window() {
+  device.reset();
+}
 
 void d3d_app::apply_window_mode() {
   // Full screen is the device's: its reset takes the display mode and drops the frame. A window
@@ -283,8 +286,8 @@ bool d3d_app::create_render_target(gfx::surface** out, std::uint32_t width, std:
       __FILE__, __LINE__);
 }
 
-bool d3d_app::create_render_texture(gfx::texture** out, std::uint32_t width,
-                                    std::uint32_t height, gfx::format format) {
+bool d3d_app::create_render_texture(gfx::texture** out, std::uint32_t width, std::uint32_t height,
+                                    gfx::format format) {
   return create_once(
       *this, out,
       [&](gfx::device& d, gfx::texture** made) {

@@ -128,12 +128,18 @@ TEST_F(Device, RenderDefaultsAreWhatEveryPassStartsFrom) {
     std::uint32_t value;
   };
   const state_case states[] = {
-      {rs::zenable, v::zb_true},          {rs::alpha_blend_enable, 1},
-      {rs::src_blend, v::blend_src_alpha}, {rs::dest_blend, v::blend_inv_src_alpha},
-      {rs::alpha_test_enable, 1},         {rs::alpha_ref, 1},
-      {rs::alpha_func, v::cmp_greater_equal}, {rs::lighting, 1},
-      {rs::specular_enable, 0},           {rs::fog_enable, 1},
-      {rs::fog_table_mode, v::fog_exp},   {rs::fog_vertex_mode, v::fog_none},
+      {rs::zenable, v::zb_true},
+      {rs::alpha_blend_enable, 1},
+      {rs::src_blend, v::blend_src_alpha},
+      {rs::dest_blend, v::blend_inv_src_alpha},
+      {rs::alpha_test_enable, 1},
+      {rs::alpha_ref, 1},
+      {rs::alpha_func, v::cmp_greater_equal},
+      {rs::lighting, 1},
+      {rs::specular_enable, 0},
+      {rs::fog_enable, 1},
+      {rs::fog_table_mode, v::fog_exp},
+      {rs::fog_vertex_mode, v::fog_none},
   };
   for (const state_case& s : states) {
     EXPECT_EQ(d.get_render_state(s.state), s.value) << static_cast<int>(s.state);
@@ -186,8 +192,8 @@ TEST_F(Device, WindowedModeCentresTheWindowAndFillsNarrowMargins) {
   };
   const int ww = app.work_width, wh = app.work_height;
   const window_case cases[] = {
-      {40, 200, 0, 100, ww, wh - 200},       // a 20-pixel margin: the whole width at x = 0
-      {300, 40, 150, 0, ww - 300, wh},       // and likewise in height
+      {40, 200, 0, 100, ww, wh - 200},  // a 20-pixel margin: the whole width at x = 0
+      {300, 40, 150, 0, ww - 300, wh},  // and likewise in height
       {300, 200, 150, 100, ww - 300, wh - 200},
   };
   const os::rect work = os::work_area();
@@ -282,7 +288,7 @@ TEST_F(CreationFallback, ASecondAttemptWithSoftwareProcessingStartsTheProgram) {
   ASSERT_TRUE(program.started());
   // No driver was loaded by the failed attempt, so the retry takes the software renderer.
   EXPECT_EQ(attempts, (std::vector<gfx::device_type>{gfx::device_type::hardware,
-                                                      gfx::device_type::software}));
+                                                     gfx::device_type::software}));
   EXPECT_EQ(app.behaviour_flags, os::behaviour_software);
   ASSERT_NE(app.device, nullptr);
   EXPECT_EQ(app.device->type(), gfx::device_type::software);

@@ -20,6 +20,7 @@ struct pass_case {
 };
 
 TEST(PassState, FogLightAndPassSwitchesFollowTheWaterTheLightAndThePass) {
+  // clang-format off
   const pass_case cases[] = {
       {"day at half light", true, 0, 0.5f, 0, 0, 0, 0, 20.0f,
        0xFF3F3F3F, 0xFFE1FFFF, 0xFF000000, 1, 0, 1, 1, 1, 1},
@@ -42,6 +43,7 @@ TEST(PassState, FogLightAndPassSwitchesFollowTheWaterTheLightAndThePass) {
       {"sea refraction under water", false, 2, 1.0f, 0, 0, 0, 0, 20.0f,
        0xFF002030, 0xFF004060, 0xFF004060, 0, 1, 0, 0, 0, 0},
   };
+  // clang-format on
   app.use_layered = app.use_dense_txt = app.use_obj_shadow = app.use_vhc_shadow = 1;
   app.use_vhc_shaders = app.use_caustics = 1;
   proxie.shadow_alt = 50.0f;

@@ -54,8 +54,7 @@ TEST_F(RenderFrame, AWindowedResizeResetsTheDeviceToTheNewClientSize) {
   EXPECT_EQ(world.device_restores, restores + 1) << "the size message resets the device once";
   const os::rect client = os::client_rect(app.main_window);
   EXPECT_EQ(app.device->parameters().back_buffer_width, static_cast<std::uint32_t>(client.right));
-  EXPECT_EQ(app.device->parameters().back_buffer_height,
-            static_cast<std::uint32_t>(client.bottom));
+  EXPECT_EQ(app.device->parameters().back_buffer_height, static_cast<std::uint32_t>(client.bottom));
   EXPECT_EQ(app.device->test_cooperative_level(), os::s_ok);
 }
 
@@ -112,10 +111,8 @@ TEST_F(RenderFrame, EachPathClearsTheMainWindowToItsColour) {
     gfx::argb expected;
   };
   const path_case cases[] = {
-      {"start screen", 1, 0, 1, 1, 0x2040A0},
-      {"near view under water", 0, 0, 1, 0, 0x004060},
-      {"near view", 0, 0, 1, 1, 0x000000},
-      {"globe view under water", 0, 0, 0, 0, 0x004060},
+      {"start screen", 1, 0, 1, 1, 0x2040A0}, {"near view under water", 0, 0, 1, 0, 0x004060},
+      {"near view", 0, 0, 1, 1, 0x000000},    {"globe view under water", 0, 0, 0, 0, 0x004060},
       {"night vision", 0, 1, 1, 0, 0x000000},
   };
   proxie.sky_color_dark[0] = 0;
