@@ -21,7 +21,7 @@ struct d3d_app::log_state {
 d3d_app::d3d_app() : log_(new log_state) {}
 
 d3d_app::~d3d_app() {
-  release_all_textures();
+  release_device();  // the cached textures go with it
   write_log();
   delete log_;
   log_ = nullptr;

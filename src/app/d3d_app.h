@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gfx/device.h"
 #include "platform/os/displays.h"
 #include "platform/os/result.h"
 
@@ -101,6 +102,44 @@ class d3d_app {
   bool load_cube_texture(const char* name, platform::gfx::cube_texture** out);
   // Releases every cached texture and empties the cache; due before the device goes.
   void release_all_textures();
+
+  // The graphics device (d3d_app_device.cpp).
+  // Creates the device on the main window, multithreaded; a failed first attempt is logged and
+  // retried once with software vertex processing. False when both fail (the object that stands
+  // for the adapters is kept).
+  bool create_device();
+  // The present parameters from the window mode, the display mode and the settings.
+  void build_present_params();
+  // The limits and capability flags of the device, and their report block in the log.
+  void read_caps();
+  // Rebuilds the present parameters and resets the device around the scene's lost and restore
+  // work; true when there is no device.
+  bool reset_device();
+  // The scene releases its device objects, the device is reset with the present parameters and,
+  // on success, the scene restores its objects. False when the reset failed.
+  bool reset_and_restore();
+  // Releases the device, then the object that stands for the adapters.
+  void release_device();
+  // Releases what was made on the device: the service object's resources and the cache.
+  void release_device_objects();
+  // Full screen or the work area as a window, as `windowed` says; then reset_device.
+  void apply_window_mode();
+  // The window at the display mode's size: at (0, 0) when that is the desktop's size, else
+  // with its frame and caption around it, centred on the desktop.
+  void center_window();
+  // The render states every pass starts from; `usual_cull` false flips the cull mode (the sea's
+  // reflection passes).
+  void set_render_defaults(bool usual_cull);
+  // Off-screen resources: each does nothing when the pointer is already set, and leaves it null
+  // on failure (logged). True when the pointer is set afterwards.
+  bool create_render_to_surface(platform::gfx::render_to_surface** out, std::uint32_t width,
+                                std::uint32_t height, platform::gfx::format format);
+  bool create_render_target(platform::gfx::surface** out, std::uint32_t width,
+                            std::uint32_t height, platform::gfx::format format);
+  bool create_render_texture(platform::gfx::texture** out, std::uint32_t width,
+                             std::uint32_t height, platform::gfx::format format);
+  // The device draws into the main window and cannot outlive it: called when the window goes.
+  void release_device_with_window();
 
   // Handles.
   platform::os::window* main_window = nullptr;
@@ -224,8 +263,6 @@ class d3d_app {
   std::uint32_t behaviour_flags = 0x80;  // mixed vertex processing
   platform::os::display_mode display_mode;  // the full-screen mode, or the desktop's
 
-  std::unique_ptr<platform::gfx::device> device;
-
   // The texture cache: slot i holds texture_slot_textures[i] for texture_slot_names[i] and
   // texture_slot_modes[i], with texture_slot_refs[i] users. A slot with a null texture is free
   // to the next load that misses.
@@ -235,6 +272,42 @@ class d3d_app {
   std::uint32_t texture_slot_modes[texture_slot_count] = {};
   char texture_slot_names[texture_slot_count][texture_name_size] = {};
   platform::gfx::texture* texture_slot_textures[texture_slot_count] = {};
+
+  // The device and what it was made with. `direct3d` stands for the object that enumerates the
+  // adapters and makes devices: set by create_device, kept after a failed creation, cleared by
+  // release_device.
+  using device_creator = platform::os::hresult (*)(std::uint32_t adapter,
+                                                   platform::gfx::device_type type,
+                                                   platform::os::window* focus,
+                                                   platform::gfx::present_parameters& params,
+                                                   std::unique_ptr<platform::gfx::device>& out);
+  device_creator create_gfx_device = &platform::gfx::device::create;
+  bool direct3d = false;
+  std::unique_ptr<platform::gfx::device> device;
+  platform::gfx::present_parameters present;
+  platform::gfx::caps caps;
+
+  // Limits read from the caps; shader versions as major x 10 + minor.
+  std::int32_t max_textures = 0;
+  std::int32_t max_stages = 0;
+  std::int32_t max_texture_size = 0;
+  std::int32_t max_volume_size = 0;
+  std::int32_t max_clip_planes = 0;
+  std::int32_t max_active_lights = 0;
+  std::int32_t vertex_shader_version = 0;
+  std::int32_t pixel_shader_version = 0;
+  std::int32_t texture_memory_mb = 0;
+  // Capability flags.
+  std::uint8_t can_a8r8g8b8 = 0;
+  std::uint8_t can_v8u8 = 0;
+  std::uint8_t can_table_fog = 0;
+  std::uint8_t can_vertex_fog = 0;
+  std::uint8_t can_bump_maps = 0;
+  std::uint8_t can_shaders = 0;
+  std::uint8_t can_volume_textures = 0;
+  std::uint8_t can_stencil = 0;
+  std::uint8_t can_index32 = 0;
+  std::uint8_t can_anti_aliasing = 0;
 
  private:
   struct log_state;

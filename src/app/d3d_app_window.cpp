@@ -16,8 +16,9 @@ void d3d_app::measure_work_area() {
 void d3d_app::show_main_window() {
   if (window_mode == 0) {
     windowed = 0;
-    os::show_window(main_window, os::show_mode::normal);
-    os::set_fullscreen(main_window, true);
+    display_mode.width = window_width;
+    display_mode.height = window_height;
+    apply_window_mode();
     return;
   }
   if (window_mode >= 2) {

@@ -67,6 +67,7 @@ bool message_loop::pass() {
     return true;
   }
   world.frame_move();
+  world.render_frame();
   last_sleep_ = pacing_sleep_ms(proxie.frame_time, last_sleep_, app.sleep_time);
   os::sleep_ms(last_sleep_);
   return true;
@@ -75,7 +76,10 @@ bool message_loop::pass() {
 os::lresult main_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lparam lp) {
   switch (id) {
     case os::wm_destroy:
-      if (app.main_window == w) app.main_window = nullptr;
+      if (app.main_window == w) {
+        app.main_window = nullptr;
+        app.release_device_with_window();
+      }
       os::post_quit_message(0);
       return 0;
     case os::wm_close:
@@ -86,6 +90,8 @@ os::lresult main_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lpa
         app.minimised = 1;
       } else if (app.minimised) {
         app.minimised = 0;  // restoring from minimised changes nothing else
+      } else {
+        world.reset_device_if_windowed();
       }
       break;
     case os::wm_syscommand:

@@ -6,12 +6,13 @@
 #include "app/sound_device.h"
 #include "app/speech.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/render_device.h"
 
 scene::scene() = default;
 
 scene::~scene() {
-  // A start that ended early leaves the shutdown to the destructor.
-  if (started_) shutdown();
+  // A start whose device creation failed keeps the adapters' object: the shutdown is left here.
+  if (app.direct3d) shutdown();
 }
 
 bool scene::init() {
@@ -19,12 +20,19 @@ bool scene::init() {
   // Video settings first; only without a settings file does the options dialog ask.
   if (!load_video_settings() && !app.quick_start_dialog()) return false;
 
+  proxie.loading_message("Initializing Device");
+  if (!app.create_device()) return false;
+  install_scene_device(&application_device());
+
   proxie.loading_message("Loading Sounds");
   sound_card.init();
   narrator.init();
   load_sounds();
   // Before the settings, whose joystick section applies only to the connected controllers.
   joysticks.init();
+
+  proxie.loading_message("Loading Textures");
+  proxie.load_textures();
 
   proxie.loading_message("Creating Scene");
   load_settings();
@@ -45,6 +53,7 @@ void scene::shutdown() {
   started_ = false;
   kept.normal_fov = camera.normal_fov;
   save_settings();
+  proxie.release();
 
   for (auto& slot : sounds) slot.reset();
   one_shot_sound.reset();
@@ -55,6 +64,8 @@ void scene::shutdown() {
   sound_card.release();
   joysticks.release();
 
+  install_scene_device(nullptr);
+  app.release_device();
   delete[] scan_map;
   scan_map = nullptr;
 }

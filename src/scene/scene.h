@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/mouse.h"
+#include "platform/os/result.h"
 #include "scene_graph/camera.h"
 
 class vehicle;
@@ -58,6 +59,26 @@ class scene {
   // a vehicle, which makes its own sounds. Commits the frame's deferred 3D sound settings.
   void update_ambient_sound(float forward_move, bool camera_in_vehicle);
 
+  // The per-frame render (scene_render.cpp): the device's loss first, then one path for the
+  // main window, then a frame of its own for each open external window.
+  void render_frame();
+  // The device-loss step of render_frame for a cooperative level: a lost device sleeps a frame
+  // period, one that needs a reset is reset (a failed reset posts the quit message). True when
+  // the device can draw this frame.
+  bool handle_device_state(platform::os::hresult level);
+  // The render paths of the main window.
+  void render_start_screen();
+  void render_near_view();
+  void render_globe_view();
+  void render_texture_view();
+  // Each open external window (map, radar, attitude indicator) cleared and presented on its own.
+  void render_external_windows();
+  // Device hooks: before a reset the device objects are released, after it they are restored.
+  void on_lost_device();
+  void on_reset_device();
+  // Resets the device to the window's new size unless the program runs full screen (false then).
+  bool reset_device_if_windowed();
+
   // The settings file "qzt.ini". The video reader takes only the adapter, the window mode and
   // size, and is false when the file cannot be opened.
   bool load_video_settings();
@@ -80,6 +101,7 @@ class scene {
   std::unique_ptr<platform::audio::sound_buffer> sounds[sound_count];
   std::unique_ptr<platform::audio::sound_buffer> one_shot_sound;  // the last file played by name
   std::uint32_t* scan_map = nullptr;  // 512 x 512 cells, allocated by init
+  std::uint32_t device_restores = 0;  // device resets whose objects were restored
 
   // Settings whose holders (camera, sea, land) are not part of the program yet: kept here so
   // the shutdown write returns them as they were read.

@@ -170,6 +170,10 @@ class scene_proxie {
   void set_date_from(const sim_date& local, bool set_day, bool set_time);
   // Copies a text (Windows-1252) to the system clipboard; false when it cannot.
   bool copy_to_clipboard(const char* text) const;
+  // The fog, light and pass state every render pass starts from (scene_proxie_passes.cpp), above
+  // or below the water. Pass kind 0 is the main view and the ordinary passes, 1 the sea
+  // reflection, 2 the sea refraction.
+  void set_fog_and_light_colors(bool above_water, int pass_kind);
 
   // Sounds and music. Scene sounds go by their slot (scene::sound_index); other slots do
   // nothing.
@@ -420,14 +424,6 @@ class scene_proxie {
   float deck_velocity[3] = {};
 
  private:
-  // Off-screen helpers on the device, each made only while *out is null; failures are logged.
-  void create_render_to_surface(std::uint32_t w, std::uint32_t h, platform::gfx::format f,
-                                platform::gfx::render_to_surface** out);
-  void create_render_target(std::uint32_t w, std::uint32_t h, platform::gfx::format f,
-                            platform::gfx::surface** out);
-  void create_render_texture(std::uint32_t w, std::uint32_t h, platform::gfx::format f,
-                             platform::gfx::texture** out);
-
   float clock_smoothed_ms_ = 0.0f;
   float idle_smoothed_ms_ = 0.0f;
   // The calendar date of the last day converted.

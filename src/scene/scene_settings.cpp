@@ -14,6 +14,7 @@
 #include "app/sound_device.h"
 #include "app/speech.h"
 #include "platform/os/files.h"
+#include "platform/os/messages.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 
@@ -263,16 +264,24 @@ void scene::save_settings() {
   std::FILE* f = platform::os::open_file(settings_file, "wb");
   if (!f) return;
   auto groups = settings_groups(*this);
-  groups.pop_back();  // the video group is written from the window state below
+  groups.pop_back();  // the video group is written from the device's present parameters below
   for (const auto& group : groups) {
     for (const setting& s : group) write_setting(f, s);
     std::fprintf(f, "\n");
   }
-  // The window mode is saved as window or full screen; a maximised window keeps its size.
+  // Window or full screen as the device runs; a window (maximised too) is saved with its outer
+  // size, full screen with the display mode's.
+  const platform::gfx::present_parameters& p = app.present;
+  const int frame = platform::os::frame_width();
+  const int width = p.windowed ? static_cast<int>(p.back_buffer_width) + 2 * frame
+                               : app.display_mode.width;
+  const int height = p.windowed ? static_cast<int>(p.back_buffer_height) + 2 * frame +
+                                      platform::os::caption_height()
+                                : app.display_mode.height;
   std::fprintf(f, "%u\t[video_adapter]\n", app.adapter);
-  std::fprintf(f, "%d\t[window_mode]\n", app.windowed ? 1 : 0);
-  std::fprintf(f, "%d\t[window_width]\n", app.window_width);
-  std::fprintf(f, "%d\t[window_height]\n", app.window_height);
+  std::fprintf(f, "%d\t[window_mode]\n", p.windowed ? 1 : 0);
+  std::fprintf(f, "%d\t[window_width]\n", width);
+  std::fprintf(f, "%d\t[window_height]\n", height);
   std::fprintf(f, "\n");
   // The joystick section is the scheme files' text; none without a connected controller.
   const std::string scheme = joysticks.scheme_text();

@@ -1,5 +1,6 @@
-// What the scene graph asks of the graphics device: fog density, lights and their limit. The
-// device installs its own form; until then the null form does nothing and reports no device.
+// What the scene graph asks of the graphics device: fog density, lights and their limit, the
+// viewport, view and projection. The scene installs the application's device once it exists;
+// until then the null form does nothing and reports no device.
 #pragma once
 
 #include <cstdint>
@@ -36,3 +37,6 @@ class render_device {
 render_device& scene_device();
 // Installs a device; null puts the null form back.
 void install_scene_device(render_device* device);
+// The form over the application object's graphics device. It follows that device through
+// creation, reset and release, and acts as the null form while there is none.
+render_device& application_device();

@@ -13,8 +13,10 @@ std::string small_window_settings() {
   return "1\t[window_mode]\n320\t[window_width]\n240\t[window_height]\n";
 }
 
-program_harness::program_harness(const std::string& settings, bool write_settings) {
+program_harness::program_harness(const std::string& settings, bool write_settings,
+                                 platform::gfx::device_type type) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  app.device_type = static_cast<std::uint32_t>(type);
   if (write_settings) folder_.write("qzt.ini", settings);
   started_ = start_program();
   if (started_) settle();  // the window system's own start-up events

@@ -1,12 +1,14 @@
 // Runs the real program headless: a temporary working folder with a qzt.ini (so no start-up
-// dialog waits for a person), the main window at a small size on SDL's offscreen driver, and
-// passes of the real message loop with messages injected between them.
+// dialog waits for a person), the main window at a small size on SDL's offscreen driver with
+// the real graphics device on Mesa's software renderer, and passes of the real message loop
+// with messages injected between them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "app/main_module.h"
+#include "platform/gfx/device.h"
 #include "platform/os/messages.h"
 #include "support/temp_folder.h"
 
@@ -18,9 +20,11 @@ std::string small_window_settings();
 class program_harness {
  public:
   // Starts the program in a fresh folder with `settings` as its qzt.ini (none when
-  // `write_settings` is false). started() tells whether the start-up succeeded.
-  explicit program_harness(const std::string& settings = small_window_settings(),
-                           bool write_settings = true);
+  // `write_settings` is false), asking for a device of `type`. started() tells whether the
+  // start-up succeeded.
+  explicit program_harness(
+      const std::string& settings = small_window_settings(), bool write_settings = true,
+      platform::gfx::device_type type = platform::gfx::device_type::software);
   // Shuts the program down (as the end of the message loop does) unless it has ended.
   ~program_harness();
 

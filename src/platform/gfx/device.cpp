@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/gfx/device_local.h"
+#include "platform/os/displays.h"
 #include "platform/os/window_local.h"
 
 namespace platform::gfx {
@@ -159,43 +160,38 @@ void set_swap_interval(const present_parameters& p) {
 }  // namespace
 
 // ---- Adapters and modes ------------------------------------------------------------------
+// The displays of the window system, as platform/os lists them for the start-up dialog too.
+
+namespace {
+
+display_mode from_os(const os::display_mode& m) {
+  return {static_cast<std::uint32_t>(m.width), static_cast<std::uint32_t>(m.height),
+          static_cast<std::uint32_t>(m.refresh_rate), static_cast<format>(m.format)};
+}
+
+}  // namespace
 
 std::uint32_t adapter_count() {
-  const int n = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetNumVideoDisplays() : 0;
-  return n > 0 ? static_cast<std::uint32_t>(n) : 0;
+  return static_cast<std::uint32_t>(os::adapter_count());
 }
 
 std::string adapter_description(std::uint32_t adapter) {
-  const char* name =
-      adapter < adapter_count() ? SDL_GetDisplayName(static_cast<int>(adapter)) : nullptr;
-  return name ? name : "";
+  return adapter < adapter_count() ? os::adapter_name(static_cast<int>(adapter)) : "";
 }
 
 bool desktop_mode(std::uint32_t adapter, display_mode& out) {
-  SDL_DisplayMode m{};
-  if (adapter >= adapter_count() || SDL_GetDesktopDisplayMode(static_cast<int>(adapter), &m)) {
-    return false;
-  }
-  out = {static_cast<std::uint32_t>(m.w), static_cast<std::uint32_t>(m.h),
-         static_cast<std::uint32_t>(m.refresh_rate), format::x8r8g8b8};
+  os::display_mode m;
+  if (adapter >= adapter_count() || !os::desktop_mode(static_cast<int>(adapter), m)) return false;
+  out = from_os(m);
   return true;
 }
 
 std::vector<display_mode> display_modes(std::uint32_t adapter, format fmt) {
   std::vector<display_mode> modes;
-  if (adapter >= adapter_count() || (fmt != format::r5g6b5 && fmt != format::x8r8g8b8)) {
-    return modes;
-  }
-  const int n = SDL_GetNumDisplayModes(static_cast<int>(adapter));
-  for (int i = 0; i < n; ++i) {
-    SDL_DisplayMode m{};
-    if (SDL_GetDisplayMode(static_cast<int>(adapter), i, &m) != 0) continue;
-    const display_mode d{static_cast<std::uint32_t>(m.w), static_cast<std::uint32_t>(m.h),
-                         static_cast<std::uint32_t>(m.refresh_rate), fmt};
-    const bool seen = std::any_of(modes.begin(), modes.end(), [&](const display_mode& e) {
-      return e.width == d.width && e.height == d.height && e.refresh_rate == d.refresh_rate;
-    });
-    if (!seen) modes.push_back(d);
+  if (adapter >= adapter_count()) return modes;
+  for (const os::display_mode& m :
+       os::display_modes(static_cast<int>(adapter), static_cast<std::uint32_t>(fmt))) {
+    modes.push_back(from_os(m));
   }
   return modes;
 }

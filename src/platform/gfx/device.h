@@ -28,7 +28,8 @@ struct display_mode {
   format fmt = format::unknown;
 };
 
-// Adapters are the displays of the window system.
+// Adapters are the displays of the window system (platform/os/displays.h in the device's
+// terms).
 std::uint32_t adapter_count();
 std::string adapter_description(std::uint32_t adapter);
 bool desktop_mode(std::uint32_t adapter, display_mode& out);

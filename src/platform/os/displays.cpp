@@ -1,5 +1,6 @@
-// Adapters and display modes from SDL's displays. SDL's video system is reference-counted, so
-// each query holds it for its own duration and leaves the windows' use of it untouched.
+// Adapters and display modes from SDL's displays, for the start-up dialog and the graphics
+// device alike. SDL's video system is reference-counted, so each query holds it for its own
+// duration and leaves the windows' use of it untouched.
 #include "platform/os/displays.h"
 
 #include <SDL.h>
@@ -27,16 +28,14 @@ class video_session {
   bool ok_;
 };
 
+// The display's own pixel format as the device names it: 16-bit displays run R5G6B5, deeper
+// ones X8R8G8B8.
 std::uint32_t format_of(std::uint32_t sdl_format) {
-  if (sdl_format == SDL_PIXELFORMAT_RGB565) return format_r5g6b5;
-  if (sdl_format == SDL_PIXELFORMAT_ARGB2101010) return format_unknown;
-  const int bits = static_cast<int>(SDL_BITSPERPIXEL(sdl_format));
-  if (bits == 24 || bits == 32) return format_x8r8g8b8;
-  return format_unknown;
+  return SDL_BITSPERPIXEL(sdl_format) <= 16 ? format_r5g6b5 : format_x8r8g8b8;
 }
 
-display_mode mode_of(const SDL_DisplayMode& m) {
-  return {m.w, m.h, m.refresh_rate, format_of(m.format)};
+display_mode mode_of(const SDL_DisplayMode& m, std::uint32_t format) {
+  return {m.w, m.h, m.refresh_rate, format};
 }
 
 }  // namespace
@@ -86,13 +85,18 @@ std::string adapter_name(int adapter) {
 std::vector<display_mode> display_modes(int adapter, std::uint32_t format) {
   const video_session video;
   std::vector<display_mode> modes;
-  if (!video.has(adapter)) return modes;
+  if (!video.has(adapter) || (format != format_r5g6b5 && format != format_x8r8g8b8)) return modes;
   const int n = SDL_GetNumDisplayModes(adapter);
   for (int i = 0; i < n; ++i) {
     SDL_DisplayMode m{};
     if (SDL_GetDisplayMode(adapter, i, &m) != 0) continue;
-    const display_mode mode = mode_of(m);
-    if (mode.format == format && mode.width > 0 && mode.height > 0) modes.push_back(mode);
+    const display_mode mode = mode_of(m, format);
+    const bool seen = std::find(modes.begin(), modes.end(), mode) != modes.end();
+    if (!seen && mode.width > 0 && mode.height > 0) modes.push_back(mode);
+  }
+  SDL_DisplayMode desktop{};
+  if (modes.empty() && SDL_GetDesktopDisplayMode(adapter, &desktop) == 0) {
+    modes.push_back(mode_of(desktop, format));
   }
   return modes;
 }
@@ -102,17 +106,14 @@ std::vector<mode_entry> list_modes(int adapter) {
   std::vector<display_mode> modes = display_modes(adapter, format_r5g6b5);
   const std::vector<display_mode> wide = display_modes(adapter, format_x8r8g8b8);
   modes.insert(modes.end(), wide.begin(), wide.end());
-  std::vector<mode_entry> list = order_modes(modes);
-  display_mode desktop;
-  if (list.empty() && desktop_mode(adapter, desktop)) list = order_modes({desktop});
-  return list;
+  return order_modes(modes);
 }
 
 bool desktop_mode(int adapter, display_mode& out) {
   const video_session video;
   SDL_DisplayMode m{};
   if (!video.has(adapter) || SDL_GetDesktopDisplayMode(adapter, &m) != 0) return false;
-  out = mode_of(m);
+  out = mode_of(m, format_of(m.format));
   return true;
 }
 

@@ -43,10 +43,11 @@ std::vector<mode_entry> order_modes(const std::vector<display_mode>& modes);
 // without a video system there are no adapters.
 int adapter_count();
 std::string adapter_name(int adapter);  // empty for an adapter that does not exist
-// The adapter's modes of one format, as the display lists them (largest first).
+// The adapter's modes of one format (R5G6B5 or X8R8G8B8), as the display lists them (largest
+// first). The device presents through a back buffer of its own, so every mode of the display is
+// offered in both formats; a display that lists no usable mode offers its desktop mode alone.
 std::vector<display_mode> display_modes(int adapter, std::uint32_t format);
-// The adapter's modes in list order (order_modes). A display that lists no modes of these
-// formats offers its desktop mode alone.
+// The adapter's modes in list order (order_modes).
 std::vector<mode_entry> list_modes(int adapter);
 // The mode the desktop runs in; false for an adapter that does not exist.
 bool desktop_mode(int adapter, display_mode& out);

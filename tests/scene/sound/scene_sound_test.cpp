@@ -245,9 +245,9 @@ TEST_F(program_music, the_intro_comes_first_then_random_other_tracks_at_the_musi
   os::seed_random(seed);
   std::vector<double> expected = {300.0};
   for (int i = 0; i < 3; ++i) expected.push_back(tracks[os::random_int() % 3].hertz);
-  os::seed_random(seed);
 
   start(sound_settings(1, 1500));  // beyond 1000: the intro plays at full volume
+  os::seed_random(seed);           // after the start-up's own draws, before the intro ends
   sound_card.volume_music = 500;   // the tracks after it at half
   run_ms(1800);
 
