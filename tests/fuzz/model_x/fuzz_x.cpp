@@ -1,11 +1,13 @@
 // Fuzzes the .x reader over text, binary and compressed input: a file that reads is also
-// walked, built into a mesh and written back, and the written file must read again.
+// walked, built into a mesh and into a frame hierarchy whose animation is played, and written
+// back; the written file must read again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/model/x_document.h"
+#include "platform/model/x_hierarchy.h"
 #include "platform/model/x_mesh.h"
 #include "platform/model/x_writer.h"
 
@@ -43,6 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const x_object* o : doc.top()) walk(*o, 1);
   x_mesh mesh;
   build_x_mesh(doc, mesh, error);
+
+  // The hierarchy loader and its animation, as the animated models load and play them.
+  basic_allocate_hierarchy allocator;
+  loaded_hierarchy loaded;
+  if (load_hierarchy(doc, allocator, loaded, error)) {
+    if (loaded.controller) {
+      loaded.controller->set_track_enable(1, true);
+      loaded.controller->set_track_animation_set(1, loaded.controller->animation_set_count() - 1);
+      loaded.controller->advance_time(0.37);
+      loaded.controller->advance_time(12.5);
+    }
+    destroy_hierarchy(loaded.root, allocator);
+  }
 
   // Written back, the tree must read again, unless the file reuses template names (objects
   // then name a template that a later declaration shadows).
