@@ -490,35 +490,17 @@ void forget_buffer(device::state& s, GLuint name) {
 
 }  // namespace
 
-vertex_buffer::~vertex_buffer() {
+gpu_buffer::~gpu_buffer() {
   forget_buffer(dev_->internals(), gl_);
   if (gl_) glDeleteBuffers(1, &gl_);
   if (void* f = fence_.exchange(nullptr)) glDeleteSync(static_cast<GLsync>(f));
 }
 
-hresult vertex_buffer::lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t) {
+hresult gpu_buffer::lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t) {
   return lock_range(cpu_, locked_, lock_begin_, lock_end_, offset, size, data);
 }
 
-hresult vertex_buffer::unlock() {
-  if (!locked_) return os::err_invalidcall;
-  locked_ = false;
-  upload_buffer(gl_, cpu_, lock_begin_, lock_end_, false);
-  place_fence(dev_->internals(), fence_);
-  return os::s_ok;
-}
-
-index_buffer::~index_buffer() {
-  forget_buffer(dev_->internals(), gl_);
-  if (gl_) glDeleteBuffers(1, &gl_);
-  if (void* f = fence_.exchange(nullptr)) glDeleteSync(static_cast<GLsync>(f));
-}
-
-hresult index_buffer::lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t) {
-  return lock_range(cpu_, locked_, lock_begin_, lock_end_, offset, size, data);
-}
-
-hresult index_buffer::unlock() {
+hresult gpu_buffer::unlock() {
   if (!locked_) return os::err_invalidcall;
   locked_ = false;
   upload_buffer(gl_, cpu_, lock_begin_, lock_end_, false);

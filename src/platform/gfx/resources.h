@@ -169,49 +169,49 @@ class surface : public resource {
   std::uint32_t serial_ = 0;       // identifies the surface in the framebuffer cache
 };
 
-class vertex_buffer : public resource {
+// What vertex and index buffers share: a CPU copy that locks hand out, uploaded on unlock.
+class gpu_buffer : public resource {
  public:
   hresult lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags);
   hresult unlock();
   std::uint32_t size() const { return static_cast<std::uint32_t>(cpu_.size()); }
+
+ protected:
+  explicit gpu_buffer(device* d) : resource(d) {}
+  ~gpu_buffer() override;
+
+ public:
+  // The device's own data, shared by its files; not for the program.
+  std::vector<std::uint8_t> cpu_;
+  std::uint32_t gl_ = 0;
+  std::uint32_t lock_begin_ = 0, lock_end_ = 0;
+  bool locked_ = false;
+  std::atomic<void*> fence_{nullptr};
+};
+
+class vertex_buffer : public gpu_buffer {
+ public:
   std::uint32_t fvf_code() const { return fvf_; }
 
  private:
   friend class device;
-  explicit vertex_buffer(device* d) : resource(d) {}
-  ~vertex_buffer() override;
+  explicit vertex_buffer(device* d) : gpu_buffer(d) {}
 
  public:
-  // The device's own data, shared by its files; not for the program.
-  std::vector<std::uint8_t> cpu_;
   std::uint32_t fvf_ = 0;
-  std::uint32_t gl_ = 0;
-  std::uint32_t lock_begin_ = 0, lock_end_ = 0;
-  bool locked_ = false;
-  std::atomic<void*> fence_{nullptr};
   std::uint32_t serial_ = 0;
 };
 
-class index_buffer : public resource {
+class index_buffer : public gpu_buffer {
  public:
-  hresult lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags);
-  hresult unlock();
-  std::uint32_t size() const { return static_cast<std::uint32_t>(cpu_.size()); }
   format get_format() const { return fmt_; }
 
  private:
   friend class device;
-  explicit index_buffer(device* d) : resource(d) {}
-  ~index_buffer() override;
+  explicit index_buffer(device* d) : gpu_buffer(d) {}
 
  public:
-  // The device's own data, shared by its files; not for the program.
-  std::vector<std::uint8_t> cpu_;
   format fmt_ = format::index16;
-  std::uint32_t gl_ = 0;
-  std::uint32_t lock_begin_ = 0, lock_end_ = 0;
-  bool locked_ = false;
-  std::atomic<void*> fence_{nullptr};
 };
 
 struct vertex_element {
