@@ -19,6 +19,7 @@ class context;
 }
 class frame;
 class gui_window;
+class mouse;
 struct hud_input;
 
 // Pointers into the current camera, published by `camera::publish` and `pov_camera::publish`;
@@ -117,6 +118,12 @@ class scene_proxie {
   platform::math::vector3* get_camera_target(platform::math::vector3* out);
   // The designer's rubber-band test of one frame; nothing until the designer exists.
   void select_in_window(frame* f);
+
+  // Pointer dispatch, called by the mouse with the cursor in pixels: the GUI first, and the one
+  // who takes a press keeps the moves until the release.
+  void on_mouse_down(mouse& m, int x, int y);
+  void on_mouse_move(mouse& m, int x, int y);
+  void on_mouse_up(mouse& m);
 
   // Data files. Safe from loader threads: they read only scenery_name, load_folder and night.
   // Searches for a data file in the scenery, common and graphics folders, then for its scrambled
