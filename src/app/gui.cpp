@@ -225,7 +225,8 @@ void gui_rect::create(float ax1, float ay1, float ax2, float ay2, int k) {
     text_size_ = text_bytes;
   }
   if (face != 0 && gui_texture_source) texture = gui_texture_source(face, true);
-  if (pressed_face != 0 && gui_texture_source) pressed_texture = gui_texture_source(pressed_face, true);
+  if (pressed_face != 0 && gui_texture_source)
+    pressed_texture = gui_texture_source(pressed_face, true);
 }
 
 bool gui_rect::hover_test(float x, float y) const {
@@ -358,12 +359,12 @@ void gui_window::lay_out(float x1, float y1, float x2, float y2) {
       put(x2 - 0.06f, y1, x2, y1 + 0.08f, rect_box);
       put(x2 - 0.054f, y1 + 0.088f, x2 - 0.006f, y1 + 0.168f, rect_down);
       put(x2 - 0.054f, y2 - 0.088f, x2 - 0.006f, y2 - 0.008f, rect_up);
-      set_travel(put(x2 - 0.054f, y1 + 0.176f, x2 - 0.006f, y1 + 0.256f, rect_v_thumb),
-                 h - 0.352f, true);
+      set_travel(put(x2 - 0.054f, y1 + 0.176f, x2 - 0.006f, y1 + 0.256f, rect_v_thumb), h - 0.352f,
+                 true);
       put(x1 + 0.006f, y1 + 0.008f, x1 + 0.066f, y1 + 0.072f, rect_left);
       put(x2 - 0.126f, y1 + 0.008f, x2 - 0.066f, y1 + 0.072f, rect_right);
-      set_travel(put(x1 + 0.072f, y1 + 0.008f, x1 + 0.132f, y1 + 0.072f, rect_h_thumb),
-                 w - 0.264f, false);
+      set_travel(put(x1 + 0.072f, y1 + 0.008f, x1 + 0.132f, y1 + 0.072f, rect_h_thumb), w - 0.264f,
+                 false);
       break;
     }
     case window_list_box: {
@@ -371,8 +372,8 @@ void gui_window::lay_out(float x1, float y1, float x2, float y2) {
       put(x2 - 0.06f, y1, x2, y2, rect_track);
       put(x2 - 0.054f, y1 + 0.008f, x2 - 0.006f, y1 + 0.088f, rect_down);
       put(x2 - 0.054f, y2 - 0.088f, x2 - 0.006f, y2 - 0.008f, rect_up);
-      set_travel(put(x2 - 0.054f, y1 + 0.096f, x2 - 0.006f, y1 + 0.176f, rect_v_thumb),
-                 h - 0.272f, true);
+      set_travel(put(x2 - 0.054f, y1 + 0.096f, x2 - 0.006f, y1 + 0.176f, rect_v_thumb), h - 0.272f,
+                 true);
       break;
     }
     case window_drop_down: {
@@ -520,7 +521,9 @@ void empty_root_handler(gui_window* window, int event) {
                  graphics_record.screen_scale_x, graphics_record.screen_scale_y, window_root);
 }
 
-gui::gui() { kind = window_root; }
+gui::gui() {
+  kind = window_root;
+}
 
 gui::~gui() {
   horiz_root.clear();
@@ -551,8 +554,6 @@ void gui::set_screen() {
   }
   dirty = true;
 }
-
-
 
 void gui_window::update_transforms() {
   world_transform =

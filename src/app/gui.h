@@ -113,9 +113,7 @@ class gui_rect {
                const platform::math::matrix& world, float& distance) const;
   // The offsets that move this kind of rect when drawn or tested.
   float shift_x() const { return kind == rect_h_thumb ? offset_x : 0.0f; }
-  float shift_y() const {
-    return kind == rect_v_thumb || kind == rect_item ? offset_y : 0.0f;
-  }
+  float shift_y() const { return kind == rect_v_thumb || kind == rect_item ? offset_y : 0.0f; }
 
   char* text = nullptr;
   platform::gfx::texture* texture = nullptr;
@@ -384,8 +382,8 @@ class gui : public gui_window {
   void on_mouse_up();
   void on_message(std::uint32_t message, std::uintptr_t wparam);
   void on_key(int key);
-  void message_box(gui_window* asker, const char* caption, const char* text, int mode,
-                   int question, const char* second_text);
+  void message_box(gui_window* asker, const char* caption, const char* text, int mode, int question,
+                   const char* second_text);
   gui_handler named(gui_handler_name n) const { return hooks.handlers[n]; }
 
   gui_window map_root;

@@ -19,9 +19,13 @@ namespace {
 constexpr int list_structure = 5;  // list area, track, down arrow, up arrow, thumb
 constexpr float row_height = 0.08f;
 
-void clear_focus() { proxie.key_focus = proxie.edit_focus = proxie.list_change_pending = 0; }
+void clear_focus() {
+  proxie.key_focus = proxie.edit_focus = proxie.list_change_pending = 0;
+}
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 // Case-insensitive for ASCII letters only.
 int compare_text(const char* a, const char* b) {
@@ -90,13 +94,13 @@ void gui_window::scroll_text() {
   const float h = static_cast<float>(std::max<std::uint32_t>(1, graphics_record.viewport.height));
   const float tw = static_cast<float>(text.width), th = static_cast<float>(text.height);
   if (h_thumb->track_length > 0.0f)
-    h_thumb->value_scale = std::max(0.0f, (2.0f * graphics_record.screen_scale_x * tw / w -
-                                           (area->x2 - area->x1) + 0.06f) /
-                                              h_thumb->track_length);
+    h_thumb->value_scale = std::max(
+        0.0f, (2.0f * graphics_record.screen_scale_x * tw / w - (area->x2 - area->x1) + 0.06f) /
+                  h_thumb->track_length);
   if (v_thumb->track_length > 0.0f)
-    v_thumb->value_scale = std::max(0.0f, (2.0f * graphics_record.screen_scale_y * th / h -
-                                           (area->y2 - area->y1) + 0.08f) /
-                                              v_thumb->track_length);
+    v_thumb->value_scale = std::max(
+        0.0f, (2.0f * graphics_record.screen_scale_y * th / h - (area->y2 - area->y1) + 0.08f) /
+                  v_thumb->track_length);
   text_columns = static_cast<int>(tw / static_cast<float>(std::max<std::uint32_t>(1, cell.width)));
   text_lines = static_cast<int>(th / static_cast<float>(std::max<std::uint32_t>(1, cell.height)));
 }
@@ -112,10 +116,10 @@ void gui_window::scroll_list() {
     item->visible = item->y1 + shift >= area->y1 && item->y2 + shift <= area->y2;
   }
   const float n = static_cast<float>(rect_count - list_structure);
-  thumb->value_scale = thumb->track_length > 0.0f
-                           ? std::max(0.0f, ((n - 2.0f) * row_height - thumb->track_length) /
-                                                thumb->track_length)
-                           : 0.0f;
+  thumb->value_scale =
+      thumb->track_length > 0.0f
+          ? std::max(0.0f, ((n - 2.0f) * row_height - thumb->track_length) / thumb->track_length)
+          : 0.0f;
 }
 
 // ---- lists ----
@@ -252,13 +256,22 @@ void gui_window::list_key(int key) {
   if (kind != window_list_box) return;
   int step = 0;
   switch (key) {
-    case 0x21: step = -10, scroll_up = true; break;
-    case 0x22: step = 10, scroll_up = false; break;
+    case 0x21:
+      step = -10, scroll_up = true;
+      break;
+    case 0x22:
+      step = 10, scroll_up = false;
+      break;
     case 0x25:
-    case 0x26: step = -1, scroll_up = true; break;
+    case 0x26:
+      step = -1, scroll_up = true;
+      break;
     case 0x27:
-    case 0x28: step = 1, scroll_up = false; break;
-    default: break;
+    case 0x28:
+      step = 1, scroll_up = false;
+      break;
+    default:
+      break;
   }
   if (step != 0) {
     const int count = list_count();
@@ -361,13 +374,26 @@ void gui_window::text_key(int key) {
     offset = prev = std::clamp(offset + by, 0.0f, thumb->track_length);
   };
   switch (key) {
-    case 0x21: move(v, v->offset_y, v->prev_offset_y, 5.0f * v->track_length / lines); break;
-    case 0x22: move(v, v->offset_y, v->prev_offset_y, -5.0f * v->track_length / lines); break;
-    case 0x26: move(v, v->offset_y, v->prev_offset_y, v->track_length / lines); break;
-    case 0x28: move(v, v->offset_y, v->prev_offset_y, -v->track_length / lines); break;
-    case 0x25: move(h, h->offset_x, h->prev_offset_x, -h->track_length / columns); break;
-    case 0x27: move(h, h->offset_x, h->prev_offset_x, h->track_length / columns); break;
-    default: break;
+    case 0x21:
+      move(v, v->offset_y, v->prev_offset_y, 5.0f * v->track_length / lines);
+      break;
+    case 0x22:
+      move(v, v->offset_y, v->prev_offset_y, -5.0f * v->track_length / lines);
+      break;
+    case 0x26:
+      move(v, v->offset_y, v->prev_offset_y, v->track_length / lines);
+      break;
+    case 0x28:
+      move(v, v->offset_y, v->prev_offset_y, -v->track_length / lines);
+      break;
+    case 0x25:
+      move(h, h->offset_x, h->prev_offset_x, -h->track_length / columns);
+      break;
+    case 0x27:
+      move(h, h->offset_x, h->prev_offset_x, h->track_length / columns);
+      break;
+    default:
+      break;
   }
   refresh();
 }

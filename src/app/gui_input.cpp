@@ -20,7 +20,9 @@ namespace {
 constexpr int click_sound = 4;
 constexpr int list_structure = 5;
 
-void clear_focus() { proxie.key_focus = proxie.edit_focus = proxie.list_change_pending = 0; }
+void clear_focus() {
+  proxie.key_focus = proxie.edit_focus = proxie.list_change_pending = 0;
+}
 
 void show_cursor(gui_cursor c) {
   if (user_interface.hooks.set_cursor) user_interface.hooks.set_cursor(c);
@@ -35,7 +37,9 @@ bool is_menu(const gui_window* w) {
   return w->kind == window_menu_bar || w->kind == window_drop_menu;
 }
 
-bool is_resize(int k) { return k >= rect_corner_tl && k <= rect_edge_top; }
+bool is_resize(int k) {
+  return k >= rect_corner_tl && k <= rect_edge_top;
+}
 
 }  // namespace
 
@@ -118,10 +122,10 @@ bool gui_window::on_mouse_down(float x, float y) {
 
 void gui_window::thumb_step(gui_rect* thumb, float dx, float dy) {
   if (!thumb) return;
-  thumb->offset_x = thumb->prev_offset_x = std::clamp(thumb->offset_x + dx, 0.0f,
-                                                      thumb->track_length);
-  thumb->offset_y = thumb->prev_offset_y = std::clamp(thumb->offset_y + dy, 0.0f,
-                                                      thumb->track_length);
+  thumb->offset_x = thumb->prev_offset_x =
+      std::clamp(thumb->offset_x + dx, 0.0f, thumb->track_length);
+  thumb->offset_y = thumb->prev_offset_y =
+      std::clamp(thumb->offset_y + dy, 0.0f, thumb->track_length);
 }
 
 bool gui_window::on_press() {
@@ -360,7 +364,8 @@ bool gui_window::on_mouse_down_3d(const math::vector3& direction, const math::ve
     float distance = 0.0f;
     if (!rects[i]->pick_3d(origin, direction, world_transform, distance)) continue;
     pick_distance = distance;
-    const math::vector3 p = math::vec3_transform_coord(origin + direction * distance, world_inverse);
+    const math::vector3 p =
+        math::vec3_transform_coord(origin + direction * distance, world_inverse);
     pointer_x = last_x = p.x;
     pointer_y = last_y = p.y;
     press_scale_x = scale_x();

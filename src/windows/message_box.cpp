@@ -2,9 +2,9 @@
 // check box) and the quit question, built from the GUI toolkit's framed dialogs.
 #include "windows/message_box.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -38,8 +38,8 @@ void build_box(gui_window* w) {
   w->clear();
   w->visible = true;
   const int mode = g.box_mode;
-  const float m = std::max(0.0f, 0.01f * static_cast<float>(app.longest_line(g.box_text, 256)) -
-                                     0.35f);
+  const float m =
+      std::max(0.0f, 0.01f * static_cast<float>(app.longest_line(g.box_text, 256)) - 0.35f);
   w->handler_slots[input_slot] = w->handler_slots[list_slot] = w->handler_slots[check_slot] =
       nullptr;
   auto frame = [&](float x1, float y1, float x2, float y2) {
