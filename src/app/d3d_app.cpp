@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/gfx/device.h"
 #include "platform/os/files.h"
 #include "platform/os/format.h"
 #include "platform/os/random.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/os/displays.h"
@@ -11,6 +12,9 @@
 
 namespace platform::os {
 struct window;
+}
+namespace platform::gfx {
+class device;
 }
 
 class d3d_app {
@@ -61,6 +65,8 @@ class d3d_app {
   // The modal "Quick Start Options" dialog: adapter, device type, vertex processing, screen
   // mode and windowed rendering. False for "Exit" (and without a display).
   bool quick_start_dialog();
+
+  std::unique_ptr<platform::gfx::device> device;
 
   // Handles.
   platform::os::window* main_window = nullptr;
@@ -181,7 +187,7 @@ class d3d_app {
   std::uint32_t device_type = 1;  // 1 hardware
   std::uint32_t windowed = 1;
   std::uint32_t want_stencil = 1;
-  std::uint32_t behaviour_flags = 0x80;  // mixed vertex processing
+  std::uint32_t behaviour_flags = 0x80;     // mixed vertex processing
   platform::os::display_mode display_mode;  // the full-screen mode, or the desktop's
 
  private:

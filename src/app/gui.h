@@ -159,6 +159,9 @@ class gui_rect {
 
   // The font index by the rect's flags.
   int font() const;
+  // Draws the control on the application's device; text scaled by the window's glyph scales
+  // and queued on its font's batch when batched.
+  void draw(bool highlighted, bool hovered, float text_x, float text_y, bool batched);
 
  private:
   int text_size_ = 0;
