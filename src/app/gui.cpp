@@ -533,6 +533,7 @@ gui::~gui() {
 }
 
 void gui::init() {
+  if (!gui_texture_source) gui_texture_source = gui_resource_texture;
   set_screen();
 }
 

@@ -409,6 +409,9 @@ extern graphics graphics_record;
 // Where rects get their face textures by image resource number (a reference for the rect);
 // null, or a null answer, leaves the face empty.
 extern platform::gfx::texture* (*gui_texture_source)(int id, bool keyed);
+// The program's source: the image resource made a texture on the application's device (keyed:
+// opaque black transparent); null without a device or such a resource.
+platform::gfx::texture* gui_resource_texture(int id, bool keyed);
 bool ray_triangle(const platform::math::vector3& origin, const platform::math::vector3& direction,
                   const platform::math::vector3& a, const platform::math::vector3& b,
                   const platform::math::vector3& c, float& distance);

@@ -10,6 +10,7 @@
 #include "app/gui.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/resources.h"
+#include "platform/image/image.h"
 #include "scene/scene_proxie.h"
 
 namespace gfx = platform::gfx;
@@ -30,7 +31,50 @@ gfx::device* device() {
   return app.device.get();
 }
 
+gfx::format device_format(platform::image::format f) {
+  using img = platform::image::format;
+  switch (f) {
+    case img::a8r8g8b8:
+      return gfx::format::a8r8g8b8;
+    case img::x8r8g8b8:
+      return gfx::format::x8r8g8b8;
+    case img::r5g6b5:
+      return gfx::format::r5g6b5;
+    case img::a1r5g5b5:
+      return gfx::format::a1r5g5b5;
+    case img::a4r4g4b4:
+      return gfx::format::a4r4g4b4;
+    default:
+      return gfx::format::unknown;
+  }
+}
+
 }  // namespace
+
+gfx::texture* gui_resource_texture(int id, bool keyed) {
+  gfx::device* d = device();
+  if (!d) return nullptr;
+  platform::image::image picture;
+  const auto side = static_cast<std::uint32_t>(d->get_caps().max_texture_width);
+  if (!graphics::image_from_resource(id, keyed, side, picture)) return nullptr;
+  const gfx::format f = device_format(picture.pixel_format);
+  gfx::texture* t = nullptr;
+  if (f == gfx::format::unknown ||
+      d->create_texture(picture.width, picture.height, picture.level_count, 0, f,
+                        gfx::pool::managed, &t) != platform::os::s_ok)
+    return nullptr;
+  for (std::uint32_t level = 0; level < picture.level_count; ++level) {
+    const platform::image::surface& s = picture.at(0, level);
+    gfx::locked_rect lr;
+    if (t->lock_rect(level, lr, nullptr, 0) != platform::os::s_ok) continue;
+    const std::size_t row = std::min<std::size_t>(s.row_pitch, static_cast<std::size_t>(lr.pitch));
+    for (std::uint32_t y = 0; y < s.height; ++y)
+      std::memcpy(static_cast<std::uint8_t*>(lr.bits) + static_cast<std::size_t>(lr.pitch) * y,
+                  s.bytes.data() + static_cast<std::size_t>(s.row_pitch) * y, row);
+    t->unlock_rect(level);
+  }
+  return t;
+}
 
 void gui_rect::draw(bool highlighted, bool hovered, float text_x, float text_y, bool batched) {
   if (!visible) return;

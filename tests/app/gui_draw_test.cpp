@@ -167,4 +167,27 @@ TEST_F(GuiDraw, PressedButtonTakesItsHighlightAndFadeInStartsTransparent) {
   expect_near(at(-0.2f, -0.05f), face_blue & 0xFFFFFFu, "opaque after a second");
 }
 
+TEST_F(GuiDraw, FacesComeFromTheEmbeddedPictures) {
+  struct face {
+    int id;
+    bool keyed;
+    std::uint32_t width, height;
+  } faces[] = {{239, false, 512, 512}, {241, false, 512, 32}, {227, true, 256, 64},
+               {243, true, 256, 64},   {174, true, 128, 128}, {177, true, 64, 64},
+               {178, true, 64, 64}};
+  for (const face& f : faces) {
+    gfx::texture* t = gui_resource_texture(f.id, f.keyed);
+    ASSERT_NE(t, nullptr) << f.id;
+    gfx::surface_desc desc;
+    ASSERT_EQ(t->get_level_desc(0, desc), os::s_ok);
+    EXPECT_EQ(desc.width, f.width) << f.id;
+    EXPECT_EQ(desc.height, f.height) << f.id;
+    if (f.keyed) {
+      EXPECT_EQ(desc.fmt, gfx::format::a1r5g5b5) << f.id;
+    }
+    t->release();
+  }
+  EXPECT_EQ(gui_resource_texture(9999, true), nullptr);
+}
+
 }  // namespace
