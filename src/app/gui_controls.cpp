@@ -229,23 +229,13 @@ void gui_window::list_layout() {
   const float y1 = y2 - row_height * static_cast<float>(rows);
   base_width = x2 - x1;
   base_height = y2 - y1;
-  // Rebuild the five structural rects in place; the items after them keep their rects.
-  gui_rect* items[4096];
-  const int n = std::min(list_count(), 4096);
-  for (int i = 0; i < n; ++i) items[i] = rects[list_structure + i];
+  // The five structural rects are made again after the items, then moved back in front.
   for (int i = 0; i < list_structure; ++i) delete rects[i];
-  rect_count = 0;
+  std::copy(rects + list_structure, rects + rect_count, rects);
+  rect_count -= list_structure;
+  const int items = rect_count;
   lay_out(x1, y1, x2, y2);
-  for (int i = 0; i < n; ++i) {
-    if (rect_count == rect_capacity) {
-      auto** fresh = new gui_rect*[rect_capacity + capacity_step]();
-      std::copy(rects, rects + rect_count, fresh);
-      delete[] rects;
-      rects = fresh;
-      rect_capacity += capacity_step;
-    }
-    rects[rect_count++] = items[i];
-  }
+  std::rotate(rects, rects + items, rects + rect_count);
   gui_rect* thumb = rects[4];
   thumb->track_length = (y2 - y1) - 0.272f;
   thumb->offset_y = thumb->prev_offset_y = thumb->track_length;

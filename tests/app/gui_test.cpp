@@ -291,6 +291,10 @@ TEST_F(Gui, ListKeysTypeAheadAndThePendingChange) {
   for (const char* t : {"x", "y", "z"}) three.list_add(t);
   three.list_layout();
   EXPECT_NEAR(three.base_height, 0.32f, 1e-5f);
+  ASSERT_EQ(three.list_count(), 3);
+  EXPECT_EQ(three.rects[4]->kind, rect_v_thumb);
+  EXPECT_STREQ(three.rects[5]->text, "x") << "items keep their place after the structure";
+  EXPECT_STREQ(three.rects[7]->text, "z");
   EXPECT_STREQ(three.list_selected_text(), proxie.status_line);
 }
 
@@ -313,6 +317,22 @@ TEST_F(Gui, InputLineEditingIsCutAtItsCapacity) {
   key(os::vk_return);
   EXPECT_EQ(proxie.edit_focus, 0);
   EXPECT_EQ(count(w, gui_enter), 1);
+}
+
+TEST_F(Gui, RaysPickWindowsInThreeDimensions) {
+  gui_window panel;
+  panel.create(-0.5f, -0.5f, 0.5f, 0.5f, window_list_box);
+  panel.list_add("first");
+  panel.set_position(0.0f, 0.0f);
+  const gui_rect* item = panel.rects[5];
+  const float y = (item->y1 + item->y2) * 0.5f;
+  EXPECT_TRUE(panel.on_mouse_down_3d({0.0f, 0.0f, 1.0f}, {-0.3f, y, -2.0f}));
+  EXPECT_EQ(panel.selected_item, 6);
+  EXPECT_NEAR(panel.pick_distance, 2.0f, 1e-5f);
+  EXPECT_NEAR(panel.pointer_x, -0.3f, 1e-5f);
+  panel.on_click();
+  EXPECT_FALSE(panel.on_mouse_down_3d({0.0f, 0.0f, -1.0f}, {-0.3f, y, 2.0f}))
+      << "back faces are not hit";
 }
 
 TEST_F(Gui, WheelReachesThePadWindowForTwoSeconds) {
