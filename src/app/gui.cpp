@@ -13,8 +13,9 @@
 
 namespace math = platform::math;
 
-gui user_interface;
+// The drawing record outlives the GUI, whose windows let go of it when they are deleted.
 graphics graphics_record;
+gui user_interface;
 platform::gfx::texture* (*gui_texture_source)(int id, bool keyed) = nullptr;
 
 namespace {
@@ -283,6 +284,10 @@ gui_window::gui_window()
 
 gui_window::~gui_window() {
   clear();
+  // The input routing and the message box must not keep a window that is gone.
+  if (proxie.focus_window == this) proxie.focus_window = nullptr;
+  if (proxie.edit_window == this) proxie.edit_window = nullptr;
+  if (graphics_record.box_asker == this) graphics_record.box_asker = nullptr;
   delete[] rects;
   delete[] children;
 }
