@@ -207,7 +207,7 @@ class scene_proxie {
   char status_line[128] = {};
   char scenery_name[128] = {};
   char load_folder[128] = {};
-  char edit_buffer[1024] = {};
+  char edit_buffer[1024 + 1] = {};  // up to 1024 characters being edited
   char message_history[history_lines][history_line_size] = {};
   std::uint8_t quiet = 0;  // loader thread running: loading texts are only stored
   char loading_text[loading_text_size] = {};
