@@ -260,7 +260,7 @@ class d3d_app {
   std::uint32_t device_type = 1;  // 1 hardware
   std::uint32_t windowed = 1;
   std::uint32_t want_stencil = 1;
-  std::uint32_t behaviour_flags = 0x80;  // mixed vertex processing
+  std::uint32_t behaviour_flags = 0x80;     // mixed vertex processing
   platform::os::display_mode display_mode;  // the full-screen mode, or the desktop's
 
   // The texture cache: slot i holds texture_slot_textures[i] for texture_slot_names[i] and

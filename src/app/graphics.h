@@ -17,6 +17,11 @@
 namespace platform::gdi {
 class context;
 }
+namespace platform::gfx {
+class base_texture;
+class device;
+class texture;
+}  // namespace platform::gfx
 class gui_window;
 
 // Two draws of one primitive, the second built after the first in `scratch`.
@@ -175,6 +180,21 @@ class graphics {
   static bool image_from_resource(int id, bool keyed, std::uint32_t max_texture_side,
                                   platform::image::image& out);
 
+  // --- drawing on the device (borrowed; each draw sets the vertex format it needs) ---
+  // Uploads the built font atlases as A4R4G4B4 textures, replacing earlier uploads; false
+  // when a texture cannot be made.
+  bool upload_fonts(platform::gfx::device& d);
+  void release_font_textures();
+  // Coloured geometry of `scratch` (a primitive's returned draw), with no texture.
+  void submit(platform::gfx::device& d, const overlay_draw& draw) const;
+  void submit(platform::gfx::device& d, const overlay_draw_pair& draws) const;
+  // Textured triangles, with the texture on stage 0 (null draws them untextured).
+  static void submit_textured(platform::gfx::device& d, std::span<const textured_vertex> triangles,
+                              platform::gfx::base_texture* texture);
+  // A font's glyph batch with its atlas texture.
+  void submit_text(platform::gfx::device& d, int font,
+                   std::span<const textured_vertex> triangles) const;
+
   // --- the record ---
   char box_text[256] = {};
   char box_caption[256] = {};
@@ -197,6 +217,7 @@ class graphics {
   text_viewport viewport;  // the device viewport the text is laid out for
   std::array<coloured_vertex, scratch_size> scratch{};
   std::array<d3d_font*, font_count> fonts{};
+  std::array<platform::gfx::texture*, font_count> font_textures{};  // owned references
 
  private:
   d3d_font* font_at(int index) const;

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "app/d3d_app.h"
+#include "app/gui.h"
 #include "platform/os/resources.h"
 #include "platform/os/time.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "windows/message_box.h"
 
 namespace os = platform::os;
 
@@ -33,11 +35,18 @@ os::window_desc window_description(const char* title, os::window_proc proc) {
 
 // The external window procedures differ only in their handle slot and mouse flag.
 os::lresult external_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lparam lp,
-                             os::window*& slot) {
+                             os::window*& slot, std::uint8_t& pointer_inside) {
   if (id == os::wm_destroy) {
     slot = nullptr;
     return 0;
   }
+  // While the flag is set the GUI takes the pointer in this window's own client area.
+  pointer_inside = 1;
+  user_interface.on_message(id, wp);
+  world.mouse.handle_message(os::message{w, id, wp, lp},
+                             mouse::camera_view{world.camera.fov, &world.camera.view_pitch,
+                                                &world.camera.view_yaw});
+  pointer_inside = 0;
   return os::default_window_proc(w, id, wp, lp);
 }
 
@@ -68,12 +77,14 @@ bool message_loop::pass() {
   }
   world.frame_move();
   world.render_frame();
+  ++frames_;
   last_sleep_ = pacing_sleep_ms(proxie.frame_time, last_sleep_, app.sleep_time);
   os::sleep_ms(last_sleep_);
   return true;
 }
 
 os::lresult main_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lparam lp) {
+  world.handle_message(os::message{w, id, wp, lp});
   switch (id) {
     case os::wm_destroy:
       if (app.main_window == w) {
@@ -113,17 +124,17 @@ os::lresult main_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lpa
 
 os::lresult external_map_wndproc(os::window* w, std::uint32_t id, os::wparam wp,
                                  os::lparam lp) {
-  return external_wndproc(w, id, wp, lp, app.external_map);
+  return external_wndproc(w, id, wp, lp, app.external_map, app.mouse_in_external_map);
 }
 
 os::lresult external_radar_wndproc(os::window* w, std::uint32_t id, os::wparam wp,
                                    os::lparam lp) {
-  return external_wndproc(w, id, wp, lp, app.external_radar);
+  return external_wndproc(w, id, wp, lp, app.external_radar, app.mouse_in_external_radar);
 }
 
 os::lresult attitude_indicator_wndproc(os::window* w, std::uint32_t id, os::wparam wp,
                                        os::lparam lp) {
-  return external_wndproc(w, id, wp, lp, app.external_horiz);
+  return external_wndproc(w, id, wp, lp, app.external_horiz, app.mouse_in_external_horiz);
 }
 
 void update_external_windows(d3d_app& a) {
@@ -175,6 +186,7 @@ bool start_program() {
   d.y = work.top + (app.work_height - app.window_height) / 2;
   app.main_window = os::create_window(d);
   if (!app.main_window) return false;
+  install_message_windows(user_interface);
 
   if (!world.init()) {
     os::window* w = app.main_window;

@@ -40,9 +40,12 @@ class message_loop {
   }
   int exit_code() const { return exit_code_; }
   int last_sleep_ms() const { return last_sleep_; }
+  // Frames this loop has run.
+  std::uint64_t frames_run() const { return frames_; }
 
  private:
   int last_sleep_ = 0;
+  std::uint64_t frames_ = 0;
   int exit_code_ = 0;
   bool done_ = false;
 };

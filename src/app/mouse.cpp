@@ -51,6 +51,7 @@ void mouse::handle_message(const os::message& m, const camera_view& view) {
     case os::wm_lbuttonup:
       take_cursor(m.l);
       buttons = 0;
+      proxie.on_mouse_up(*this);
       start_x = cursor_x;
       start_y = cursor_y;
       scaled_dx = scaled_dy = 0.0f;
@@ -89,6 +90,7 @@ void mouse::press(const os::message& m) {
   start_x = cursor_x;
   start_y = cursor_y;
   buttons = static_cast<std::int32_t>(m.w);
+  proxie.on_mouse_down(*this, cursor_x, cursor_y);
 }
 
 void mouse::move(const os::message& m, float fov) {
@@ -96,6 +98,7 @@ void mouse::move(const os::message& m, float fov) {
   buttons = static_cast<std::int32_t>(m.w);
   drag_dx = float(cursor_x - start_x);
   drag_dy = float(cursor_y - start_y);
+  proxie.on_mouse_move(*this, cursor_x, cursor_y);
   if (buttons & os::mk_rbutton) {
     // The orbit turns less when zoomed in.
     pitch = start_pitch - sensitivity[3] * fov * drag_dy;

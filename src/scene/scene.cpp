@@ -2,9 +2,11 @@
 #include "scene/scene.h"
 
 #include "app/d3d_app.h"
+#include "app/gui.h"
 #include "app/joystick_input.h"
 #include "app/sound_device.h"
 #include "app/speech.h"
+#include "platform/os/messages.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/render_device.h"
 
@@ -14,6 +16,18 @@ scene::~scene() {
   // A start whose device creation failed keeps the adapters' object: the shutdown is left here.
   if (app.direct3d) shutdown();
 }
+
+namespace {
+
+// The main window's client size stands in for the viewport until a device gives one.
+void main_client_size(int& width, int& height) {
+  if (!app.main_window) return;
+  const platform::os::rect c = platform::os::client_rect(app.main_window);
+  width = c.right - c.left;
+  height = c.bottom - c.top;
+}
+
+}  // namespace
 
 bool scene::init() {
   started_ = true;
@@ -45,6 +59,8 @@ bool scene::init() {
   }
 
   scan_map = new std::uint32_t[scan_map_size * scan_map_size];
+  if (!user_interface.hooks.viewport_size) user_interface.hooks.viewport_size = main_client_size;
+  user_interface.init();
   return true;
 }
 
@@ -76,10 +92,12 @@ void scene::frame_move() {
   if (app.start_screen) {
     proxie.step_clock_idle();
     joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
+    user_interface.update();
     return;
   }
   joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
   proxie.step_clock();
+  user_interface.update();
   if (app.start_screen) return;
   camera.update(mouse.pitch, mouse.yaw);
   update_ambient_sound(camera.move[2], camera_attached && current_vehicle != nullptr);

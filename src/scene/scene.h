@@ -47,6 +47,9 @@ class scene {
   void shutdown();
   // The per-frame update of the whole simulation.
   void frame_move();
+  // Every message of the main window comes here first: it goes to the GUI, the mouse, the
+  // camera and the current vehicle, and the scene's hot keys act on it.
+  void handle_message(const platform::os::message& m);
 
   // Loads the ten scene sounds from "sounds\"; nothing without a sound device.
   void load_sounds();

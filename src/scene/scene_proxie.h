@@ -19,6 +19,7 @@ class context;
 }
 class frame;
 class gui_window;
+class mouse;
 struct hud_input;
 
 namespace platform::gfx {
@@ -126,6 +127,12 @@ class scene_proxie {
   platform::math::vector3* get_camera_target(platform::math::vector3* out);
   // The designer's rubber-band test of one frame; nothing until the designer exists.
   void select_in_window(frame* f);
+
+  // Pointer dispatch, called by the mouse with the cursor in pixels: the GUI first, and the one
+  // who takes a press keeps the moves until the release.
+  void on_mouse_down(mouse& m, int x, int y);
+  void on_mouse_move(mouse& m, int x, int y);
+  void on_mouse_up(mouse& m);
 
   // Data files. Safe from loader threads: they read only scenery_name, load_folder and night.
   // Searches for a data file in the scenery, common and graphics folders, then for its scrambled
@@ -273,7 +280,7 @@ class scene_proxie {
   char status_line[128] = {};
   char scenery_name[128] = {};
   char load_folder[128] = {};
-  char edit_buffer[1024] = {};
+  char edit_buffer[1024 + 1] = {};  // up to 1024 characters being edited
   char message_history[history_lines][history_line_size] = {};
   std::uint8_t quiet = 0;  // loader thread running: loading texts are only stored
   char loading_text[loading_text_size] = {};

@@ -35,6 +35,8 @@ TEST(FramePacing, SleepIsThePeriodLessTheExcessOverTheLastSleep) {
 
 class MessageLoop : public ::testing::Test {
  protected:
+  // The frames counted here are a running scene's: leave the start screen.
+  MessageLoop() { app.start_screen = 0; }
   test_support::program_harness program;
 };
 

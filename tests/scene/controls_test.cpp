@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/d3d_app.h"
 #include "app/joystick_input.h"
 #include "platform/input/virtual_joystick.h"
 #include "platform/os/settings.h"
@@ -29,6 +30,7 @@ TEST(Controls, StartBeforeTheSettingsTurnTheViewAndStopAfterTheSettingsAreSaved)
   {
     test_support::program_harness program(settings);
     ASSERT_TRUE(program.started());
+    app.start_screen = 0;  // the frames of a running scene
     ASSERT_EQ(joysticks.device_count, 1) << "another controller is attached to this machine";
     EXPECT_EQ(joysticks.action_axis[0], 2) << "the settings' mapping for this controller";
     EXPECT_EQ(joysticks.action_button[0], 7);

@@ -42,9 +42,9 @@ int program_harness::run_passes(int n) {
 
 bool program_harness::settle() {
   for (int i = 0; i < 1000 && !ended_; ++i) {
-    const int frames = proxie.frame_counter;
+    const std::uint64_t frames = loop_.frames_run();
     run_passes(1);
-    if (proxie.frame_counter != frames) return true;
+    if (loop_.frames_run() != frames) return true;
   }
   return false;
 }

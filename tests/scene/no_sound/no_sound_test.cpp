@@ -40,6 +40,7 @@ TEST(NoSoundDevice, SoundIsOffAndNothingFails) {
   test_support::program_harness program(test_support::small_window_settings() +
                                         "1\t[music_on]\n-700\t[volume_sounds]\n");
   ASSERT_TRUE(program.started());
+  app.start_screen = 0;  // the frames of a running scene
   EXPECT_FALSE(sound_card.initialised);
   EXPECT_FALSE(narrator.initialised);
   EXPECT_NE(app.log_text().find("no sound device"), std::string::npos);

@@ -1,0 +1,143 @@
+// The scene's message distribution: every main-window message goes to the GUI and the mouse,
+// then, while no GUI control holds the keyboard, to the camera; activation re-acquires the
+// joysticks; key presses run the scene's hot keys.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/d3d_app.h"
+#include "app/gui.h"
+#include "app/joystick_input.h"
+#include "app/sound_device.h"
+#include "app/speech.h"
+#include "platform/os/keys.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+
+namespace os = platform::os;
+
+namespace {
+
+void status(const char* text) {
+  std::snprintf(proxie.status_line, sizeof proxie.status_line, "%s", text);
+}
+
+void show_sim_rate(bool fine) {
+  if (fine)
+    std::snprintf(proxie.status_line, sizeof proxie.status_line, "Sim rate x %4.2f",
+                  static_cast<double>(proxie.sim_rate));
+  else
+    std::snprintf(proxie.status_line, sizeof proxie.status_line, "Sim rate x %d",
+                  static_cast<int>(proxie.sim_rate));
+}
+
+void step_sim_rate(bool up, bool shift) {
+  float& r = proxie.sim_rate;
+  if (shift) {
+    r *= up ? 1.1f : 0.9f;
+  } else if (r > 10.0f) {
+    r = std::clamp(r * (up ? 1.1f : 0.9f), 1.0f, 1024.0f);
+  } else {
+    r = std::clamp(std::trunc(r) + (up ? 1.0f : -1.0f), 1.0f, 1024.0f);
+  }
+  show_sim_rate(shift);
+}
+
+// Opens or closes a named window of the main root; nothing while it does not exist.
+void toggle(gui_handler_name name) {
+  if (gui_handler h = user_interface.named(name)) user_interface.toggle_dialog(h);
+}
+
+}  // namespace
+
+void scene::handle_message(const os::message& m) {
+  const mouse::camera_view view{camera.fov, &camera.view_pitch, &camera.view_yaw};
+  user_interface.on_message(m.id, m.w);
+  mouse.handle_message(m, view);
+  if (m.id == os::wm_activate) joysticks.acquire(m.w != 0);
+  if (app.start_screen) return;
+  if (proxie.key_focus || proxie.edit_focus) return;
+  camera.on_key(m.id, m.w, m.l);
+  if (m.id != os::wm_keydown) return;
+
+  const bool shift = os::key_down(os::vk_shift);
+  const bool control = os::key_down(os::vk_control);
+  const int key = static_cast<int>(m.w);
+  switch (key) {
+    case os::vk_f1 + 2:  // F3
+    case os::vk_f1 + 3:  // F4
+      step_sim_rate(key == os::vk_f1 + 3, shift);
+      proxie.play_sound(click_sound);
+      return;
+    case os::vk_f1 + 7:  // F8
+      proxie.play_sound(click_sound);
+      toggle(shift ? script_manager_handler : instant_replay_handler);
+      return;
+    case os::vk_prior:
+    case os::vk_next:
+      if (!current_vehicle) camera.move[1] += key == os::vk_prior ? 2.0f : -2.0f;
+      return;
+    case 'A':
+      if (control && !shift) {
+        app.animation_on = !app.animation_on;
+        status(app.animation_on ? "Animation On" : "Animation Off");
+        proxie.play_sound(change_sound);
+      }
+      return;
+    case 'J':
+      proxie.play_sound(click_sound);
+      if (shift) {
+        sound_card.sound_on = !sound_card.sound_on;
+        status(sound_card.sound_on ? "Sound Enabled" : "Sound Disabled");
+      } else {
+        app.use_joystick = !app.use_joystick;
+        status(app.use_joystick ? "Joystick Control Enabled" : "Mouse Control Enabled");
+      }
+      narrator.speak(proxie.status_line);
+      return;
+    case 'K':
+      proxie.play_sound(click_sound);
+      toggle(keys_and_controls_handler);
+      return;
+    case 'M':
+      if (shift) {
+        proxie.status_detail = (proxie.status_detail + 1) % 3;
+        proxie.play_sound(click_sound);
+      }
+      return;
+    case 'O':
+      proxie.play_sound(click_sound);
+      toggle(water_settings_handler);
+      for (gui_handler_name n : {land_settings_handler, atmospheric_settings_handler})
+        if (gui_handler h = user_interface.named(n)) user_interface.close_dialog(h);
+      return;
+    case 'T':
+      if (control) {
+        app.night_vision = !app.night_vision;
+        proxie.play_sound(click_sound);
+      }
+      return;
+    case 'V':
+      proxie.play_sound(click_sound);
+      if (shift) {
+        toggle(vehicle_views_handler);
+      } else {
+        toggle(select_vehicle_handler);
+        for (gui_handler_name n : {manage_vehicles_handler, vehicle_options_handler})
+          if (gui_handler h = user_interface.named(n)) user_interface.close_dialog(h);
+      }
+      return;
+    case 'W':
+      if (shift) {
+        app.wireframe = !app.wireframe;
+      } else {
+        toggle(weather_and_time_handler);
+        for (gui_handler_name n : {date_and_time_handler, advanced_weather_handler})
+          if (gui_handler h = user_interface.named(n)) user_interface.close_dialog(h);
+      }
+      proxie.play_sound(click_sound);
+      return;
+    default:
+      return;
+  }
+}

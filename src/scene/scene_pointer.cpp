@@ -1,0 +1,26 @@
+// The scene's pointer dispatch: a press goes to the GUI first; whoever takes it keeps the moves
+// until the release. Presses the GUI leaves go on to the cockpit and the designer as they come.
+#include "app/gui.h"
+#include "app/mouse.h"
+#include "platform/os/keys.h"
+#include "platform/os/messages.h"
+#include "scene/scene_proxie.h"
+
+namespace os = platform::os;
+
+void scene_proxie::on_mouse_down(mouse& m, int x, int y) {
+  if (!(m.buttons & os::mk_lbutton)) return;
+  gui_pressed = user_interface.on_mouse_down(x, y);
+}
+
+void scene_proxie::on_mouse_move(mouse& m, int x, int y) {
+  user_interface.on_mouse_move(x, y, m.buttons);
+  if (gui_pressed || !(m.buttons & os::mk_lbutton)) return;
+  if (design_mode != 0 && os::key_down(os::vk_shift)) rubber_band_on = 1;
+}
+
+void scene_proxie::on_mouse_up(mouse&) {
+  user_interface.on_mouse_up();
+  gui_pressed = panel_pressed = control_pressed = 0;
+  rubber_band_on = 0;
+}
