@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/device_fixture.h"
+#include "app/scrambled_model.h"
 #include "mesh_model_test.h"
 #include "platform/math/math.h"
 #include "scene/scene_proxie.h"
@@ -87,6 +88,21 @@ TEST_F(mesh_draw, TexturedMeshShowsItsTexture) {
   EXPECT_TRUE(near_color(pixel(left_x, mid_y), 0xFF0000)) << std::hex << pixel(left_x, mid_y);
   EXPECT_TRUE(near_color(pixel(right_x, mid_y), 0x0000FF)) << std::hex << pixel(right_x, mid_y);
   EXPECT_EQ(pixel(2, 2), 0u);  // outside the quad
+}
+
+TEST_F(mesh_draw, ScrambledModelLoadsWithTexturesFromItsFolder) {
+  write_image("parts/halves.dds", 16, 16,
+              [](std::uint32_t x, std::uint32_t) { return x < 8 ? 0xFFFF0000u : 0xFF0000FFu; });
+  const std::string text = file(quad_mesh(false, one_material(material(1, 1, 1, 1, "halves.dds"))));
+  const std::vector<std::uint8_t> scrambled =
+      scramble_model(std::vector<std::uint8_t>(text.begin(), text.end()));
+  folder_.write("parts/wall.xx", std::string(scrambled.begin(), scrambled.end()));
+  shown_ = std::make_unique<mesh>();
+  ASSERT_TRUE(shown_->load("Parts\\Wall.x")) << app.log_text();  // only the ".xx" form exists
+  EXPECT_STREQ(shown_->name, "parts\\wall.x");
+  EXPECT_NE(shown_->textures[0], nullptr);
+  redraw();
+  EXPECT_TRUE(near_color(pixel(left_x, mid_y), 0xFF0000)) << std::hex << pixel(left_x, mid_y);
 }
 
 TEST_F(mesh_draw, EachMaterialDrawsItsSubset) {
