@@ -140,6 +140,32 @@ TEST_F(mesh_draw, UntexturedSeeThroughMaterialsDrawAsGlass) {
   EXPECT_EQ(app.device->get_texture_stage_state(0, gfx::tss::color_op), gfx::value::top_modulate);
 }
 
+TEST_F(mesh_draw, FixedFunctionCausticsAddTheWavesLight) {
+  write_image("waves.dds", 4, 4, [](std::uint32_t, std::uint32_t) { return 0xFF00FF00u; });
+  gfx::texture* waves = nullptr;
+  ASSERT_TRUE(app.load_texture("waves.dds", &waves, 0, true));
+  proxie.wave_textures[0] = waves;
+  proxie.wave_frame = 0;
+  proxie.caustics_matrix = math::matrix_identity();
+  proxie.material_plain = {};
+  proxie.material_plain.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+  app.caustics_on = 1;
+  proxie.camera_above_water = 0;
+  app.device->set_render_state(gfx::rs::alpha_blend_enable, 1);
+  draw(file(quad_mesh(false, one_material(material(1, 0, 0, 1, "")))));
+  app.caustics_on = 0;
+  proxie.wave_textures[0] = nullptr;
+  // Red lit by the material, the waves' green added on top.
+  EXPECT_TRUE(near_color(pixel(left_x, mid_y), 0xFFFF00)) << std::hex << pixel(left_x, mid_y);
+  gfx::device& d = *app.device;
+  EXPECT_EQ(d.get_render_state(gfx::rs::src_blend), gfx::value::blend_src_alpha);
+  EXPECT_EQ(d.get_render_state(gfx::rs::dest_blend), gfx::value::blend_inv_src_alpha);
+  EXPECT_EQ(d.get_texture_stage_state(0, gfx::tss::texcoord_index), 0u);
+  EXPECT_EQ(d.get_texture_stage_state(0, gfx::tss::texture_transform_flags),
+            gfx::value::ttf_disable);
+  app.release_texture(&waves);
+}
+
 TEST_F(mesh_draw, NightLitMeshIgnoresTheAmbientSetting) {
   app.device->set_render_state(gfx::rs::ambient, 0);
   draw(file(quad_mesh(false, one_material(material(1, 1, 0, 1, "")))));
