@@ -18,7 +18,6 @@ namespace value = gfx::value;
 
 namespace {
 
-constexpr std::uint32_t plain_fvf = gfx::fvf::xyz | gfx::fvf::normal | gfx::fvf::tex1;
 constexpr std::uint32_t white = 0x00FFFFFF;
 
 // The light the shaders are lit by when the sky has not named its sun.
@@ -148,8 +147,10 @@ bool mesh::bind_geometry() {
   }
   if (declaration_) {
     d->set_vertex_declaration(declaration_);
+  } else if (geometry.format().fvf()) {
+    d->set_fvf(geometry.format().fvf());
   } else {
-    d->set_fvf(geometry.format().fvf() ? geometry.format().fvf() : plain_fvf);
+    return false;  // a layout of elements whose declaration could not be made
   }
   d->set_stream_source(0, vertex_buffer_, 0, geometry.format().stride());
   d->set_indices(index_buffer_);

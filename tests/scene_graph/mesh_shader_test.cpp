@@ -8,6 +8,7 @@
 #include "app/device_fixture.h"
 #include "mesh_model_test.h"
 #include "platform/math/math.h"
+#include "platform/model/vertex_mesh.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/mesh.h"
 
@@ -78,21 +79,28 @@ TEST_F(mesh_shaders, EveryPairBuilds) {
 }
 
 TEST_F(mesh_shaders, BumpPathLightsBySun) {
-  load_red_wall();
   gfx::light sun;
   sun.direction = {0.0f, 0.0f, 1.0f};  // straight onto the wall's front
   sun.diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
   sun.ambient = {0.0f, 0.0f, 0.0f, 1.0f};
-  proxie.sun_light = &sun;
-  shown_->set_bump_map(0.0f, 0.0f, nullptr);
-  app.shader_pass = 1;
-  draw();
-  proxie.sun_light = nullptr;
-  const gfx::argb p = centre();
-  // Half the sun's light on red, where the fixed-function ambient would give full red.
-  EXPECT_NEAR(static_cast<int>(p >> 16 & 0xFF), 0x80, 0x20) << std::hex << p;
-  EXPECT_LT(p & 0xFFFF, 0x2020u) << std::hex << p;
-  EXPECT_EQ(app.device->get_render_state(gfx::rs::specular_enable), 0u);
+  // Plain vertices through their vertex format, tangent frames through a declaration.
+  for (std::uint8_t tangents : {0, 1}) {
+    app.tangent_meshes = tangents;
+    load_red_wall();
+    app.tangent_meshes = 0;
+    EXPECT_EQ(shown_->d3dx_mesh->format().stride(),
+              tangents ? mesh::tangent_stride : mesh::plain_stride);
+    proxie.sun_light = &sun;
+    shown_->set_bump_map(0.0f, 0.0f, nullptr);
+    app.shader_pass = 1;
+    draw();
+    proxie.sun_light = nullptr;
+    const gfx::argb p = centre();
+    // Half the sun's light on red, where the fixed-function ambient would give full red.
+    EXPECT_NEAR(static_cast<int>(p >> 16 & 0xFF), 0x80, 0x20) << std::hex << p;
+    EXPECT_LT(p & 0xFFFF, 0x2020u) << std::hex << p;
+    EXPECT_EQ(app.device->get_render_state(gfx::rs::specular_enable), 0u);
+  }
 }
 
 TEST_F(mesh_shaders, ShadowDepthWritesLightSpaceDepth) {
