@@ -103,6 +103,36 @@ TEST_F(mesh_shaders, BumpPathLightsBySun) {
   }
 }
 
+TEST_F(mesh_shaders, CausticsFadeWithDepthUnderWater) {
+  load_red_wall();
+  ASSERT_TRUE(app.create_filled_texture(&proxie.white_texture, 1, 1, true, 0xFFFFFFFF));
+  gfx::light sun;
+  sun.direction = {0.0f, 0.0f, 1.0f};
+  sun.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  proxie.sun_light = &sun;
+  app.caustics_on = 1;
+  proxie.camera_above_water = 1;
+  struct depth_case {
+    float water_level;
+    int red_min, red_max;
+  };
+  // At the surface the sun lights the red wall fully; 100 m down little light is left.
+  const depth_case cases[] = {{0.0f, 0xE0, 0xFF}, {100.0f, 0x00, 0x30}};
+  for (const depth_case& c : cases) {
+    proxie.tide_alt = c.water_level;
+    draw();
+    const int red = static_cast<int>(centre() >> 16 & 0xFF);
+    EXPECT_GE(red, c.red_min) << c.water_level;
+    EXPECT_LE(red, c.red_max) << c.water_level;
+  }
+  EXPECT_EQ(app.device->get_render_state(gfx::rs::fog_enable), 1u);
+  EXPECT_EQ(app.device->get_render_state(gfx::rs::clip_plane_enable), 1u);
+  app.caustics_on = 0;
+  proxie.camera_above_water = 0;
+  proxie.tide_alt = 0.0f;
+  proxie.sun_light = nullptr;
+}
+
 TEST_F(mesh_shaders, ShadowDepthWritesLightSpaceDepth) {
   load_red_wall();
   // The light looks from where the camera is, so the depth is the camera's.
