@@ -344,6 +344,8 @@ class scene_proxie {
   platform::gfx::material material_plain;
   platform::gfx::material material_overlay;
   platform::gfx::material material_glass;
+  // The light the shaders take the sun from; null until the sky names it.
+  const platform::gfx::light* sun_light = nullptr;
   std::uint8_t scenery_loaded = 0;
   std::uint8_t scenery_grid_active = 0;
   std::uint8_t show_vehicle_points = 0;
