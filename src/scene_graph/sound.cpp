@@ -44,7 +44,8 @@ void sound::update() {
   buffer->set_velocity(velocity);
 }
 
-bool sound::hit_ray(const vector3& direction, const vector3& origin, frame*& hit, float& distance) {
+bool sound::hit_ray(const vector3& direction, const vector3& origin, frame*& hit,
+                    float& distance) {
   return hit_ray_position(direction, origin, hit, distance);
 }
 
