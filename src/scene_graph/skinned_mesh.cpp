@@ -134,8 +134,9 @@ void CSkinnedMesh::clear() {
 }
 
 std::uint32_t CSkinnedMesh::blend_matrix_limit() const {
-  return app.device ? static_cast<std::uint32_t>(app.device->get_caps().max_vertex_blend_matrices)
-                    : 0;
+  const int device_limit = app.device ? app.device->get_caps().max_vertex_blend_matrices : 0;
+  return static_cast<std::uint32_t>(
+      blend_matrix_cap < 0 ? device_limit : std::min(blend_matrix_cap, device_limit));
 }
 
 os::hresult CSkinnedMesh::load(const char* path) {

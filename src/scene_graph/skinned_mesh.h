@@ -84,7 +84,7 @@ class CSkinnedMesh : public frame {
   void set_track_position(std::uint32_t track, double t);
   std::uint32_t animation_count() const;
 
-  // The blend-matrix limit of the device used while the skinned meshes are generated.
+  // The blend matrices the device offers: groups that need more are blended on the CPU.
   std::uint32_t blend_matrix_limit() const;
 
   bool auto_advance = true;
@@ -92,6 +92,9 @@ class CSkinnedMesh : public frame {
   SkinFrame* root = nullptr;
   std::unique_ptr<platform::model::animation_controller> controller;
   std::uint32_t skinning_method = 0;  // non-indexed vertex blending
+  // Below 0 the device's limit; otherwise a smaller limit the device is taken to have (a test
+  // of the CPU path on a device that blends four).
+  int blend_matrix_cap = -1;
 
  private:
   platform::os::hresult setup_bone_matrices();

@@ -8,6 +8,7 @@
 
 #include "app/device_fixture.h"
 #include "platform/math/math.h"
+#include "platform/model/x_hierarchy.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_fixture.h"
@@ -99,10 +100,17 @@ TEST_F(animated_pixels, KeyFramePoseMovesTheDrawnSquare) {
   EXPECT_TRUE(lit(open, {1.0f, 0.0f, 0.0f}));
 }
 
-TEST_F(animated_pixels, SkinnedStripBendsWithItsArm) {
+// The strip's joint faces need two blend matrices: with one, they are blended on the CPU.
+class skinned_pixels : public animated_pixels, public ::testing::WithParamInterface<int> {};
+
+TEST_P(skinned_pixels, SkinnedStripBendsWithItsArm) {
   folder_.write("strip.x", skinned_test::skinned_strip());
   CSkinnedMesh s;
+  s.blend_matrix_cap = GetParam();
   ASSERT_EQ(s.load("strip.x"), os::s_ok) << app.log_text();
+  const auto& strip =
+      *static_cast<const SkinMeshContainer*>(platform::model::find_frame(s.root, "body")->mesh);
+  EXPECT_EQ(strip.first_software_group < strip.blended.groups.size(), GetParam() == 1);
   s.set_position(-1.0f, 0.0f, 0.0f);  // the joint on the view axis
   s.update_world();
   s.select_animation(0);
@@ -122,5 +130,7 @@ TEST_F(animated_pixels, SkinnedStripBendsWithItsArm) {
   proxie.transparent_pass = 0;
   EXPECT_FALSE(lit(translucent_pass, {-0.5f, 0.0f, 0.0f}));
 }
+
+INSTANTIATE_TEST_SUITE_P(device_and_cpu_blending, skinned_pixels, ::testing::Values(-1, 1));
 
 }  // namespace
