@@ -29,6 +29,8 @@ namespace {
 
 // Nesting of frames and animation sets read from one file; the reader bounds it too.
 constexpr int max_node_depth = 64;
+// Nodes and meshes of one model: references may place one frame many times over.
+constexpr std::size_t max_model_parts = std::size_t{1} << 16;
 
 bool is_translucent(const gfx::material& m) {
   return m.diffuse.a > 0.05f && m.diffuse.a < 0.75f;
@@ -43,6 +45,13 @@ gfx::material default_material() {
 }
 
 }  // namespace
+
+template <class T>
+T* SHierarchy::new_part() {
+  if (parts_left_ == 0) return nullptr;
+  --parts_left_;
+  return new (std::nothrow) T;
+}
 
 SHierarchy::SHierarchy() {
   kind = kind_shierarchy;
@@ -97,6 +106,7 @@ os::hresult SHierarchy::load(const char* path) {
     return os::e_fail;
   }
 
+  parts_left_ = max_model_parts;
   SModel* m = new (std::nothrow) SModel;
   SFrame* root = new (std::nothrow) SFrame;
   if (!m || !root) {
@@ -141,13 +151,13 @@ os::hresult SHierarchy::read_frame_object(const model::x_object& object, SModel&
     return os::s_ok;
   }
   if (object.is(model::x_id::animation_set)) {
-    SFrame* set = new (std::nothrow) SFrame;
+    SFrame* set = new_part<SFrame>();
     if (!set) return os::e_outofmemory;
     set->is_animation = true;
     set->name = object.name;
     parent.add_child(set);
     for (const model::x_child& child : object.children) {
-      if (!child.is_reference && child.object->is(model::x_id::animation)) {
+      if (child.object->is(model::x_id::animation)) {
         read_animation(*child.object, m, *set, depth + 1);
       }
     }
@@ -158,13 +168,12 @@ os::hresult SHierarchy::read_frame_object(const model::x_object& object, SModel&
     return os::s_ok;
   }
   if (object.is(model::x_id::frame)) {
-    SFrame* node = new (std::nothrow) SFrame;
+    SFrame* node = new_part<SFrame>();
     if (!node) return os::e_outofmemory;
     node->name = object.name;
     parent.add_child(node);
-    // References are not followed: a frame placed twice through them would multiply nodes.
+    // Referenced objects are read as if they stood here.
     for (const model::x_child& child : object.children) {
-      if (child.is_reference) continue;
       const os::hresult r = read_frame_object(*child.object, m, *node, depth + 1);
       if (r != os::s_ok) return r;
     }
@@ -175,7 +184,7 @@ os::hresult SHierarchy::read_frame_object(const model::x_object& object, SModel&
 os::hresult SHierarchy::read_animation(const model::x_object& object, SModel& m, SFrame& parent,
                                        int depth) {
   if (depth > max_node_depth) return os::e_fail;
-  SFrame* node = new (std::nothrow) SFrame;
+  SFrame* node = new_part<SFrame>();
   if (!node) return os::e_outofmemory;
   node->is_animation = true;
   parent.add_child(node);
@@ -210,7 +219,7 @@ os::hresult SHierarchy::read_mesh(const model::x_object& object, SFrame& parent)
   model::x_mesh source;
   model::vertex_format format;
   std::string error;
-  SMesh* mesh = new (std::nothrow) SMesh;
+  SMesh* mesh = new_part<SMesh>();
   if (!mesh) return os::e_outofmemory;
   if (!model::build_x_mesh(object, source, error) ||
       !model::vertex_format::from_fvf(model::x_mesh_fvf(source), format) ||

@@ -57,6 +57,11 @@ class SHierarchy : public frame {
   void release_model(SModel* model);
   void compute_model_bounds();
   void draw_mesh(const SMesh& mesh);
+  // A new node or mesh of the model being read; null past the model's budget.
+  template <class T>
+  T* new_part();
+
+  std::size_t parts_left_ = 0;
 };
 
 platform::os::hresult create_SHierarchy(frame* parent, SHierarchy** out);

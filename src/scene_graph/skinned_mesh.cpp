@@ -154,8 +154,8 @@ os::hresult CSkinnedMesh::load(const char* path) {
     app.log("skinned_mesh: %s not found", file.c_str());
     return os::e_fail;
   }
-  clear();
   destroy_root();
+  controller.reset();
   CAllocateHierarchy allocator(this, folder);
   model::loaded_hierarchy loaded;
   std::string error;

@@ -52,6 +52,16 @@ std::string nested_frames(int depth) {
   return s + std::string(static_cast<std::size_t>(depth), '}');
 }
 
+// Frame k holds frame k - 1 twice by reference: 2^depth placements of the first frame.
+std::string doubling_frames(int depth) {
+  std::string s = header + "Frame f0 { " + square(0.0f, 1.0f) + " }\n";
+  for (int k = 1; k <= depth; ++k) {
+    const std::string prev = "f" + std::to_string(k - 1);
+    s += "Frame f" + std::to_string(k) + " { {" + prev + "} {" + prev + "} }\n";
+  }
+  return s;
+}
+
 class shierarchy_files : public ::testing::Test {
  protected:
   void SetUp() override { app.clear_log(); }
@@ -278,6 +288,7 @@ TEST_F(shierarchy_files, FailedLoadsAreLoggedAndKeepTheModel) {
       {"faces past the vertices",
        header + "Frame f { Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,7;; } }"},
       {"frames nested too deep", header + nested_frames(100)},
+      {"references multiplying frames", doubling_frames(24)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
