@@ -10,10 +10,6 @@
 namespace math = platform::math;
 namespace model = platform::model;
 
-math::matrix identity_matrix() {
-  return math::matrix_identity();
-}
-
 void SFrame::add_child(SFrame* child) {
   if (!first_child) {
     first_child = child;
@@ -98,10 +94,10 @@ SFrame* SFrame::find(const std::string& text) {
   return found;
 }
 
-void free_model(SModel* model) {
+void free_smodel(SModel* model) {
   if (!model) return;
   std::vector<SFrame*> nodes;
-  for_each_node(model->root, [&](SFrame* node) { nodes.push_back(node); });
+  for_each_sframe(model->root, [&](SFrame* node) { nodes.push_back(node); });
   for (SFrame* node : nodes) {
     while (SMesh* mesh = node->meshes) {
       node->meshes = mesh->next;
@@ -112,8 +108,8 @@ void free_model(SModel* model) {
   delete model;
 }
 
-void draw_mesh_subset(platform::gfx::device& device, const model::vertex_mesh& mesh,
-                      std::uint32_t attribute_id) {
+void draw_vertex_mesh_subset(platform::gfx::device& device, const model::vertex_mesh& mesh,
+                             std::uint32_t attribute_id) {
   const model::x_subset* subset = mesh.find_subset(attribute_id);
   if (!subset || subset->face_count == 0) return;
   const std::uint32_t stride = mesh.format().stride();

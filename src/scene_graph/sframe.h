@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gfx/types.h"
+#include "platform/math/math.h"
 #include "platform/math/types.h"
 #include "platform/model/animation.h"
 #include "platform/model/vertex_mesh.h"
@@ -16,8 +17,6 @@ namespace platform::gfx {
 class device;
 class texture;
 }  // namespace platform::gfx
-
-platform::math::matrix identity_matrix();
 
 // One Mesh object of the file, in the file's vertex layout.
 struct SMesh {
@@ -35,10 +34,10 @@ struct SFrame {
   using matrix = platform::math::matrix;
 
   SMesh* meshes = nullptr;  // newest first
-  matrix rotation = identity_matrix();
-  matrix translation = identity_matrix();
-  matrix file_transform = identity_matrix();
-  matrix combined = identity_matrix();
+  matrix rotation = platform::math::matrix_identity();
+  matrix translation = platform::math::matrix_identity();
+  matrix file_transform = platform::math::matrix_identity();
+  matrix combined = platform::math::matrix_identity();
   platform::model::animation_keys keys;  // rotation keys held x, y, z, w
   SFrame* next_animated = nullptr;
   SFrame* target = nullptr;
@@ -69,7 +68,7 @@ struct SModel {
 // Calls visit on every node of the tree under (and including) root and its siblings, parents
 // before children, without recursion, so that deep or long trees cannot exhaust the stack.
 template <class F>
-void for_each_node(SFrame* root, F&& visit) {
+void for_each_sframe(SFrame* root, F&& visit) {
   std::vector<SFrame*> stack;
   if (root) stack.push_back(root);
   while (!stack.empty()) {
@@ -82,8 +81,8 @@ void for_each_node(SFrame* root, F&& visit) {
 }
 
 // Frees every node and mesh of the model (textures are the caller's to release first).
-void free_model(SModel* model);
+void free_smodel(SModel* model);
 
 // Draws the faces of one attribute of a mesh with the device's current states.
-void draw_mesh_subset(platform::gfx::device& device, const platform::model::vertex_mesh& mesh,
-                      std::uint32_t attribute_id);
+void draw_vertex_mesh_subset(platform::gfx::device& device,
+                             const platform::model::vertex_mesh& mesh, std::uint32_t attribute_id);

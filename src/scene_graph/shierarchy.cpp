@@ -72,14 +72,14 @@ void SHierarchy::clear() {
 }
 
 void SHierarchy::release_model(SModel* m) {
-  for_each_node(m->root, [](SFrame* node) {
+  for_each_sframe(m->root, [](SFrame* node) {
     for (SMesh* mesh = node->meshes; mesh; mesh = mesh->next) {
       for (gfx::texture*& t : mesh->textures) {
         if (t) app.release_texture(&t);
       }
     }
   });
-  free_model(m);
+  free_smodel(m);
 }
 
 os::hresult SHierarchy::load(const char* path) {
@@ -260,7 +260,7 @@ void SHierarchy::compute_model_bounds() {
   math::vector3 lo{1e6f, 1e6f, 1e6f};
   math::vector3 hi{-1e6f, -1e6f, -1e6f};
   for (SModel* m = models; m; m = m->next) {
-    for_each_node(m->root, [&](SFrame* node) {
+    for_each_sframe(m->root, [&](SFrame* node) {
       for (SMesh* mesh = node->meshes; mesh; mesh = mesh->next) {
         for (const math::vector3& corner : {mesh->box_min, mesh->box_max}) {
           const math::vector3 p = math::vec3_transform_coord(corner, node->combined);
@@ -288,7 +288,7 @@ void SHierarchy::set_time(float ticks) {
 SFrame* SHierarchy::find_node(const char* text) {
   if (!models || !text) return nullptr;
   SFrame* found = nullptr;
-  for_each_node(models->root, [&](SFrame* node) {
+  for_each_sframe(models->root, [&](SFrame* node) {
     if (found || !node->meshes || node->name.find(text) == std::string::npos) return;
     const SMesh& first = *node->meshes;
     const math::vector3 centre = (first.box_min + first.box_max) * 0.5f;
@@ -350,7 +350,7 @@ void SHierarchy::render() {
   device->set_render_state(gfx::rs::normalize_normals, 1);
   if (night_lit) device->set_render_state(gfx::rs::lighting, 0);
   for (SModel* m = models; m; m = m->next) {
-    for_each_node(m->root, [&](SFrame* node) {
+    for_each_sframe(m->root, [&](SFrame* node) {
       if (!node->meshes) return;
       device->set_transform(gfx::transform::world, node->combined);
       for (const SMesh* mesh = node->meshes; mesh; mesh = mesh->next) draw_mesh(*mesh);
@@ -374,7 +374,7 @@ void SHierarchy::draw_mesh(const SMesh& mesh) {
     device.set_material(mat);
     if (app.caustics_on) {
       device.set_texture(0, texture);
-      draw_mesh_subset(device, mesh.mesh, subset.attribute_id);
+      draw_vertex_mesh_subset(device, mesh.mesh, subset.attribute_id);
       device.set_texture_stage_state(0, gfx::tss::texture_transform_flags, v::ttf_count2);
       device.set_texture_stage_state(0, gfx::tss::texcoord_index, v::tci_camera_space_position);
       device.set_transform(gfx::texture_transform(0), proxie.caustics_matrix);
@@ -384,7 +384,7 @@ void SHierarchy::draw_mesh(const SMesh& mesh) {
       device.set_material(proxie.material_plain);
       device.set_texture(
           0, proxie.wave_textures[proxie.wave_frame % scene_proxie::wave_texture_count]);
-      draw_mesh_subset(device, mesh.mesh, subset.attribute_id);
+      draw_vertex_mesh_subset(device, mesh.mesh, subset.attribute_id);
       device.set_texture_stage_state(0, gfx::tss::texture_transform_flags, v::ttf_disable);
       device.set_texture_stage_state(0, gfx::tss::texcoord_index, 0);
       device.set_transform(gfx::texture_transform(0), proxie.identity_world);
@@ -402,13 +402,13 @@ void SHierarchy::draw_mesh(const SMesh& mesh) {
       device.set_texture_stage_state(0, gfx::tss::color_op, v::top_blend_factor_alpha);
       if (app.cockpit_pass && mat.diffuse.a <= 0.5f) device.set_material(proxie.material_glass);
       device.set_texture(0, proxie.reflection_map);
-      draw_mesh_subset(device, mesh.mesh, subset.attribute_id);
+      draw_vertex_mesh_subset(device, mesh.mesh, subset.attribute_id);
       device.set_texture_stage_state(0, gfx::tss::texture_transform_flags, v::ttf_disable);
       device.set_texture_stage_state(0, gfx::tss::texcoord_index, 0);
       device.set_texture_stage_state(0, gfx::tss::color_op, v::top_modulate);
     } else {
       device.set_texture(0, texture);
-      draw_mesh_subset(device, mesh.mesh, subset.attribute_id);
+      draw_vertex_mesh_subset(device, mesh.mesh, subset.attribute_id);
     }
   }
 }

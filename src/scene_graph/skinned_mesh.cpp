@@ -35,7 +35,7 @@ bool CAllocateHierarchy::create_frame(std::string_view name, model::hierarchy_fr
   SkinFrame* f = new (std::nothrow) SkinFrame;
   if (!f) return false;
   f->name = name;
-  f->combined = identity_matrix();
+  f->combined = math::matrix_identity();
   out = f;
   return true;
 }
@@ -332,7 +332,7 @@ void CSkinnedMesh::render() {
         for (std::uint32_t i = 0; i < c.materials.size(); ++i) {
           device.set_material(c.materials[i]);
           device.set_texture(0, c.textures[i]);
-          draw_mesh_subset(device, c.mesh, i);
+          draw_vertex_mesh_subset(device, c.mesh, i);
         }
       } else {
         draw_container(c);
@@ -367,20 +367,20 @@ void CSkinnedMesh::draw_container(SkinMeshContainer& c) {
     }
     device.set_render_state(gfx::rs::vertex_blend, n);
     use_material(groups[g].attribute_id);
-    draw_mesh_subset(device, c.blended.mesh, static_cast<std::uint32_t>(g));
+    draw_vertex_mesh_subset(device, c.blended.mesh, static_cast<std::uint32_t>(g));
   }
   if (c.first_software_group < groups.size()) {
     // Groups the device cannot blend: blended here into world space and drawn unblended.
     std::vector<math::matrix> bones(c.skin->bones.size());
     for (std::uint32_t b = 0; b < bones.size(); ++b) bones[b] = bone_matrix(b);
     device.set_render_state(gfx::rs::vertex_blend, 0);
-    device.set_transform(gfx::transform::world, identity_matrix());
+    device.set_transform(gfx::transform::world, math::matrix_identity());
     last_attribute = model::no_bone;
     for (std::size_t g = c.first_software_group; g < groups.size(); ++g) {
       if (model::matrix_count(groups[g]) <= limit) continue;
       if (!model::software_blend(c.blended, g, bones, c.software)) continue;
       use_material(groups[g].attribute_id);
-      draw_mesh_subset(device, c.software, static_cast<std::uint32_t>(g));
+      draw_vertex_mesh_subset(device, c.software, static_cast<std::uint32_t>(g));
     }
   }
   device.set_render_state(gfx::rs::vertex_blend, 0);
