@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/d3d_app.h"
+#include "app/gui.h"
 
 #include "scene/scene_proxie.h"
 #include "platform/os/dialogs.h"
@@ -167,6 +168,7 @@ bool d3d_app::reset_and_restore() {
 
 void d3d_app::release_device_objects() {
   // No texture, surface or shader may outlive the device that made it.
+  user_interface.release();
   proxie.release();
   release_all_textures();
 }

@@ -2,6 +2,7 @@
 #include "scene/scene.h"
 
 #include "app/d3d_app.h"
+#include "app/graphics.h"
 #include "app/gui.h"
 #include "app/joystick_input.h"
 #include "app/sound_device.h"
@@ -47,6 +48,8 @@ bool scene::init() {
 
   proxie.loading_message("Loading Textures");
   proxie.load_textures();
+  graphics_record.restore(static_cast<std::uint32_t>(app.max_texture_size));
+  graphics_record.upload_fonts(*app.device);
 
   proxie.loading_message("Creating Scene");
   load_settings();

@@ -3,6 +3,7 @@
 // The world's passes (sky, sea, land, vehicles, panel) and the GUI draw inside these frames
 // as they join the program.
 #include "app/d3d_app.h"
+#include "app/gui.h"
 #include "platform/math/math.h"
 #include "platform/os/messages.h"
 #include "platform/os/time.h"
@@ -26,8 +27,10 @@ void clear_and_begin(gfx::device& d, std::uint32_t flags, gfx::argb color) {
   d.clear(0, nullptr, flags, color, 1.0f, 0);
 }
 
+// Ends the world's scene, lets the GUI draw its overlay in a scene of its own, and presents.
 void end_and_present(gfx::device& d) {
   d.end_scene();
+  user_interface.render();
   d.present(nullptr, nullptr, nullptr);
 }
 
@@ -65,6 +68,7 @@ void scene::render_start_screen() {
   gfx::device& d = *app.device;
   d.clear(0, nullptr, clear_target_and_depth, app.clear_color, 1.0f, 0);
   app.set_render_defaults(true);
+  user_interface.render();  // the start screen and every open window are GUI windows
   d.present(nullptr, nullptr, nullptr);
 }
 
@@ -120,7 +124,10 @@ void scene::render_external_windows() {
   d.set_transform(gfx::transform::projection, proxie.identity_world);
   d.set_transform(gfx::transform::world, proxie.identity_world);
 
-  for (os::window* w : windows) {
+  gui_window* const roots[] = {&user_interface.map_root, &user_interface.radar_root,
+                              &user_interface.horiz_root};
+  for (int i = 0; i < 3; ++i) {
+    os::window* w = windows[i];
     if (!w) continue;
     const os::rect r = os::window_rect(w);
     const float width = static_cast<float>(r.right - r.left);
@@ -129,6 +136,7 @@ void scene::render_external_windows() {
     d.set_transform(gfx::transform::view,
                     platform::math::matrix_scaling(gui_width / width, gui_height / height, 1.0f));
     clear_and_begin(d, clear_target_and_depth, app.clear_color);
+    roots[i]->render();
     d.end_scene();
     d.present(nullptr, nullptr, w);
   }
@@ -152,6 +160,7 @@ void scene::on_lost_device() {
 
 void scene::on_reset_device() {
   proxie.create_render_targets();
+  user_interface.set_screen();
   app.set_render_defaults(true);
   ++device_restores;
 }

@@ -60,7 +60,7 @@ TEST_F(RenderFrame, AWindowedResizeResetsTheDeviceToTheNewClientSize) {
 
 TEST_F(RenderFrame, ADeviceThatNeedsAResetIsResetAndNothingIsDrawnThatFrame) {
   const std::uint32_t restores = world.device_restores;
-  app.start_screen = 0;
+  test_support::enter_running_scene();
   proxie.near_view = 1;
   app.heat_plume_request = 1;  // every near-view pass clears it
   resize_without_messages(360, 280);
@@ -115,6 +115,7 @@ TEST_F(RenderFrame, EachPathClearsTheMainWindowToItsColour) {
       {"near view", 0, 0, 1, 1, 0x000000},    {"globe view under water", 0, 0, 0, 0, 0x004060},
       {"night vision", 0, 1, 1, 0, 0x000000},
   };
+  test_support::enter_running_scene();  // a menu bar root: the centre shows the path's clear
   proxie.sky_color_dark[0] = 0;
   proxie.sky_color_dark[1] = 64;
   proxie.sky_color_dark[2] = 96;
@@ -131,7 +132,7 @@ TEST_F(RenderFrame, EachPathClearsTheMainWindowToItsColour) {
 }
 
 TEST_F(RenderFrame, AnOpenExternalWindowGetsAClearedFrameOfItsOwn) {
-  app.start_screen = 0;
+  test_support::enter_running_scene();
   app.night_vision = 1;  // the main window's frame is black
   app.clear_color = 0xFF3060C0;
   world.render_frame();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 
@@ -11,6 +13,11 @@ namespace test_support {
 
 std::string small_window_settings() {
   return "1\t[window_mode]\n320\t[window_width]\n240\t[window_height]\n";
+}
+
+void enter_running_scene() {
+  app.start_screen = 0;
+  user_interface.create(-1.0f, -1.0f, 1.0f, 1.0f, window_menu_bar);
 }
 
 program_harness::program_harness(const std::string& settings, bool write_settings,

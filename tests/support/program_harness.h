@@ -17,6 +17,11 @@ namespace test_support {
 // The qzt.ini the harness writes: a 320 x 240 window.
 std::string small_window_settings();
 
+// Leaves the start screen as entering a scene does: the frames of a running scene from now on,
+// and the main root a menu bar, which a device reset keeps (it rebinds any other root as the
+// start screen).
+void enter_running_scene();
+
 class program_harness {
  public:
   // Starts the program in a fresh folder with `settings` as its qzt.ini (none when

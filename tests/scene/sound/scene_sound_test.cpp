@@ -99,7 +99,7 @@ class program_sound : public ::testing::Test {
   void start(const std::string& settings) {
     folder.write("qzt.ini", settings);
     running_ = start_program();
-    app.start_screen = 0;  // the frames of a running scene
+    test_support::enter_running_scene();
     ASSERT_TRUE(running_);
     ASSERT_TRUE(sound_card.initialised);
   }
