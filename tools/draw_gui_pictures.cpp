@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "picture_files.h"
 #include "platform/gdi/context.h"
 #include "platform/gdi/font.h"
 #include "platform/image/image.h"
@@ -61,58 +62,6 @@ void button_face(gdi::context& dc, gdi::color top, gdi::color bottom) {
   dc.line_to(1, 1);
 }
 
-std::vector<std::uint32_t> pixels_of(const gdi::context& dc) {
-  std::vector<std::uint32_t> argb(static_cast<std::size_t>(dc.width()) * dc.height());
-  dc.write_texels(argb.data(), dc.width() * 4, gdi::pixel_format::x8r8g8b8);
-  return argb;
-}
-
-// A bottom-up 24-bit BMP file.
-bool write_bmp(const std::string& path, const gdi::context& dc) {
-  const std::vector<std::uint32_t> argb = pixels_of(dc);
-  const int w = dc.width();
-  const int h = dc.height();
-  const int row = (w * 3 + 3) & ~3;
-  std::vector<std::uint8_t> file(54 + static_cast<std::size_t>(row) * h, 0);
-  const auto put32 = [&](int at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  file[26] = 1;
-  file[28] = 24;
-  put32(34, static_cast<std::uint32_t>(row * h));
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* out = &file[54 + static_cast<std::size_t>(h - 1 - y) * row];
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t p = argb[static_cast<std::size_t>(y) * w + x];
-      *out++ = static_cast<std::uint8_t>(p);
-      *out++ = static_cast<std::uint8_t>(p >> 8);
-      *out++ = static_cast<std::uint8_t>(p >> 16);
-    }
-  }
-  std::string error;
-  return img::write_file(path, file, error);
-}
-
-bool write_jpeg(const std::string& path, const gdi::context& dc) {
-  img::image picture;
-  std::string error;
-  if (!img::create_image(picture, img::format::x8r8g8b8, img::image_type::texture,
-                         static_cast<std::uint32_t>(dc.width()),
-                         static_cast<std::uint32_t>(dc.height()), 1, 1, error)) {
-    return false;
-  }
-  dc.write_texels(picture.surfaces[0].bytes.data(), dc.width() * 4, gdi::pixel_format::x8r8g8b8);
-  std::vector<std::uint8_t> bytes;
-  return img::write_jpeg(picture, 85, bytes, error) && img::write_file(path, bytes, error);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,13 +93,13 @@ int main(int argc, char** argv) {
   disc(*notice, 32, 32, 30, {230, 180, 20});
   centred_text(*notice, "!", 40, {20, 20, 20});
 
-  if (!write_jpeg(folder + "/jpeg/239.jpg", *body) ||
-      !write_jpeg(folder + "/jpeg/241.jpg", *title) ||
-      !write_bmp(folder + "/bitmap/227.bmp", *button) ||
-      !write_bmp(folder + "/bitmap/243.bmp", *pressed) ||
-      !write_bmp(folder + "/bitmap/174.bmp", *knob) ||
-      !write_bmp(folder + "/bitmap/177.bmp", *question) ||
-      !write_bmp(folder + "/bitmap/178.bmp", *notice)) {
+  if (!tools::save_picture(folder + "/jpeg/239.jpg", *body, true) ||
+      !tools::save_picture(folder + "/jpeg/241.jpg", *title, true) ||
+      !tools::save_picture(folder + "/bitmap/227.bmp", *button, false) ||
+      !tools::save_picture(folder + "/bitmap/243.bmp", *pressed, false) ||
+      !tools::save_picture(folder + "/bitmap/174.bmp", *knob, false) ||
+      !tools::save_picture(folder + "/bitmap/177.bmp", *question, false) ||
+      !tools::save_picture(folder + "/bitmap/178.bmp", *notice, false)) {
     std::fprintf(stderr, "draw_gui_pictures: cannot write into %s\n", folder.c_str());
     return 1;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "platform/model/vertex_mesh.h"
 #include "platform/model/x_document.h"
@@ -38,40 +39,25 @@ bool write_document(const std::filesystem::path& path, const model::x_document& 
   return write_bytes(path, bytes);
 }
 
-// A 24-bit bottom-up BMP of width x height pixels from a colour function (0xRRGGBB).
+// A 24-bit BMP of width x height pixels from a colour function (0xRRGGBB).
 template <class colour_fn>
 bool write_bmp(const std::filesystem::path& path, int width, int height, colour_fn colour) {
-  const int row = (width * 3 + 3) & ~3;
-  const std::uint32_t pixels = static_cast<std::uint32_t>(row * height);
-  std::vector<std::uint8_t> b;
-  const auto u16 = [&](std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  const auto u32 = [&](std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  b.push_back('B');
-  b.push_back('M');
-  u32(54 + pixels);
-  u32(0);
-  u32(54);
-  u32(40);
-  u32(static_cast<std::uint32_t>(width));
-  u32(static_cast<std::uint32_t>(height));
-  u16(1);
-  u16(24);
-  for (int i = 0; i < 6; ++i) u32(0);
-  for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t c = colour(x, y);
-      b.insert(b.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
-                         static_cast<std::uint8_t>(c >> 16)});
-    }
-    b.resize(b.size() + static_cast<std::size_t>(row - width * 3), 0);
+  namespace img = platform::image;
+  img::image picture;
+  std::string error;
+  if (!img::create_image(picture, img::format::x8r8g8b8, img::image_type::texture,
+                         static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 1,
+                         1, error)) {
+    return false;
   }
-  return write_bytes(path, b);
+  std::vector<std::uint32_t> argb;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) argb.push_back(0xFF000000u | colour(x, y));
+  }
+  img::encode_pixels(img::format::x8r8g8b8, argb.data(), picture.surfaces[0].bytes.data(),
+                     argb.size());
+  std::vector<std::uint8_t> bytes;
+  return img::write_bmp(picture, bytes, error) && write_bytes(path, bytes);
 }
 
 model::x_material material(float r, float g, float b, float a, std::string texture = {}) {

@@ -218,4 +218,39 @@ bool read_bmp(std::span<const std::uint8_t> bytes, image& out, std::string& erro
   });
 }
 
+bool write_bmp(const image& img, std::vector<std::uint8_t>& out, std::string& error) {
+  if (img.surfaces.empty() || is_compressed(img.pixel_format) ||
+      bytes_per_pixel(img.pixel_format) == 0) {
+    return fail(error, "bmp: no uncompressed pixels to write");
+  }
+  const surface& s = img.surfaces[0];
+  const std::uint32_t row = (s.width * 3 + 3) & ~3u;
+  out.assign(54 + static_cast<std::size_t>(row) * s.height, 0);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, s.width);
+  put32(22, s.height);
+  out[26] = 1;
+  out[28] = 24;
+  put32(34, row * s.height);
+  std::vector<std::uint32_t> argb(s.width);
+  for (std::uint32_t y = 0; y < s.height; ++y) {
+    decode_pixels(img.pixel_format, s.bytes.data() + static_cast<std::size_t>(y) * s.row_pitch,
+                  argb.data(), s.width);
+    std::uint8_t* dst = &out[54 + static_cast<std::size_t>(s.height - 1 - y) * row];
+    for (std::uint32_t p : argb) {
+      *dst++ = static_cast<std::uint8_t>(p);
+      *dst++ = static_cast<std::uint8_t>(p >> 8);
+      *dst++ = static_cast<std::uint8_t>(p >> 16);
+    }
+  }
+  return true;
+}
+
 }  // namespace platform::image
