@@ -21,7 +21,10 @@ struct d3d_app::log_state {
 d3d_app::d3d_app() : log_(new log_state) {}
 
 d3d_app::~d3d_app() {
-  release_device();  // the cached textures go with it
+  // The objects built after this one (the GUI, the service object, the scene) are gone by now
+  // and released what they made on the device; what is left is the cache and the device.
+  release_all_textures();
+  device.reset();
   write_log();
   delete log_;
   log_ = nullptr;

@@ -50,6 +50,8 @@ scene_proxie::scene_proxie() {
   std::copy(std::begin(initial_weather), std::end(initial_weather), published_weather);
 }
 
+scene_proxie::~scene_proxie() { release(); }
+
 void scene_proxie::step_clock() { step_clock_at(platform::os::tick_count()); }
 
 void scene_proxie::step_clock_idle() { step_clock_idle_at(platform::os::tick_count()); }

@@ -87,6 +87,9 @@ class scene_proxie {
   static constexpr int loading_text_size = 120;
 
   scene_proxie();
+  // Releases the device resources the object still holds (each once: a second release finds
+  // them null).
+  ~scene_proxie();
   scene_proxie(const scene_proxie&) = delete;
   scene_proxie& operator=(const scene_proxie&) = delete;
 
