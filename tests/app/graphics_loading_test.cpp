@@ -8,6 +8,7 @@
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
+#include "app/gui.h"
 #include "device_fixture.h"
 #include "platform/gdi/context.h"
 #include "platform/gfx/device.h"
@@ -123,6 +124,35 @@ TEST_F(Splash, BeforeTheDeviceTheLoadingTextGoesWhiteOnDarkBlueIntoTheStrip) {
   g.hide_loading_screen();
   EXPECT_FALSE(g.splash_on);
   EXPECT_EQ(g.splash_picture(), nullptr);
+}
+
+TEST(SplashMessages, LoadingTextsDrawOnTheSplashUnlessQuiet) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ASSERT_TRUE(os::init_windows());
+  graphics_record.show_splash();
+  ASSERT_NE(graphics_record.splash_picture(), nullptr);
+  const platform::gdi::context& picture = *graphics_record.splash_picture();
+  auto strip = [&] {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 240; y < 260; ++y)
+      for (int x = 10; x < 240; ++x) pixels.push_back(picture.pixel(x, y));
+    return pixels;
+  };
+  proxie.loading_message("Loading %s", "Sounds");
+  const std::vector<std::uint32_t> shown = strip();
+
+  proxie.quiet = 1;  // a loader thread's text is stored, not drawn
+  proxie.loading_message("%s", "WWWWWWWWWWWW");
+  EXPECT_EQ(proxie.loading_text_copy(), "WWWWWWWWWWWW");
+  EXPECT_EQ(strip(), shown);
+
+  proxie.quiet = 0;  // the main thread's redraw shows the stored text
+  proxie.loading_message(proxie.loading_text);
+  EXPECT_EQ(proxie.loading_text_copy(), "WWWWWWWWWWWW");
+  EXPECT_NE(strip(), shown);
+
+  graphics_record.hide_loading_screen();
+  os::shutdown_windows();
 }
 
 class LoadingDevice : public app_test::app_device {
