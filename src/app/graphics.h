@@ -17,12 +17,16 @@
 namespace platform::gdi {
 class context;
 }
+namespace platform::os {
+struct window;
+}
 namespace platform::gfx {
 class base_texture;
 class device;
 class texture;
 }  // namespace platform::gfx
 class gui_window;
+struct splash_screen;
 
 // Two draws of one primitive, the second built after the first in `scratch`.
 struct overlay_draw_pair {
@@ -195,6 +199,35 @@ class graphics {
   void submit_text(platform::gfx::device& d, int font,
                    std::span<const textured_vertex> triangles) const;
 
+  // --- the loading screen (graphics_loading.cpp) ---
+  // The device screen once the device exists, else the splash; a second show changes nothing.
+  void show_loading_screen();
+  void hide_loading_screen();
+  void start_progress();
+  void end_progress();
+  // Adds the ticks since the last count (31-bit tick counts) to progress_ms, which wraps
+  // every 10 s; a count going backwards adds nothing.
+  void count_progress(std::uint32_t tick);
+  int progress_percent() const { return progress_ms / 100; }
+  // The picture, the message panel with the text, the bar and its percentage; nothing
+  // unless progress_on.
+  void draw_loading_progress(const char* text);
+  // The bar and its text over the last frame; nothing unless progress_on.
+  void draw_visible_objects_progress();
+  // Releases what `texture` holds, then makes the texture of image resource `id` (plain or
+  // keyed, as image_from_resource); false, `texture` null, on failure.
+  static bool texture_from_resource(int id, platform::gfx::texture** texture, bool keyed);
+  // Releases `texture` directly and loads the file past the texture cache.
+  static bool reload_texture(const char* path, platform::gfx::texture** texture);
+
+  // --- the start-up splash, a window of its own drawn without the device (graphics_splash.cpp)
+  void show_splash();
+  void hide_splash();
+  // The text in the picture's strip, and the picture shown again.
+  void draw_splash_text(const char* text);
+  // The picture as last drawn, null while no splash is shown.
+  const platform::gdi::context* splash_picture() const;
+
   // --- the record ---
   char box_text[256] = {};
   char box_caption[256] = {};
@@ -215,6 +248,13 @@ class graphics {
   float text_scale_x = 1.0f;
   float text_scale_y = 1.0f;
   text_viewport viewport;  // the device viewport the text is laid out for
+  bool progress_on = false;
+  bool splash_on = false;
+  std::int32_t progress_ms = 0;  // 0 .. 9999, the bar's sweep
+  std::uint32_t progress_tick = 0;
+  std::uint32_t previous_tick = 0;
+  platform::gfx::texture* background = nullptr;  // the loading picture; owned reference
+  splash_screen* splash = nullptr;               // owned while splash_on
   std::array<coloured_vertex, scratch_size> scratch{};
   std::array<d3d_font*, font_count> fonts{};
   std::array<platform::gfx::texture*, font_count> font_textures{};  // owned references

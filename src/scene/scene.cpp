@@ -34,6 +34,7 @@ bool scene::init() {
   started_ = true;
   // Video settings first; only without a settings file does the options dialog ask.
   if (!load_video_settings() && !app.quick_start_dialog()) return false;
+  graphics_record.show_loading_screen();  // the splash: no device yet
 
   proxie.loading_message("Initializing Device");
   if (!app.create_device()) return false;
@@ -64,6 +65,7 @@ bool scene::init() {
   scan_map = new std::uint32_t[scan_map_size * scan_map_size];
   if (!user_interface.hooks.viewport_size) user_interface.hooks.viewport_size = main_client_size;
   user_interface.init();
+  graphics_record.hide_loading_screen();
   return true;
 }
 

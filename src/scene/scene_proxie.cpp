@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
 #include "platform/os/format.h"
 #include "platform/os/time.h"
 
@@ -103,12 +105,22 @@ void scene_proxie::step_clock_idle_at(std::uint32_t tick) {
 }
 
 void scene_proxie::loading_message(const char* format, ...) {
-  std::lock_guard<std::mutex> guard(loading_text_lock);
-  if (format == loading_text) return;  // a redraw of the current text
-  std::va_list args;
-  va_start(args, format);
-  platform::os::format_text_v(loading_text, sizeof loading_text, format, args);
-  va_end(args);
+  char shown[loading_text_size] = {};
+  {
+    std::lock_guard<std::mutex> guard(loading_text_lock);
+    if (format != loading_text) {  // the loading text itself redraws it unchanged
+      std::va_list args;
+      va_start(args, format);
+      platform::os::format_text_v(loading_text, sizeof loading_text, format, args);
+      va_end(args);
+    }
+    if (quiet) return;  // a loader thread: the main thread draws the text between its waits
+    std::memcpy(shown, loading_text, sizeof shown);
+  }
+  if (graphics_record.splash_on)
+    graphics_record.draw_splash_text(shown);
+  else
+    graphics_record.draw_loading_progress(shown);
 }
 
 std::string scene_proxie::loading_text_copy() const {

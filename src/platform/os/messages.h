@@ -119,6 +119,10 @@ void post_quit_message(int exit_code);
 // What a window does with a message its procedure does not handle.
 lresult default_window_proc(window* w, std::uint32_t id, wparam wp, lparam lp);
 
+// Copies 32-bit 0xAARRGGBB pixels (rows `pitch` bytes apart) to the top left of a window
+// made without a graphics device, and shows them; false when the window has no surface.
+bool put_window_pixels(window* w, const std::uint32_t* pixels, int width, int height, int pitch);
+
 // Whether a key (virtual-key code) is held down now.
 bool key_down(int virtual_key);
 
