@@ -313,4 +313,5 @@ void gui::render() {
 
 void gui::release() {
   graphics_record.release_font_textures();
+  gfx::release(graphics_record.background);
 }
