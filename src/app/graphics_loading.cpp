@@ -75,8 +75,13 @@ void graphics::hide_loading_screen() {
     end_progress();
 }
 
+// The picture of the loading screen on the device.
+constexpr int loading_picture = 173;
+
 void graphics::start_progress() {
   if (progress_on) return;
+  // The loading picture is made when the first loading screen on the device needs it.
+  if (!background) texture_from_resource(loading_picture, &background, false);
   progress_ms = 0;
   previous_tick = masked_tick();
   progress_on = true;
