@@ -15,6 +15,7 @@
 #include "platform/gfx/device.h"
 #include "platform/image/image.h"
 #include "platform/os/messages.h"
+#include "support/headless_device.h"
 #include "support/temp_folder.h"
 
 namespace app_test {
@@ -28,19 +29,8 @@ inline constexpr int back_width = 128, back_height = 96;
 class app_device : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_TRUE(os::init_windows());
-    os::window_desc d;
-    d.title = "texture test";
-    d.width = back_width;
-    d.height = back_height;
-    d.hidden_frame = true;
-    window_ = os::create_window(d);
+    window_ = test_support::open_headless_device(back_width, back_height, "texture test");
     ASSERT_NE(window_, nullptr);
-    gfx::present_parameters params;
-    params.device_window = window_;
-    ASSERT_EQ(gfx::device::create(0, gfx::device_type::software, window_, params, app.device),
-              os::s_ok);
     app.clear_log();
     app.use_mipmaps = 1;
     app.full_color_loading = 0;

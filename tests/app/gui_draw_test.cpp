@@ -8,6 +8,7 @@
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/gfx/device.h"
+#include "support/headless_device.h"
 #include "platform/gfx/resources.h"
 #include "platform/os/messages.h"
 #include "scene/scene_proxie.h"
@@ -59,20 +60,8 @@ void dialog_handler(gui_window* w, int event) {
 class GuiDraw : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_TRUE(os::init_windows());
-    os::window_desc d;
-    d.title = "gui draw test";
-    d.width = width;
-    d.height = height;
-    d.hidden_frame = true;
-    window_ = os::create_window(d);
+    window_ = test_support::open_headless_device(width, height, "gui draw test");
     ASSERT_NE(window_, nullptr);
-    gfx::present_parameters params;
-    params.device_window = window_;
-    params.auto_depth_stencil_format = gfx::format::d24s8;
-    ASSERT_EQ(gfx::device::create(0, gfx::device_type::software, window_, params, app.device),
-              os::s_ok);
     graphics_record.restore(static_cast<std::uint32_t>(app.device->get_caps().max_texture_width));
     ASSERT_TRUE(graphics_record.upload_fonts(*app.device));
     graphics_record.viewport = {static_cast<float>(width), static_cast<float>(height)};
