@@ -188,8 +188,10 @@ bool d3d_font::save_cache(const char* name) const {
 
   std::vector<std::uint8_t> dds;
   std::string error;
-  return metrics_written && closed && img::write_dds(atlas, dds, error) &&
-         img::write_file(os::native_path(dds_path), dds, error);
+  const bool written = metrics_written && closed && img::write_dds(atlas, dds, error) &&
+                       img::write_file(os::native_path(dds_path), dds, error);
+  os::forget_folder_listings();
+  return written;
 }
 
 bool d3d_font::load_cache(const char* name) {

@@ -9,6 +9,7 @@
 #include "app/speech.h"
 #include "platform/os/messages.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
 #include "scene_graph/render_device.h"
 
 scene::scene() = default;
@@ -52,9 +53,13 @@ bool scene::init() {
   graphics_record.restore(static_cast<std::uint32_t>(app.max_texture_size));
   graphics_record.upload_fonts(*app.device);
 
+  proxie.loading_message("Indexing Scenery");
+  land.scan_sceneries();
+
   proxie.loading_message("Creating Scene");
   load_settings();
   camera.normal_fov = camera.fov = kept.normal_fov;
+  land.init();
 
   if (sound_card.initialised && sound_card.music_on) {
     sound_card.send_music_command("open \"music\\intro.mp3\" alias MediaFile");
@@ -74,6 +79,7 @@ void scene::shutdown() {
   started_ = false;
   kept.normal_fov = camera.normal_fov;
   save_settings();
+  land.release();
   proxie.release();
 
   for (auto& slot : sounds) slot.reset();
@@ -105,5 +111,10 @@ void scene::frame_move() {
   user_interface.update();
   if (app.start_screen) return;
   camera.update(mouse.pitch, mouse.yaw);
+  // In the globe view the land's effects still run above the globe.
+  if (!proxie.near_view && !app.paused) {
+    if (land.transps_frame) land.transps_frame->update();
+    if (land.effects_frame) land.effects_frame->update();
+  }
   update_ambient_sound(camera.move[2], camera_attached && current_vehicle != nullptr);
 }

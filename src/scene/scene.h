@@ -9,6 +9,7 @@
 #include "app/mouse.h"
 #include "platform/os/result.h"
 #include "scene_graph/camera.h"
+#include "scenery/land.h"
 
 class vehicle;
 class animal;
@@ -94,6 +95,7 @@ class scene {
 
   ::camera camera;  // the main camera: the view of every render path
   ::mouse mouse;    // the orbit control whose view angles the camera follows
+  ::land land;      // the current scenery
   std::int32_t vehicle_count = 0;
   vehicle* current_vehicle = nullptr;
   vehicle* vehicles[table_size] = {};

@@ -9,44 +9,24 @@
 
 namespace {
 
-constexpr float degrees_per_radian = 57.29578f;
-constexpr float earth_radius = 6366707.0f;
 constexpr float origin_cell = 1000.0f;
-
-// Metres east per degree of longitude at the reference latitude; 0 at a pole.
-float metres_per_degree_east(float latitude) {
-  const float c = std::cos(latitude / degrees_per_radian);
-  return std::fabs(c) < 1e-6f ? 0.0f : c * earth_radius / degrees_per_radian;
-}
 
 float mouse_angle(float* slot) {
   return slot ? *slot : 0.0f;
 }
 
-// Flat earth about the origin's position. The east scale is taken at the latitude the origin
-// had before any shift, which each shift leaves unchanged, so a place converts to the same
-// longitude before and after the world moves under it.
-float east_scale(const scene_proxie& p) {
-  const float unshifted_latitude =
-      p.geo_origin[1] - p.origin_offset[2] * degrees_per_radian / earth_radius;
-  return metres_per_degree_east(unshifted_latitude);
-}
-
 }  // namespace
 
-void scene_proxie::world_to_geo(float x, float z, float& longitude, float& latitude) {
-  const float east = east_scale(*this);
-  longitude = geo_origin[0] + (east != 0.0f ? x / east : 0.0f);
-  latitude = geo_origin[1] + z * degrees_per_radian / earth_radius;
+void scene_proxie::world_to_geo(float x, float z, double& longitude, double& latitude) {
+  world.land.local_to_geo(x, z, longitude, latitude);
 }
 
-void scene_proxie::geo_to_world(float longitude, float latitude, float& x, float& z) {
-  x = east_scale(*this) * (longitude - geo_origin[0]);
-  z = (latitude - geo_origin[1]) * earth_radius / degrees_per_radian;
+void scene_proxie::geo_to_world(double longitude, double latitude, float& x, float& z) {
+  world.land.geo_to_local(longitude, latitude, x, z);
 }
 
 void scene_proxie::shift_world_origin(float dx, float dy, float dz) {
-  float longitude = 0.0f, latitude = 0.0f;
+  double longitude = 0.0, latitude = 0.0;
   world_to_geo(dx, dz, longitude, latitude);
   if (longitude > 180.0f) longitude -= 360.0f;
   if (longitude < -180.0f) longitude += 360.0f;
@@ -64,18 +44,30 @@ void scene_proxie::shift_world_origin(float dx, float dy, float dz) {
 
   // What lives in world coordinates moves the other way.
   if (!world.camera.parent) world.camera.move_by(-dx, -dy, -dz);
+  world.land.move_objects_by(-dx, -dy, -dz);
 }
 
-void scene_proxie::set_position(float longitude, float latitude, float altitude) {
+void scene_proxie::set_position(double longitude, double latitude, float altitude) {
   near_view = altitude < near_view_alt;
   const float whole_cells = altitude - std::fmod(altitude, origin_cell);
   shift_world_origin(0.0f, whole_cells - origin_offset[1], 0.0f);
 
-  float x = 0.0f, z = 0.0f;
-  geo_to_world(longitude, latitude, x, z);
-  world.camera.set_position(x, altitude - origin_offset[1], z);
-  world.camera.update(mouse_angle(current_camera.mouse_pitch),
-                      mouse_angle(current_camera.mouse_yaw));
+  // The camera goes to the place, then the land to the scenery there, which may move the
+  // origin under the camera: the camera goes to the place again in the new grid.
+  const auto place_camera = [&] {
+    float x = 0.0f, z = 0.0f;
+    geo_to_world(longitude, latitude, x, z);
+    world.camera.set_position(x, altitude - origin_offset[1], z);
+    world.camera.update(mouse_angle(current_camera.mouse_pitch),
+                        mouse_angle(current_camera.mouse_yaw));
+  };
+  place_camera();
+  if (near_view) {
+    world.land.auto_switch_scenery();
+    place_camera();
+  } else {
+    world.land.reset();
+  }
 }
 
 platform::math::vector3* scene_proxie::get_camera_target(platform::math::vector3* out) {

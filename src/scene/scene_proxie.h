@@ -107,10 +107,22 @@ class scene_proxie {
   // A consistent copy of loading_text, for the thread that draws it.
   std::string loading_text_copy() const;
 
-  // Heights at world x, z (metres of the current origin). Without a scenery the ground is the
-  // outside height and the water the sea level; without vehicles there is no deck.
+  // Heights at world x, z (metres of the current origin). The ground comes from the land:
+  // outside its grid (or without a scenery) it is the outside height; without waves the water is
+  // the sea level; without vehicles there is no deck.
   void get_ground_height(float x, float z, float& height);
+  // The ground's height and smooth unit normal; (0, 1, 0) outside the grid.
+  void get_ground_height_normal(float x, float z, float& height, platform::math::vector3& normal);
+  // The unit normal of the ground's cell; (0, 1, 0) outside the grid.
+  void get_ground_type(float x, float z, platform::math::vector3& normal);
+  // The ground's height only where the cell's terrain texture index is in the mask (bits 0-15)
+  // and the footprint map is clear, else -1e6.
+  void get_ground_height_on_textures(float x, float z, std::uint32_t mask, float& height);
   void get_water_height(float x, float z, float& height);
+  // Ground below sea level (or the edge of the grid) within the radius of the camera.
+  bool water_near_camera(float radius);
+  // A cell whose terrain texture index is in the mask within the radius of the camera.
+  bool texture_near_camera(std::uint32_t mask, float radius);
   // Raises the height to a vehicle deck under the point; true when one was found.
   bool get_deck_height(float x, float z, float& height, bool remember);
   // Raises the height to the top of the land objects under the point: the scan map near the
@@ -119,17 +131,29 @@ class scene_proxie {
   bool get_object_height_cached(float x, float z, float& height);
   float get_wave_depth_term(float x, float y, float z);
 
-  // Geographic conversions of world x, z (degrees) about `geo_origin`.
-  void world_to_geo(float x, float z, float& longitude, float& latitude);
-  void geo_to_world(float longitude, float latitude, float& x, float& z);
+  // Geographic conversions of world x, z (degrees) through the land: the scenery's grid while it
+  // is georeferenced, else a flat earth about `geo_origin`.
+  void world_to_geo(float x, float z, double& longitude, double& latitude);
+  void geo_to_world(double longitude, double latitude, float& x, float& z);
   // Moves the world origin by d (whole cells): everything in world coordinates moves by -d.
   void shift_world_origin(float dx, float dy, float dz);
-  // Puts the current vehicle, or the camera, at a geographic position and altitude.
-  void set_position(float longitude, float latitude, float altitude);
+  // Puts the current vehicle, or the camera, at a geographic position and altitude; in the near
+  // view the land switches to the scenery there, in the globe view it unloads.
+  void set_position(double longitude, double latitude, float altitude);
   // The current vehicle's position, else the scene camera's, written into *out.
   platform::math::vector3* get_camera_target(platform::math::vector3* out);
   // The designer's rubber-band test of one frame; nothing until the designer exists.
   void select_in_window(frame* f);
+
+  // The land's top frames (scene_proxie_land.cpp). Managed: frames that move with the world but
+  // belong to their loader (animals, arrays, vehicle parts); effects: run-time effects, which
+  // keep the world position they had.
+  void attach_to_managed_frame(frame* f);
+  void attach_to_effects_frame(frame* f);
+  // The root of the solid scenery models; null before the land's start-up.
+  frame* objects_root() const;
+  // The terrain's volume textures made again from the current rules, on the loading screen.
+  void load_land_textures();
 
   // Pointer dispatch, called by the mouse with the cursor in pixels: the GUI first, and the one
   // who takes a press keeps the moves until the release.
@@ -145,6 +169,10 @@ class scene_proxie {
   // Without a hit, out is the name and the result false. Names that could leave their folder
   // are never looked up, and folders are never taken for files.
   bool find_file(std::string& out, std::string& name) const;
+  // The same search for a file matching a pattern of the program's own ("*.hdr"): the first
+  // match, by name without regard to case, in the first folder holding one. Without a match out
+  // is empty and the result false.
+  bool find_file_matching(std::string& out, const char* pattern) const;
   // Makes the name "load_folder\name" when the folder that would hold it exists, so that the
   // copy of the object being loaded wins over the shared one.
   void object_path(std::string& name) const;
@@ -309,9 +337,9 @@ class scene_proxie {
   float camera_alt = 0.0f;
   float camera_object_clearance = 0.0f;
   float origin_offset[3] = {};
-  float camera_east = 0.0f;
-  float camera_north = 0.0f;
-  float geo_origin[2] = {};
+  double camera_east = 0.0;  // degrees
+  double camera_north = 0.0;
+  double geo_origin[2] = {};  // longitude and latitude of the world origin
   std::uint8_t camera_above_water = 0;
   std::uint8_t origin_shifted = 0;  // the origin moved in this frame
   float origin_shift[3] = {};       // by how much
@@ -349,7 +377,9 @@ class scene_proxie {
   platform::gfx::material material_glass;
   // The light the shaders take the sun from; null until the sky names it.
   const platform::gfx::light* sun_light = nullptr;
-  std::uint8_t scenery_loaded = 0;
+  std::uint8_t scenery_loaded = 0;  // the land holds a grid: set by its load, cleared by its reset
+  // Geographic conversions go through the grid (a scenery is loaded in the near view): set by
+  // the land's load, cleared by its reset, kept current each frame by the sky.
   std::uint8_t scenery_grid_active = 0;
   std::uint8_t show_vehicle_points = 0;
 
@@ -365,8 +395,8 @@ class scene_proxie {
   float wind_speed = 1.0f;
   float wind_x = 0.0f;
   float wind_z = 0.0f;
-  float tide_alt = 0.0f;
-  float outside_height = -100.0f;
+  float tide_alt = 0.0f;           // sea level, metres
+  float outside_height = -100.0f;  // the ground outside the grid: -3 spacings once one is read
   float current_x = 0.0f;
   float current_z = 0.0f;
   float current_drift[2] = {};
@@ -386,10 +416,11 @@ class scene_proxie {
   float objects_step = 1000.0f;
   float objects_complexity = 0.5f;
   float objects_density = 0.5f;
+  // The land's grid spacing, its terrain tile size (32 spacings) and the width in metres one
+  // terrain texture covers (from scenery.txt).
   float terrain_spacing[3] = {30.0f, 1000.0f, 5000.0f};
   float terrain_origin[3] = {};
-  frame* objects_root = nullptr;  // the land's objects root, set by the land while it exists
-  float scan_centre[2] = {};      // true x, z of the scan map's centre, set by the scan pass
+  float scan_centre[2] = {};  // true x, z of the scan map's centre, set by the scan pass
   object_height_entry object_heights[256];
   std::uint32_t object_heights_cleared = 0;  // clock_ms of the last clearing
 

@@ -4,9 +4,12 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <optional>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "platform/os/dialogs.h"
@@ -24,20 +27,41 @@ void lower_case(std::string& text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-// When the program path names a file (its name taken literally, without regard to case), out
-// becomes its folder part as given followed by the file's name as the file system has it.
-// Folders are not data files, whatever their names.
-bool exists_as(const std::string& path, std::string& out) {
-  const std::string native = os::native_path(path);
-  std::error_code error;
-  const fs::file_status status = fs::status(native, error);
-  if (!fs::exists(status) || fs::is_directory(status)) return false;
+bool folded_less(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The first candidate (program paths) that names a file: out becomes its folder part as given
+// followed by the file's name as the file system has it. Folders are not data files, whatever
+// their names.
+bool first_file(const std::string* candidates, std::size_t count, std::string& out) {
+  std::size_t index = 0;
+  std::string native;
+  if (!os::find_existing(std::span(candidates, count), os::entry_kind::files, index, native)) {
+    return false;
+  }
+  const std::string& path = candidates[index];
   const std::size_t folder_end = path.rfind('\\');
   const std::size_t native_name = native.rfind('/');
   out = (folder_end == std::string::npos ? std::string() : path.substr(0, folder_end + 1)) +
         (native_name == std::string::npos ? native : native.substr(native_name + 1));
   return true;
 }
+
+// The folders a data file is searched in, in order, with the suffix each appends to the name:
+// the scenery's, the shared ones, the same three for a scrambled model, then the sounds.
+struct search_folder {
+  bool scenery;
+  const char* folder;
+  const char* suffix;
+};
+constexpr search_folder search_order[] = {
+    {true, "", ""},          {false, "common\\", ""}, {false, "graphics\\", ""},
+    {true, "", "x"},         {false, "common\\", "x"}, {false, "graphics\\", "x"},
+    {false, "sounds\\", ""},
+};
 
 // The name with a tag put before the first '.' of its file name, when that file exists.
 bool tagged_variant(std::string& name, const char* tag) {
@@ -60,29 +84,47 @@ bool scene_proxie::find_file(std::string& out, std::string& name) const {
     if (os::is_content_reference(name)) {
       const std::size_t folder_end = name.find('\\');
       if (folder_end != std::string::npos) {
-        if (scenery && exists_as(scenery_folder + name, out)) return true;
+        const std::string as_given = scenery_folder + name;
+        if (scenery && first_file(&as_given, 1, out)) return true;
         name.erase(0, folder_end + 1);
       }
       if (!name.empty()) {
-        const std::string scrambled = name + "x";
-        const std::string candidates[] = {
-            scenery ? scenery_folder + name : std::string(),
-            "common\\" + name,
-            "graphics\\" + name,
-            scenery ? scenery_folder + scrambled : std::string(),
-            "common\\" + scrambled,
-            "graphics\\" + scrambled,
-            "sounds\\" + name,
-        };
-        for (const std::string& candidate : candidates) {
-          if (!candidate.empty() && exists_as(candidate, out)) return true;
+        std::string candidates[std::size(search_order)];
+        std::size_t count = 0;
+        for (const search_folder& f : search_order) {
+          if (f.scenery && !scenery) continue;
+          candidates[count++] = (f.scenery ? scenery_folder : f.folder) + name + f.suffix;
         }
+        if (first_file(candidates, count, out)) return true;
       }
     }
     out = name;
   } catch (const std::bad_alloc&) {
     out.clear();
   }
+  return false;
+}
+
+bool scene_proxie::find_file_matching(std::string& out, const char* pattern) const {
+  try {
+    const bool scenery = os::is_single_component(scenery_name);
+    for (const search_folder& f : search_order) {
+      if (f.scenery && !scenery) continue;
+      const std::string folder =
+          f.scenery ? std::string("scenery\\") + scenery_name + "\\" : std::string(f.folder);
+      std::vector<std::string> names =
+          os::find_entries(folder + pattern + f.suffix, os::entry_kind::files);
+      if (names.empty()) continue;
+      // The first name as a case-blind folder listing orders them.
+      std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return folded_less(a, b);
+      });
+      out = folder + names.front();
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  out.clear();
   return false;
 }
 

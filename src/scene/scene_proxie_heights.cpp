@@ -1,6 +1,6 @@
-// The service object's height queries: ground, water and decks under a point, the top of the
-// land objects from the scan map near the camera or from a cached hit test, and the wave-depth
-// term of the force-point physics.
+// The service object's height queries: the ground (the land's answers), water and decks under
+// a point, the top of the land objects from the scan map near the camera or from a cached hit
+// test, and the wave-depth term of the force-point physics.
 #include <algorithm>
 #include <cmath>
 
@@ -30,9 +30,30 @@ void set_last_normal(scene_proxie& p, const platform::math::vector3& n) {
 
 }  // namespace
 
-void scene_proxie::get_ground_height(float, float, float& height) {
-  // Without a scenery every point lies outside the elevation grid.
-  height = outside_height - origin_offset[1];
+void scene_proxie::get_ground_height(float x, float z, float& height) {
+  world.land.height_at(x, z, height);
+}
+
+void scene_proxie::get_ground_height_normal(float x, float z, float& height,
+                                            platform::math::vector3& normal) {
+  world.land.height_normal_at(x, z, height, normal);
+}
+
+void scene_proxie::get_ground_type(float x, float z, platform::math::vector3& normal) {
+  world.land.normal_at(x, z, normal);
+}
+
+void scene_proxie::get_ground_height_on_textures(float x, float z, std::uint32_t mask,
+                                                 float& height) {
+  world.land.height_on_textures(x, z, mask, height);
+}
+
+bool scene_proxie::water_near_camera(float radius) {
+  return world.land.water_near(radius);
+}
+
+bool scene_proxie::texture_near_camera(std::uint32_t mask, float radius) {
+  return world.land.texture_near(mask, radius);
 }
 
 void scene_proxie::get_water_height(float, float, float& height) {
@@ -112,7 +133,7 @@ bool scene_proxie::get_object_height_cached(float x, float z, float& height) {
   }
   float found = -1e6f;
   frame* hit = nullptr;
-  if (objects_root) objects_root->height_at(x, z, found, hit);
+  if (frame* root = objects_root()) root->height_at(x, z, found, hit);
   slot->position = {true_x, found + origin_offset[1], true_z};
   slot->normal = {last_hit_normal[0], last_hit_normal[1], last_hit_normal[2]};
   slot->hit = hit;

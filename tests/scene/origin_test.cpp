@@ -28,7 +28,6 @@ class Origin : public ::testing::Test {
     proxie.near_view = 1;
     proxie.outside_height = -100.0f;
     proxie.camera_clearance = 0.0f;
-    proxie.objects_root = nullptr;
     proxie.scan_centre[0] = proxie.scan_centre[1] = 0.0f;
     proxie.clock_ms = 5000;
     proxie.object_heights_cleared = 5000;
@@ -43,20 +42,19 @@ class Origin : public ::testing::Test {
 TEST_F(Origin, GeographicPositionsSurviveTheShiftsAndOffsetsStayWholeCells) {
   proxie.geo_origin[0] = 10.0f;
   proxie.geo_origin[1] = 50.0f;
-  float lon = 0.0f, lat = 0.0f;
+  double lon = 0.0, lat = 0.0;
   proxie.world_to_geo(1500.0f, 2500.0f, lon, lat);
   for (int i = 0; i < 5; ++i) proxie.shift_world_origin(1000.0f, 0.0f, 2000.0f);
   EXPECT_EQ(proxie.origin_offset[0], 5000.0f);
   EXPECT_EQ(proxie.origin_offset[2], 10000.0f);
-  float lon_after = 0.0f, lat_after = 0.0f;
+  double lon_after = 0.0, lat_after = 0.0;
   proxie.world_to_geo(1500.0f - 5000.0f, 2500.0f - 10000.0f, lon_after, lat_after);
-  EXPECT_NEAR(lon_after, lon, 5e-6f);  // well below a metre
-  EXPECT_NEAR(lat_after, lat, 5e-6f);
+  EXPECT_NEAR(lon_after, lon, 1e-8);  // a millimetre
+  EXPECT_NEAR(lat_after, lat, 1e-8);
   float x = 0.0f, z = 0.0f;
   proxie.geo_to_world(lon, lat, x, z);
-  // Degrees held in single precision resolve about half a metre here.
-  EXPECT_NEAR(x, -3500.0f, 1.0f);
-  EXPECT_NEAR(z, -7500.0f, 1.0f);
+  EXPECT_NEAR(x, -3500.0f, 1e-3f);
+  EXPECT_NEAR(z, -7500.0f, 1e-3f);
 }
 
 TEST_F(Origin, TheLongitudeOfTheOriginStaysWithinHalfATurn) {
@@ -172,20 +170,20 @@ struct counting_slab : frame {
   int probes = 0;
 };
 
+// The slab stands under the land's objects root.
 class ObjectCache : public Origin {
  protected:
   void SetUp() override {
     Origin::SetUp();
-    root.radius = 1e5f;
-    root.add_child(&slab);
-    proxie.objects_root = &root;
+    world.land.init();
+    proxie.objects_root()->add_child(&slab);
     proxie.camera_clearance = 500.0f;  // too high for the scan map
   }
   void TearDown() override {
     slab.detach();
+    world.land.release();
     Origin::TearDown();
   }
-  frame root;
   counting_slab slab;
 };
 
@@ -235,7 +233,8 @@ TEST_F(ObjectCache, NothingIsTestedWhileInterfaceChecksAreOff) {
 }
 
 TEST_F(ObjectCache, WithoutObjectsTheAnswerIsNoSurface) {
-  proxie.objects_root = nullptr;
+  slab.detach();
+  world.land.release();
   float h = 1.0f;
   EXPECT_FALSE(proxie.get_object_height_cached(0.0f, 0.0f, h));
   EXPECT_EQ(h, 1.0f);

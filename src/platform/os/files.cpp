@@ -1,11 +1,18 @@
-// Case-insensitive path resolution and directory listing over std::filesystem.
+// Case-insensitive path resolution and directory listing. Every folder is read once into a
+// listing sorted by its names folded to lower case, and lookups answer from the listings
+// without touching the file system; the program's own writes drop them, so files it makes are
+// found at once.
 #include "platform/os/files.h"
-#include "platform/os/text.h"
+
+#include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 namespace platform::os {
 
@@ -13,71 +20,190 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The entry of `folder` whose name equals `name` without regard to case; exact match first.
-std::string match_component(const std::string& folder, const std::string& name) {
+struct listed_entry {
+  std::string folded;  // the name in lower case
+  std::string name;
+  bool directory = false;
+};
+
+// A folder's entries by folded name, then by name; empty for a folder that does not exist.
+using listing = std::vector<listed_entry>;
+
+// More folders than this and the cache starts again (a long run that wanders over many folders).
+constexpr std::size_t max_listed_folders = 4096;
+
+// The listings by absolute folder path, with their lock. Never destroyed: files are still
+// opened by the destructors of other global objects at exit.
+struct listing_cache {
+  std::mutex lock;
+  std::unordered_map<std::string, listing> folders;
+};
+listing_cache& cache() {
+  static listing_cache* const kept = new listing_cache;
+  return *kept;
+}
+
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The listing of a folder (an absolute path), read on first use. The caller holds the lock.
+const listing& listing_of(const std::string& folder) {
+  auto& folders = cache().folders;
+  if (const auto it = folders.find(folder); it != folders.end()) return it->second;
+  if (folders.size() >= max_listed_folders) folders.clear();
+  listing& l = folders[folder];
   std::error_code ec;
-  const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
-  if (fs::exists(dir / name, ec)) return name;
-  std::string found;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (equal_no_case(entry, name) && (found.empty() || entry < found)) found = entry;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    std::string name = it->path().filename().string();
+    l.push_back({folded(name), std::move(name), it->is_directory(type_ec)});
   }
-  return found.empty() ? name : found;
+  std::sort(l.begin(), l.end(), [](const listed_entry& a, const listed_entry& b) {
+    return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+  });
+  return l;
+}
+
+// The entry of the folder whose name equals `name` exactly, else the first equal to it without
+// regard to case; null when there is none. The caller holds the lock.
+const listed_entry* match_entry(const std::string& folder, std::string_view name) {
+  const listing& l = listing_of(folder);
+  const std::string key = folded(name);
+  auto it =
+      std::lower_bound(l.begin(), l.end(), key,
+                       [](const listed_entry& e, const std::string& k) { return e.folded < k; });
+  const listed_entry* first = nullptr;
+  for (; it != l.end() && it->folded == key; ++it) {
+    if (it->name == name) return &*it;
+    if (!first) first = &*it;
+  }
+  return first;
+}
+
+std::string working_folder() {
+  char buffer[PATH_MAX];
+  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
+}
+
+// What resolving a program path found.
+struct resolved {
+  std::string native;
+  bool exists = false;          // every component was found
+  bool directory = false;       // and the last one is a folder
+  bool relative_parts = false;  // "." or ".." components, which listings do not hold
+};
+
+// Resolves a program path from the listings, relative paths against `working` (the absolute
+// working folder). The caller holds the lock.
+resolved resolve(std::string_view path, const std::string& working) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  resolved r;
+  if (p.empty()) return r;
+  std::size_t start = 0;
+  std::string folder = working;  // the absolute folder the next component is looked up in
+  if (p[0] == '/') {
+    r.native = "/";
+    folder.clear();
+    start = 1;
+  }
+  bool found = true;  // false below a component that does not exist
+  while (start <= p.size()) {
+    std::size_t end = p.find('/', start);
+    if (end == std::string::npos) end = p.size();
+    const std::string_view part = std::string_view(p).substr(start, end - start);
+    if (!part.empty()) {
+      std::string name(part);
+      r.directory = false;
+      if (part == "." || part == "..") {
+        r.relative_parts = true;
+      } else if (found) {
+        const listed_entry* e = match_entry(folder.empty() ? "/" : folder, part);
+        found = e != nullptr;
+        if (found) {
+          name = e->name;
+          r.directory = e->directory;
+        }
+      }
+      if (!r.native.empty() && r.native.back() != '/') r.native += '/';
+      r.native += name;
+      folder += '/';
+      folder += name;
+    }
+    if (end == p.size()) break;
+    start = end + 1;
+  }
+  if (p.back() == '/' && (r.native.empty() || r.native.back() != '/')) r.native += '/';
+  r.exists = found && !p.empty();
+  return r;
+}
+
+resolved resolve(std::string_view path) {
+  const std::string working = working_folder();
+  std::lock_guard<std::mutex> guard(cache().lock);
+  return resolve(path, working);
+}
+
+bool has_kind(bool directory, entry_kind kind) {
+  return kind == entry_kind::any || (kind == entry_kind::directories) == directory;
 }
 
 }  // namespace
 
 std::string native_path(std::string_view path) {
-  std::string p(path);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  std::error_code ec;
-  if (p.empty() || fs::exists(p, ec)) return p;
+  return resolve(path).native;
+}
 
-  std::string out;
-  std::size_t start = 0;
-  if (p[0] == '/') {
-    out = "/";
-    start = 1;
-  }
-  while (start <= p.size()) {
-    std::size_t end = p.find('/', start);
-    if (end == std::string::npos) end = p.size();
-    const std::string part = p.substr(start, end - start);
-    if (!part.empty()) {
-      const bool special = part == "." || part == "..";
-      const std::string name = special ? part : match_component(out, part);
-      if (!out.empty() && out.back() != '/') out += '/';
-      out += name;
-    }
-    if (end == p.size()) break;
-    start = end + 1;
-  }
-  if (!p.empty() && p.back() == '/' && (out.empty() || out.back() != '/')) out += '/';
-  return out;
+void forget_folder_listings() {
+  std::lock_guard<std::mutex> guard(cache().lock);
+  cache().folders.clear();
 }
 
 std::FILE* open_file(std::string_view path, const char* mode) {
-  return std::fopen(native_path(path).c_str(), mode);
+  std::FILE* f = std::fopen(native_path(path).c_str(), mode);
+  const std::string_view m(mode);
+  if (m.find_first_of("wa+") != std::string_view::npos) forget_folder_listings();
+  return f;
 }
 
 bool path_exists(std::string_view path) {
+  const resolved r = resolve(path);
+  if (!r.relative_parts) return r.exists;
   std::error_code ec;
-  return !path.empty() && fs::exists(native_path(path), ec);
+  return fs::exists(r.native, ec);
 }
 
 bool is_directory(std::string_view path) {
+  const resolved r = resolve(path);
+  if (!r.relative_parts) return r.exists && r.directory;
   std::error_code ec;
-  return !path.empty() && fs::is_directory(native_path(path), ec);
+  return fs::is_directory(r.native, ec);
+}
+
+bool find_existing(std::span<const std::string> paths, entry_kind kind, std::size_t& index,
+                   std::string& native) {
+  const std::string working = working_folder();
+  std::lock_guard<std::mutex> guard(cache().lock);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    resolved r = resolve(paths[i], working);
+    if (r.exists && !r.relative_parts && has_kind(r.directory, kind)) {
+      index = i;
+      native = std::move(r.native);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   while (n < name.size()) {
     if (p < pattern.size() &&
-        (pattern[p] == '?' ||
-         std::tolower(static_cast<unsigned char>(pattern[p])) ==
-             std::tolower(static_cast<unsigned char>(name[n])))) {
+        (pattern[p] == '?' || std::tolower(static_cast<unsigned char>(pattern[p])) ==
+                                  std::tolower(static_cast<unsigned char>(name[n])))) {
       ++p, ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
@@ -100,18 +226,14 @@ std::vector<std::string> find_entries(std::string_view pattern, entry_kind kind)
   const std::string folder = slash == std::string::npos ? "" : p.substr(0, slash);
   const std::string mask = slash == std::string::npos ? p : p.substr(slash + 1);
 
+  const std::string working = working_folder();
   std::vector<std::string> names;
-  std::error_code ec;
-  const fs::path dir = folder.empty() ? fs::path(".") : fs::path(native_path(folder));
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code type_ec;
-    const bool directory = it->is_directory(type_ec);
-    if ((kind == entry_kind::files && directory) ||
-        (kind == entry_kind::directories && !directory)) {
-      continue;
-    }
-    const std::string name = it->path().filename().string();
-    if (wildcard_match(mask, name)) names.push_back(name);
+  std::lock_guard<std::mutex> guard(cache().lock);
+  const std::string native = folder.empty() ? std::string() : resolve(folder, working).native;
+  const std::string absolute =
+      !native.empty() && native[0] == '/' ? native : working + (native.empty() ? "" : "/" + native);
+  for (const listed_entry& e : listing_of(absolute)) {
+    if (has_kind(e.directory, kind) && wildcard_match(mask, e.name)) names.push_back(e.name);
   }
   std::sort(names.begin(), names.end());
   return names;

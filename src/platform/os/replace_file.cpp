@@ -45,7 +45,8 @@ bool replace_file(std::string_view path, const std::function<bool(std::FILE*)>& 
   ok = ::fsync(fd) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  if (ok) forget_folder_listings();
+  else ::unlink(temp.c_str());
   return ok;
 }
 

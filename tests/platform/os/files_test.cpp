@@ -23,6 +23,7 @@ class MixedCaseTree : public ::testing::Test {
     std::ofstream(root / "music" / "c.wav") << "x";
     previous = fs::current_path();
     fs::current_path(root);
+    forget_folder_listings();  // the tree was made again behind the program's back
   }
   void TearDown() override {
     fs::current_path(previous);
@@ -60,6 +61,46 @@ TEST_F(MixedCaseTree, FindEntriesMatchesTheWildcardWithoutRegardToCase) {
   EXPECT_EQ(find_entries("*", entry_kind::directories),
             (std::vector<std::string>{"Scenery", "music"}));
   EXPECT_TRUE(find_entries("missing\\*").empty());
+}
+
+// Lookups answer from kept listings: a file the program writes is found at once; one another
+// program writes is found once the program has written something (or dropped the listings).
+TEST_F(MixedCaseTree, ListingsFollowTheProgramsWrites) {
+  EXPECT_EQ(native_path("music\\NEW.mp3"), "music/NEW.mp3");
+  std::FILE* f = open_file("music\\New.MP3", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(native_path("music\\new.mp3"), "music/New.MP3");
+  EXPECT_TRUE(path_exists("MUSIC\\new.mp3"));
+
+  std::ofstream(root / "music" / "Other.MP3") << "x";
+  EXPECT_FALSE(path_exists("music\\other.mp3"));
+  forget_folder_listings();
+  EXPECT_EQ(native_path("music\\other.mp3"), "music/Other.MP3");
+  EXPECT_EQ(find_entries("music\\o*"), (std::vector<std::string>{"Other.MP3"}));
+}
+
+TEST_F(MixedCaseTree, FindExistingAnswersTheFirstPathOfTheKind) {
+  const std::string paths[] = {"missing\\intro.mp3", "scenery\\lake area", "MUSIC\\intro.MP3"};
+  std::size_t index = 9;
+  std::string native;
+  ASSERT_TRUE(find_existing(paths, entry_kind::files, index, native));
+  EXPECT_EQ(index, 2u);
+  EXPECT_EQ(native, "music/Intro.mp3");
+  ASSERT_TRUE(find_existing(paths, entry_kind::any, index, native));
+  EXPECT_EQ(native, "Scenery/Lake Area");
+  EXPECT_FALSE(find_existing(std::span(paths, 1), entry_kind::any, index, native));
+}
+
+// The same relative path names another folder once the working folder changes.
+TEST_F(MixedCaseTree, ListingsBelongToTheirWorkingFolder) {
+  EXPECT_EQ(native_path("music\\intro.mp3"), "music/Intro.mp3");
+  const fs::path other = root / "other";
+  fs::create_directories(other / "Music");
+  std::ofstream(other / "Music" / "INTRO.MP3") << "x";
+  fs::current_path(other);
+  EXPECT_EQ(native_path("music\\intro.mp3"), "Music/INTRO.MP3");
+  fs::current_path(root);
 }
 
 TEST(Wildcard, MatchesStarsAndQuestionMarks) {
