@@ -97,6 +97,7 @@ void land_device_test::SetUp() {
   ASSERT_NE(test_support::open_headless_device(64, 48, "land test"), nullptr);
   app.read_caps();
   app.max_volume_size = 64;  // as a small device reports it
+  app.clear_log();
 }
 
 void land_device_test::write_scenery(const std::string& name, const grid_spec& g,
