@@ -117,7 +117,8 @@ void stretch_row(const std::int16_t* samples, std::int32_t cols, float latitude,
     if (s > 0.0f && s < last) {
       const auto i = static_cast<std::int32_t>(s);
       const float f = s - static_cast<float>(i);
-      out[j] = to_sample(f * sample(i + 1) + (1.0f - f) * sample(i));
+      // f x s(i + 1) + (1 - f) x s(i), in the form that keeps a level stretch exactly level.
+      out[j] = to_sample(sample(i) + f * (sample(i + 1) - sample(i)));
     } else {
       out[j] = depth;
     }

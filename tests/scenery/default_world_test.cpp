@@ -1,0 +1,90 @@
+// The default world's two sceneries as the program finds them: catalogued side by side, the
+// coast's island with its level airfield strip and its harbour, and the reef's texture map,
+// which is the one the program would make from the reef's rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "platform/os/files.h"
+#include "platform/os/random.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "scenery_fixture.h"
+
+namespace {
+
+using namespace scenery_test;
+namespace fs = std::filesystem;
+
+// Metres to degrees about the coast's latitude.
+constexpr double degrees_per_metre = 1.0 / 111120.0;
+
+class DefaultWorld : public land_device_test {
+ protected:
+  void SetUp() override {
+    land_device_test::SetUp();
+    const fs::path source = KS_WORLD_DIR;
+    fs::copy(source / "scenery", folder.path() / "scenery", fs::copy_options::recursive);
+    fs::create_directories(folder.path() / "graphics");
+    fs::copy(source / "graphics" / "dense.jpg", folder.path() / "graphics" / "dense.jpg");
+    platform::os::forget_folder_listings();
+    world.land.scan_sceneries();
+    world.land.init();
+    world.camera.publish();
+  }
+  static float ground(double lon, double lat) {
+    float x = 0.0f, z = 0.0f, h = 0.0f;
+    world.land.geo_to_local(lon, lat, x, z);
+    world.land.height_at(x, z, h);
+    return h + proxie.origin_offset[1];
+  }
+};
+
+TEST_F(DefaultWorld, TheCoastHasALevelAirfieldAHarbourAndTheReefLiesEastOfIt) {
+  ASSERT_EQ(world.land.catalogue_count, 2);
+  EXPECT_STREQ(world.land.catalogue_names[0], "coast");  // the larger span first
+  EXPECT_STREQ(world.land.catalogue_names[1], "reef");
+
+  // The strip: 2000 x 200 m along 60 degrees from 147.5892 E, 12.1196 N.
+  proxie.set_position(147.5892, 12.1196, 400.0f);
+  ASSERT_STREQ(proxie.scenery_name, "coast");
+  EXPECT_TRUE(app.log_text().empty()) << app.log_text();
+  EXPECT_NEAR(world.land.spacing, 27.13f, 0.01f);
+  const double east = degrees_per_metre / std::cos(12.1196 / 57.29578);
+  float low = 1e9f, high = -1e9f;
+  for (double along = -1000.0; along <= 1000.0; along += 20.0) {
+    for (double across = -100.0; across <= 100.0; across += 20.0) {
+      const double e = along * std::sin(60.0 / 57.29578) + across * std::cos(60.0 / 57.29578);
+      const double n = along * std::cos(60.0 / 57.29578) - across * std::sin(60.0 / 57.29578);
+      const float h = ground(147.5892 + e * east, 12.1196 + n * degrees_per_metre);
+      low = std::min(low, h), high = std::max(high, h);
+    }
+  }
+  EXPECT_LE(high - low, 0.5f);
+  EXPECT_GT(low, 5.0f);
+  EXPECT_LT(ground(147.65864, 12.08920), 0.0f) << "the harbour basin";
+  EXPECT_GT(ground(147.6334, 12.1331), 600.0f) << "the hills";
+  EXPECT_LT(ground(147.52, 12.22), 0.0f) << "the sea";
+  EXPECT_LT(ground(147.53, 12.03), 0.0f) << "the missing samples";
+
+  proxie.set_position(147.775, 12.125, 400.0f);
+  ASSERT_STREQ(proxie.scenery_name, "reef");
+  EXPECT_GT(ground(147.775, 12.125), 10.0f);
+}
+
+TEST_F(DefaultWorld, TheReefsTextureMapIsTheOneItsRulesMake) {
+  proxie.set_position(147.775, 12.125, 400.0f);
+  ASSERT_STREQ(proxie.scenery_name, "reef");
+  const std::size_t cells = static_cast<std::size_t>(world.land.rows) * world.land.cols;
+  const std::vector<std::uint8_t> read(world.land.texture_map, world.land.texture_map + cells);
+  platform::os::seed_random(16);
+  world.land.generate_texture_map();
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), world.land.texture_map));
+  EXPECT_NE(std::count(read.begin(), read.end(), 1), 0) << "sand on the isle's rim";
+}
+
+}  // namespace
