@@ -22,7 +22,6 @@ namespace {
 
 namespace os = platform::os;
 
-constexpr double degrees_per_radian = 57.29578;
 // The header's lines are read as the run-time library's line reader does with a 120-byte
 // buffer: at most 119 characters a line, a longer line reading as several.
 constexpr std::size_t header_line_chars = 119;

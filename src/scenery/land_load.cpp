@@ -75,7 +75,9 @@ void land::load(const char* name) {
   }
   const bool rebuild =
       !proxie.scenery_loaded || has_own_rules(proxie.scenery_name) || has_own_rules(name);
-  clear(rebuild);
+  // The volume textures stay even when they are rebuilt: making them again overwrites their
+  // texels, which spares the device a new allocation of every slice.
+  clear(false);
   std::snprintf(proxie.scenery_name, sizeof proxie.scenery_name, "%s", name);
 
   proxie.loading_message("Loading Land Elevations");

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -58,32 +60,51 @@ gfx::volume_texture* volume_for(gfx::volume_texture*& slot, std::uint32_t edge,
   return slot;
 }
 
-// Writes slice i of a locked volume from level `level` of the image, or opaque white.
-void fill_slice(const gfx::locked_box& box, std::int32_t slice, std::uint32_t edge,
-                const img::image* from, std::uint32_t level) {
-  auto* base =
-      static_cast<std::uint8_t*>(box.bits) + static_cast<std::size_t>(slice) * box.slice_pitch;
-  for (std::uint32_t y = 0; y < edge; ++y) {
-    std::uint8_t* row = base + static_cast<std::size_t>(y) * box.row_pitch;
-    if (from) {
-      const img::surface& s = from->at(0, level);
-      std::memcpy(row, s.bytes.data() + static_cast<std::size_t>(y) * s.row_pitch, edge * 4u);
-    } else {
-      std::memset(row, 0xFF, edge * 4u);
+// The decoded textures of the rules' slices: each file is read once, however many rules name
+// it (the detail textures mostly share one).
+class slice_images {
+ public:
+  explicit slice_images(std::size_t rules) : slices_(rules, nullptr) {}
+  // Rule i's texture from the file (an earlier rule's decoding when it named the same one);
+  // false when the file cannot be read as a texture.
+  bool load(std::size_t i, const std::string& path, std::uint32_t edge, std::uint32_t levels) {
+    auto it =
+        std::find_if(files_.begin(), files_.end(), [&](const auto& f) { return f.first == path; });
+    if (it == files_.end()) {
+      auto decoded = std::make_unique<img::image>();
+      if (!load_slice_image(path, edge, levels, *decoded)) decoded.reset();
+      it = files_.insert(files_.end(), {path, std::move(decoded)});
     }
+    slices_[i] = it->second.get();
+    return slices_[i] != nullptr;
   }
-}
+  // Rule i's texture, or null: its slice is white.
+  const img::image* operator[](std::size_t i) const { return slices_[i]; }
 
-// Fills the rule slices of one volume; a volume that does not lock is left as it is.
+ private:
+  std::vector<std::pair<std::string, std::unique_ptr<img::image>>> files_;
+  std::vector<const img::image*> slices_;
+};
+
+// Writes the rule slices of one volume from level `level` of their textures, opaque white where
+// a rule has none; a volume that does not lock is left as it is.
 void fill_volume(gfx::volume_texture* v, std::uint32_t edge, std::int32_t count,
-                 const std::vector<img::image>& images, const std::vector<bool>& loaded,
-                 std::uint32_t level) {
+                 const slice_images& images, std::uint32_t level) {
   gfx::locked_box box;
   if (platform::os::failed(v->lock_box(0, box, 0))) return;
   for (std::int32_t i = 0; i < count; ++i) {
-    fill_slice(box, i, edge,
-               loaded[static_cast<std::size_t>(i)] ? &images[static_cast<std::size_t>(i)] : nullptr,
-               level);
+    const img::image* from = images[static_cast<std::size_t>(i)];
+    auto* slice =
+        static_cast<std::uint8_t*>(box.bits) + static_cast<std::size_t>(i) * box.slice_pitch;
+    for (std::uint32_t y = 0; y < edge; ++y) {
+      std::uint8_t* row = slice + static_cast<std::size_t>(y) * box.row_pitch;
+      if (from) {
+        const img::surface& s = from->at(0, level);
+        std::memcpy(row, s.bytes.data() + static_cast<std::size_t>(y) * s.row_pitch, edge * 4u);
+      } else {
+        std::memset(row, 0xFF, edge * 4u);
+      }
+    }
   }
   v->unlock_box(0);
 }
@@ -105,14 +126,13 @@ bool land::create_volume_textures() {
   if (texture_size < min_edge) texture_size = terrain_texture_edge();
   const auto e = static_cast<std::uint32_t>(texture_size);
   const auto count = static_cast<std::size_t>(texture_count);
-  std::vector<img::image> images(count);
-  std::vector<bool> loaded(count, false);
+  slice_images images(count);
   for (std::size_t i = 0; i < count; ++i) {
     std::string name = field(texture_names[i]);
     std::string path;
     if (!proxie.find_file(path, name)) {
       app.log("Could not find %s", texture_names[i]);
-    } else if (!(loaded[i] = load_slice_image(path, e, 0, images[i]))) {
+    } else if (!images.load(i, path, e, 0)) {
       app.log("Could not load %s", texture_names[i]);
     }
   }
@@ -121,7 +141,7 @@ bool land::create_volume_textures() {
     gfx::volume_texture* v =
         volume_for(volume_textures[level], edge, static_cast<std::uint32_t>(texture_slices));
     if (!v) return false;
-    fill_volume(v, edge, texture_count, images, loaded, static_cast<std::uint32_t>(level));
+    fill_volume(v, edge, texture_count, images, static_cast<std::uint32_t>(level));
   }
   return true;
 }
@@ -130,8 +150,7 @@ bool land::create_dense_textures() {
   if (texture_size < min_edge) texture_size = terrain_texture_edge();
   const auto e = static_cast<std::uint32_t>(texture_size);
   const auto count = static_cast<std::size_t>(texture_count);
-  std::vector<img::image> images(count);
-  std::vector<bool> loaded(count, false);
+  slice_images images(count);
   for (std::size_t i = 0; i < count; ++i) {
     std::string name = "dense_" + field(texture_names[i]);
     std::string path;
@@ -142,14 +161,12 @@ bool land::create_dense_textures() {
         continue;
       }
     }
-    if (!(loaded[i] = load_slice_image(path, e, 1, images[i]))) {
-      app.log("Could not load %s", path.c_str());
-    }
+    if (!images.load(i, path, e, 1)) app.log("Could not load %s", path.c_str());
   }
   gfx::volume_texture* v =
       volume_for(volume_textures[dense_slot], e, static_cast<std::uint32_t>(texture_slices));
   if (!v) return false;
-  fill_volume(v, e, texture_count, images, loaded, 0);
+  fill_volume(v, e, texture_count, images, 0);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // The default world's two sceneries as the program finds them: catalogued side by side, the
-// coast's island with its level airfield strip and its harbour, and the reef's texture map,
-// which is the one the program would make from the reef's rules.
+// coast's island with its level airfield strip and its harbour, the reef's texture map, which is
+// the one the program would make from the reef's rules, and the program itself started there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scenery_fixture.h"
+#include "support/program_harness.h"
 
 namespace {
 
@@ -85,6 +86,32 @@ TEST_F(DefaultWorld, TheReefsTextureMapIsTheOneItsRulesMake) {
   world.land.generate_texture_map();
   EXPECT_TRUE(std::equal(read.begin(), read.end(), world.land.texture_map));
   EXPECT_NE(std::count(read.begin(), read.end(), 1), 0) << "sand on the isle's rim";
+}
+
+// The program on the default world: its start-up catalogues the sceneries and sets up the land,
+// placing the camera loads the scenery there, frames run over it and the shutdown releases it.
+TEST(ProgramInTheDefaultWorld, CataloguesAtStartUpAndLoadsTheSceneryWhereTheCameraGoes) {
+  test_support::program_harness program(test_support::world_copy{KS_WORLD_DIR});
+  ASSERT_TRUE(program.started());
+  EXPECT_EQ(world.land.catalogue_count, 2);
+  ASSERT_NE(world.land.objects_frame, nullptr);
+  EXPECT_EQ(proxie.terrain_spacing[0], 200.0f) << "no grid yet";
+
+  test_support::enter_running_scene();
+  app.max_volume_size = 64;  // small terrain textures keep the test quick
+  proxie.set_position(147.62, 12.12, 2000.0f);
+  ASSERT_STREQ(proxie.scenery_name, "coast");
+  EXPECT_EQ(proxie.terrain_spacing[0], world.land.spacing);
+  ASSERT_TRUE(program.settle());
+  float ground = 0.0f;
+  const platform::math::vector3 eye = world.camera.world_position();
+  proxie.get_ground_height(eye.x, eye.z, ground);
+  EXPECT_GT(ground + proxie.origin_offset[1], 10.0f) << "over the island";
+  EXPECT_NEAR(proxie.camera_east, 147.62, 1e-6);
+
+  program.finish();
+  EXPECT_EQ(world.land.objects_frame, nullptr);
+  EXPECT_EQ(world.land.heights, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
+#include "platform/os/files.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 
@@ -22,6 +23,19 @@ void enter_running_scene() {
 
 program_harness::program_harness(const std::string& settings, bool write_settings,
                                  platform::gfx::device_type type) {
+  start(settings, write_settings, type);
+}
+
+program_harness::program_harness(const world_copy& content, const std::string& settings) {
+  std::error_code error;
+  std::filesystem::copy(content.folder, folder_.path(), std::filesystem::copy_options::recursive,
+                        error);
+  platform::os::forget_folder_listings();  // copied behind the program's back
+  if (!error) start(settings, true, platform::gfx::device_type::software);
+}
+
+void program_harness::start(const std::string& settings, bool write_settings,
+                            platform::gfx::device_type type) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   app.device_type = static_cast<std::uint32_t>(type);
   if (write_settings) folder_.write("qzt.ini", settings);

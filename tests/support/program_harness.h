@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "app/main_module.h"
@@ -22,6 +23,12 @@ std::string small_window_settings();
 // start screen).
 void enter_running_scene();
 
+// A folder whose content the harness copies into its working folder before it starts the
+// program (the generated default world, build/world).
+struct world_copy {
+  std::filesystem::path folder;
+};
+
 class program_harness {
  public:
   // Starts the program in a fresh folder with `settings` as its qzt.ini (none when
@@ -30,6 +37,9 @@ class program_harness {
   explicit program_harness(
       const std::string& settings = small_window_settings(), bool write_settings = true,
       platform::gfx::device_type type = platform::gfx::device_type::software);
+  // The same in a copy of a world folder.
+  explicit program_harness(const world_copy& content,
+                           const std::string& settings = small_window_settings());
   // Shuts the program down (as the end of the message loop does) unless it has ended.
   ~program_harness();
 
@@ -47,6 +57,8 @@ class program_harness {
   void finish();
 
  private:
+  void start(const std::string& settings, bool write_settings, platform::gfx::device_type type);
+
   temp_folder folder_;
   message_loop loop_;
   bool started_ = false;
