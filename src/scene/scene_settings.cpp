@@ -90,7 +90,7 @@ std::vector<std::vector<setting>> settings_groups(scene& s) {
        integer("[volume_engine]", sound_card.volume_engine),
        integer("[volume_sounds]", sound_card.volume_sounds),
        integer("[volume_music]", sound_card.volume_music)},
-      {real("[sea_res]", k.sea_res), real("[land_res]", k.land_res)},
+      {real("[sea_res]", s.sea.range), real("[land_res]", k.land_res)},
       {real("[objects_complexity]", proxie.objects_complexity),
        real("[objects_density]", proxie.objects_density),
        real("[objects_step]", proxie.objects_step), real("[objects_max]", proxie.objects_max)},
@@ -257,6 +257,7 @@ void scene::apply_settings(std::string text) {
   for (const auto& group : settings_groups(*this)) keys.insert(keys.end(), group.begin(), group.end());
   settings_reader in(std::move(text));
   read_settings(in, keys, true);
+  sea.set_range(sea.range);  // a negative range would make the wave sea's reach negative
 }
 
 void scene::save_settings() {
