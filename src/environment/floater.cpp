@@ -241,10 +241,8 @@ platform::os::hresult create_floater(frame* parent, floater** out) {
 }
 
 bool release_floater(floater** p) {
-  if (!p || !*p) return false;
-  (*p)->detach();
-  (*p)->clear();
-  delete *p;
+  if (!p) return false;
+  frame* f = *p;
   *p = nullptr;
-  return true;
+  return release_frame(&f);
 }
