@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -248,19 +247,24 @@ void write_setting(std::FILE* f, const setting& s) {
   }
 }
 
+void log_bounded(const char* key, std::int32_t read, std::int32_t used) {
+  app.log("%s %d in qzt.ini is out of range: %d is used", key, read, used);
+}
+
+void log_bounded(const char* key, float read, float used) {
+  char numbers[2][32];  // the log's own formatting has no floating-point conversions
+  std::snprintf(numbers[0], sizeof numbers[0], "%g", static_cast<double>(read));
+  std::snprintf(numbers[1], sizeof numbers[1], "%g", static_cast<double>(used));
+  app.log("%s %s in qzt.ini is out of range: %s is used", key, numbers[0], numbers[1]);
+}
+
 // Keeps a setting within low..high: a value below low takes `below`, one above high takes high,
 // and a value that had to change is logged with its key.
 template <class T>
 void keep_within(const char* key, T& value, T low, T high, T below, bool report) {
   if (value >= low && value <= high) return;
   const T bounded = value < low ? below : high;
-  if (report && std::is_integral_v<T>) {
-    app.log("%s %d in qzt.ini is out of range: %d is used", key, static_cast<int>(value),
-            static_cast<int>(bounded));
-  } else if (report) {
-    app.log("%s %g in qzt.ini is out of range: %g is used", key, static_cast<double>(value),
-            static_cast<double>(bounded));
-  }
+  if (report) log_bounded(key, value, bounded);
   value = bounded;
 }
 
@@ -276,7 +280,7 @@ void bound_window_size(bool report) {
 }
 
 // The settings that could stop the program: a frame period so long that the loop never sees
-// the quit, a physics step of nothing, and a field of view the camera cannot project.
+// the quit, a physics step of nothing, and a field of view beyond the camera's zoom range.
 void bound_settings(scene& s) {
   keep_within("[sleep_time]", app.sleep_time, 0, 1000, 0, true);
   keep_within("[step_time]", app.step_time, 1, 1000, 1, true);

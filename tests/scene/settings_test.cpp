@@ -350,15 +350,21 @@ struct start_case {
   int sleep_time, step_time;
   float normal_fov;
   bool sleep_logged;
+  const char* fov_log_line;
 };
 
 const start_case start_cases[] = {
-    {"2147483647", 1000, 1000, camera::max_fov, true},
-    {"-2147483648", 0, 1, camera::min_fov, true},
-    {"0", 0, 1, camera::min_fov, false},
+    {"2147483647", 1000, 1000, camera::max_fov, true,
+     "[normal_fov] 2.14748e+09 in qzt.ini is out of range: 2 is used\n"},
+    {"-2147483648", 0, 1, camera::min_fov, true,
+     "[normal_fov] -2.14748e+09 in qzt.ini is out of range: 0.01 is used\n"},
+    {"0", 0, 1, camera::min_fov, false,
+     "[normal_fov] 0 in qzt.ini is out of range: 0.01 is used\n"},
     // Not a usable number: the value carried from before, 0.
-    {"nan", 0, 1, camera::min_fov, false},
-    {"inf", 0, 1, camera::min_fov, false},
+    {"nan", 0, 1, camera::min_fov, false,
+     "[normal_fov] 0 in qzt.ini is out of range: 0.01 is used\n"},
+    {"inf", 0, 1, camera::min_fov, false,
+     "[normal_fov] 0 in qzt.ini is out of range: 0.01 is used\n"},
 };
 
 void PrintTo(const start_case& c, std::ostream* out) {
@@ -400,6 +406,7 @@ TEST_P(SettingsAtStartUp, ValuesThatWouldStopTheProgramAreBoundedAndWrittenBack)
       EXPECT_EQ(log.find(key, first + 1), std::string::npos) << key << " once";
     }
   }
+  EXPECT_NE(log.find(c.fov_log_line), std::string::npos) << log;
 
   const auto asked = std::chrono::steady_clock::now();
   program.post(platform::os::wm_close);
