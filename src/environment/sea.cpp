@@ -200,7 +200,3 @@ void sea::set_swelling(float value) {
 void sea::set_k_bump(float value) {
   keep_finite(k_bump, value);
 }
-
-void sea::set_range(float value) {
-  if (std::isfinite(value)) range = std::clamp(value, 0.0f, max_range);
-}

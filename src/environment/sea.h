@@ -19,7 +19,7 @@ class sea {
   // Row length, in doubles, of the in-place transform arrays: N / 2 + 1 complex values.
   static constexpr std::int32_t row_doubles = grid_size + 2;
   static constexpr std::int32_t shaft_count = 12;
-  static constexpr float max_range = 4200.0f;
+  static constexpr float max_range = 4200.0f;  // the farthest range the sea's meshes hold
 
   // Draws the random amplitudes and phases of the spectrum, then the light-shaft positions,
   // from the program's generator seeded with 1, so that every run shows the same sea.
@@ -67,8 +67,6 @@ class sea {
   void set_size_min(float metres);
   void set_swelling(float value);
   void set_k_bump(float value);
-  // The range setting ([sea_res]), kept within 0..4200.
-  void set_range(float value);
 
   // How high above the sea level the camera may be for the wave sea: patch x 0.001 x range.
   float wave_reach() const { return patch_size * 0.001f * range; }

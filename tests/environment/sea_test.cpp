@@ -219,17 +219,11 @@ TEST_F(sea_model, ValuesThatAreNotFiniteKeepThePreviousOnes) {
     s->set_size_min(bad);
     s->set_swelling(bad);
     s->set_k_bump(bad);
-    s->set_range(bad);
   }
   EXPECT_EQ(s->wave_height, 0.5f);
   EXPECT_EQ(s->size_min, 0.0f);
   EXPECT_EQ(s->swelling, 0.5f);
   EXPECT_EQ(s->k_bump, 1.0f);
-  EXPECT_EQ(s->range, 2000.0f);
-  s->set_range(-10.0f);
-  EXPECT_EQ(s->range, 0.0f);
-  s->set_range(1e9f);
-  EXPECT_EQ(s->range, sea::max_range);
 }
 
 // ---- queries ----

@@ -87,16 +87,25 @@ TEST(sea_settings, TheRangeIsReadIntoTheSeaWithinItsBoundsAndWrittenBack) {
   const struct {
     const char* line;
     float range;
+    const char* logged;
   } cases[] = {
-      {"1500\t[sea_res]\n", 1500.0f}, {"5000\t[sea_res]\n", 4200.0f}, {"-3\t[sea_res]\n", 0.0f}};
+      {"1500\t[sea_res]\n", 1500.0f, nullptr},
+      {"5000\t[sea_res]\n", 4200.0f, "[sea_res] 5000 in qzt.ini is out of range: 4200 is used"},
+      {"-3\t[sea_res]\n", 0.0f, "[sea_res] -3 in qzt.ini is out of range: 0 is used"}};
   for (const auto& c : cases) {
+    app.clear_log();
     s.apply_settings(c.line);
     EXPECT_EQ(s.sea.range, c.range) << c.line;
+    EXPECT_EQ(app.log_text().find("[sea_res]") != std::string::npos, c.logged != nullptr);
+    if (c.logged) {
+      EXPECT_NE(app.log_text().find(c.logged), std::string::npos) << app.log_text();
+    }
   }
   folder.write("qzt.ini", "1500\t[sea_res]\n");
   s.load_settings();
   s.save_settings();
   EXPECT_NE(folder.read("qzt.ini").find("1500\t[sea_res]\n"), std::string::npos);
+  app.clear_log();
 }
 
 }  // namespace
