@@ -428,25 +428,33 @@ TEST_F(sea_model, CausticsAnimateWithTheWaveTimeAndDriftWithTheSea) {
 
 TEST_F(sea_model, PausedTheTimeAndDriftStandWhileTheCausticsFollowTheCamera) {
   proxie.current_x = 1.0f;
+  proxie.current_z = -0.5f;
   app.use_waves = 0;
-  s->update();
+  for (int frame = 0; frame < 3; ++frame) s->update();
   const float time = s->wave_time;
   const float drift[2] = {proxie.current_drift[0], proxie.current_drift[1]};
-  const float u = proxie.caustics_matrix.m[3][0], v = proxie.caustics_matrix.m[3][1];
   app.paused = 1;
-  place_camera(10.0f, 20.0f, -4.0f);
-  s->update();
-  s->update();
+  // The camera moves and turns (its view follows the mouse's angles) while paused.
+  world.camera.set_position(10.0f, 20.0f, -4.0f);
+  for (int frame = 0; frame < 8; ++frame) {
+    world.camera.update(-0.4f, 0.9f);
+    s->update();
+  }
   EXPECT_EQ(s->wave_time, time);
   EXPECT_EQ(proxie.current_drift[0], drift[0]);
   EXPECT_EQ(proxie.current_drift[1], drift[1]);
+  // The pattern is laid on the world from above: a point's texture coordinates, taken from its
+  // position in the camera's axes, depend on its world x and z and the drift only.
   const float scale = proxie.wave_scale;
-  EXPECT_NEAR(proxie.caustics_matrix.m[3][0], u + 10.0f * scale, 1e-5f);
-  EXPECT_NEAR(proxie.caustics_matrix.m[3][1], v + 4.0f * scale, 1e-5f);
-  // The texture axes are the camera's view turned a quarter about x and scaled.
-  const platform::math::vector3 ahead =
-      platform::math::vec3_transform_coord({0.0f, 0.0f, 1.0f}, proxie.caustics_matrix);
-  EXPECT_TRUE(std::isfinite(ahead.x) && std::isfinite(ahead.y));
+  const platform::math::matrix& view = *proxie.current_camera.view;
+  for (const platform::math::vector3 p :
+       {platform::math::vector3{12.0f, -3.0f, 7.0f}, {-40.0f, -9.0f, 25.0f}}) {
+    const platform::math::vector3 in_camera = platform::math::vec3_transform_coord(p, view);
+    const platform::math::vector4 t =
+        platform::math::vec3_transform(in_camera, proxie.caustics_matrix);
+    EXPECT_NEAR(t.x, scale * p.x - std::fmod(scale * drift[0], 64.0f), 1e-4f);
+    EXPECT_NEAR(t.y, std::fmod(scale * drift[1], 64.0f) - scale * p.z, 1e-4f);
+  }
 }
 
 TEST_F(sea_model, TheFlatSeaCellFollowsTheCameraHeight) {
