@@ -121,7 +121,7 @@ void scene::steer_with_mouse() {
   const bool shift = platform::os::key_down(platform::os::vk_shift);
   const bool placing_objects = proxie.designer_on != 0 && proxie.design_mode != 0;
   const float rate = proxie.sim_rate;
-  // With a vehicle and no joystick a left drag is the vehicle's stick, which it reads itself.
+  // With a vehicle and no joystick a left drag is the vehicle's stick, not the camera's.
   if (left && current_vehicle && !app.use_joystick) return;
   if (left && !current_vehicle && !shift && !placing_objects) {
     camera.move[2] = rate * 10.0f * mouse.drag_dy * mouse.sensitivity[3];

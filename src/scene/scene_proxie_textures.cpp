@@ -59,7 +59,7 @@ void scene_proxie::load_textures() {
   log_unless(app.load_normal_map("graphics\\bump.jpg", &normal_map, true), "graphics\\bump.jpg");
   log_unless(app.load_texture_uncached("graphics\\dense.jpg", &dense_texture),
              "graphics\\dense.jpg");
-  log_unless(app.load_texture_uncached("graphics\\bump.jpg", &bump_texture), "graphics\\bump.jpg");
+  app.load_texture_uncached("graphics\\bump.jpg", &bump_texture);  // named above when missing
   log_unless(app.load_texture_uncached("graphics\\earth_map.jpg", &earth_map),
              "graphics\\earth_map.jpg");
   log_unless(app.load_cube_texture(day_reflection_map, &reflection_map), day_reflection_map);
