@@ -188,10 +188,8 @@ bool d3d_font::save_cache(const char* name) const {
 
   std::vector<std::uint8_t> dds;
   std::string error;
-  const bool written = metrics_written && closed && img::write_dds(atlas, dds, error) &&
-                       img::write_file(os::native_path(dds_path), dds, error);
-  os::forget_folder_listings();
-  return written;
+  return metrics_written && closed && img::write_dds(atlas, dds, error) &&
+         img::write_file(os::native_path(dds_path), dds, error);
 }
 
 bool d3d_font::load_cache(const char* name) {

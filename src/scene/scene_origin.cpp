@@ -28,8 +28,8 @@ void scene_proxie::geo_to_world(double longitude, double latitude, float& x, flo
 void scene_proxie::shift_world_origin(float dx, float dy, float dz) {
   double longitude = 0.0, latitude = 0.0;
   world_to_geo(dx, dz, longitude, latitude);
-  if (longitude > 180.0f) longitude -= 360.0f;
-  if (longitude < -180.0f) longitude += 360.0f;
+  if (longitude > 180.0) longitude -= 360.0;
+  if (longitude < -180.0) longitude += 360.0;
   geo_origin[0] = longitude;
   geo_origin[1] = latitude;
 
@@ -45,6 +45,12 @@ void scene_proxie::shift_world_origin(float dx, float dy, float dz) {
   // What lives in world coordinates moves the other way.
   if (!world.camera.parent) world.camera.move_by(-dx, -dy, -dz);
   world.land.move_objects_by(-dx, -dy, -dz);
+  // The wave pattern keeps its place in the near view; a far jump starts it anywhere.
+  constexpr float far_jump = 10000.0f;
+  if (near_view && std::fabs(dx) < far_jump && std::fabs(dy) < far_jump &&
+      std::fabs(dz) < far_jump) {
+    world.sea.shift_origin(-dx, -dz);
+  }
 }
 
 void scene_proxie::set_position(double longitude, double latitude, float altitude) {

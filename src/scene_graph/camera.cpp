@@ -10,7 +10,6 @@
 #include "app/d3d_app.h"
 #include "platform/math/math.h"
 #include "platform/os/keys.h"
-#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/light.h"
 
@@ -283,11 +282,11 @@ void camera::handle_key(int key, bool shift) {
       move[2] += s;
       break;
     case 'X':
-      fov = shift ? normal_fov : std::min(2.0f, fov + 0.01f);
+      fov = shift ? normal_fov : std::min(max_fov, fov + 0.01f);
       zoom_status();
       break;
     case 'Z':
-      fov = shift ? normal_fov : std::max(0.01f, fov - 0.01f);
+      fov = shift ? normal_fov : std::max(min_fov, fov - 0.01f);
       zoom_status();
       break;
     case os::vk_numpad0:
@@ -314,7 +313,7 @@ void camera::handle_key(int key, bool shift) {
       std::snprintf(proxie.status_line, sizeof proxie.status_line, "%s",
                     wide ? "Wide View" : "Normal View");
       fov = normal_fov;
-      proxie.play_sound(scene::click_sound);
+      proxie.play_sound(scene_proxie::click_sound);
       break;
     }
     default:

@@ -32,7 +32,6 @@ class DefaultWorld : public land_device_test {
     fs::copy(source / "scenery", folder.path() / "scenery", fs::copy_options::recursive);
     fs::create_directories(folder.path() / "graphics");
     fs::copy(source / "graphics" / "dense.jpg", folder.path() / "graphics" / "dense.jpg");
-    platform::os::forget_folder_listings();
     world.land.scan_sceneries();
     world.land.init();
     world.camera.publish();

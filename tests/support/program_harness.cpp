@@ -6,7 +6,6 @@
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
-#include "platform/os/files.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 
@@ -30,7 +29,6 @@ program_harness::program_harness(const world_copy& content, const std::string& s
   std::error_code error;
   std::filesystem::copy(content.folder, folder_.path(), std::filesystem::copy_options::recursive,
                         error);
-  platform::os::forget_folder_listings();  // copied behind the program's back
   if (!error) start(settings, true, platform::gfx::device_type::software);
 }
 

@@ -6,8 +6,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/os/files.h"
-
 namespace test_support {
 
 namespace fs = std::filesystem;
@@ -29,8 +27,6 @@ void temp_folder::write(const std::string& name, const std::string& content) con
   const fs::path p = path_ / name;
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << content;
-  // Written beside the program, as another program would: its folder listings are read again.
-  platform::os::forget_folder_listings();
 }
 
 std::string temp_folder::read(const std::string& name) const {

@@ -1,14 +1,15 @@
 // Case-insensitive path resolution and directory listing. Every folder is read once into a
-// listing sorted by its names folded to lower case, and lookups answer from the listings
-// without touching the file system; the program's own writes drop them, so files it makes are
-// found at once.
+// listing sorted by its names folded to lower case, and lookups answer from the listings; the
+// file system's change notices drop a folder's listing whenever an entry of it changes.
 #include "platform/os/files.h"
 
 #include <limits.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -32,16 +33,10 @@ using listing = std::vector<listed_entry>;
 // More folders than this and the cache starts again (a long run that wanders over many folders).
 constexpr std::size_t max_listed_folders = 4096;
 
-// The listings by absolute folder path, with their lock. Never destroyed: files are still
-// opened by the destructors of other global objects at exit.
-struct listing_cache {
-  std::mutex lock;
-  std::unordered_map<std::string, listing> folders;
-};
-listing_cache& cache() {
-  static listing_cache* const kept = new listing_cache;
-  return *kept;
-}
+// What a watched folder reports: entries made, removed or renamed in it, or the folder itself
+// removed or renamed.
+constexpr std::uint32_t watched_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                          IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 std::string folded(std::string_view name) {
   std::string out(name);
@@ -49,12 +44,8 @@ std::string folded(std::string_view name) {
   return out;
 }
 
-// The listing of a folder (an absolute path), read on first use. The caller holds the lock.
-const listing& listing_of(const std::string& folder) {
-  auto& folders = cache().folders;
-  if (const auto it = folders.find(folder); it != folders.end()) return it->second;
-  if (folders.size() >= max_listed_folders) folders.clear();
-  listing& l = folders[folder];
+listing read_folder(const std::string& folder) {
+  listing l;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code type_ec;
@@ -67,10 +58,79 @@ const listing& listing_of(const std::string& folder) {
   return l;
 }
 
+// The listings by absolute folder path. A listing is kept while the file system reports no
+// change in its folder (inotify): whoever changes it, the program or another, the next lookup
+// reads it again. A folder that cannot be watched is read at every lookup.
+class listing_cache {
+ public:
+  listing_cache() { restart(); }
+
+  // Drops the listings of the folders that changed. The caller holds the lock.
+  void drain() {
+    if (notify_ < 0) return;
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t n = ::read(notify_, events, sizeof events);
+      if (n <= 0) return;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        if (e->mask & IN_Q_OVERFLOW) {
+          restart();
+          return;
+        }
+        const auto [first, last] = watched_.equal_range(e->wd);
+        for (auto it = first; it != last; ++it) folders_.erase(it->second);
+        if (e->mask & IN_IGNORED) watched_.erase(first, last);
+      }
+    }
+  }
+
+  // The listing of a folder (an absolute path), read on first use. The caller holds the lock;
+  // the reference holds until the next call.
+  const listing& listing_of(const std::string& folder) {
+    if (const auto it = folders_.find(folder); it != folders_.end()) return it->second;
+    if (folders_.size() >= max_listed_folders) restart();
+    // Watched before it is read, so that a change while it is read is reported.
+    const int watch =
+        notify_ < 0 ? -1 : ::inotify_add_watch(notify_, folder.c_str(), watched_changes);
+    if (watch < 0) {
+      unwatched_ = read_folder(folder);
+      return unwatched_;
+    }
+    const auto [first, last] = watched_.equal_range(watch);
+    if (std::none_of(first, last, [&](const auto& w) { return w.second == folder; })) {
+      watched_.emplace(watch, folder);
+    }
+    return folders_[folder] = read_folder(folder);
+  }
+
+  std::mutex lock;
+
+ private:
+  void restart() {
+    if (notify_ >= 0) ::close(notify_);
+    notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    folders_.clear();
+    watched_.clear();
+  }
+
+  std::unordered_map<std::string, listing> folders_;
+  std::unordered_multimap<int, std::string> watched_;  // by watch: one folder, maybe by aliases
+  listing unwatched_;
+  int notify_ = -1;
+};
+
+// Never destroyed: files are still opened by the destructors of other global objects at exit.
+listing_cache& cache() {
+  static listing_cache* const kept = new listing_cache;
+  return *kept;
+}
+
 // The entry of the folder whose name equals `name` exactly, else the first equal to it without
 // regard to case; null when there is none. The caller holds the lock.
 const listed_entry* match_entry(const std::string& folder, std::string_view name) {
-  const listing& l = listing_of(folder);
+  const listing& l = cache().listing_of(folder);
   const std::string key = folded(name);
   auto it =
       std::lower_bound(l.begin(), l.end(), key,
@@ -144,6 +204,7 @@ resolved resolve(std::string_view path, const std::string& working) {
 resolved resolve(std::string_view path) {
   const std::string working = working_folder();
   std::lock_guard<std::mutex> guard(cache().lock);
+  cache().drain();
   return resolve(path, working);
 }
 
@@ -157,16 +218,8 @@ std::string native_path(std::string_view path) {
   return resolve(path).native;
 }
 
-void forget_folder_listings() {
-  std::lock_guard<std::mutex> guard(cache().lock);
-  cache().folders.clear();
-}
-
 std::FILE* open_file(std::string_view path, const char* mode) {
-  std::FILE* f = std::fopen(native_path(path).c_str(), mode);
-  const std::string_view m(mode);
-  if (m.find_first_of("wa+") != std::string_view::npos) forget_folder_listings();
-  return f;
+  return std::fopen(native_path(path).c_str(), mode);
 }
 
 bool path_exists(std::string_view path) {
@@ -187,6 +240,7 @@ bool find_existing(std::span<const std::string> paths, entry_kind kind, std::siz
                    std::string& native) {
   const std::string working = working_folder();
   std::lock_guard<std::mutex> guard(cache().lock);
+  cache().drain();
   for (std::size_t i = 0; i < paths.size(); ++i) {
     resolved r = resolve(paths[i], working);
     if (r.exists && !r.relative_parts && has_kind(r.directory, kind)) {
@@ -229,10 +283,11 @@ std::vector<std::string> find_entries(std::string_view pattern, entry_kind kind)
   const std::string working = working_folder();
   std::vector<std::string> names;
   std::lock_guard<std::mutex> guard(cache().lock);
+  cache().drain();
   const std::string native = folder.empty() ? std::string() : resolve(folder, working).native;
   const std::string absolute =
       !native.empty() && native[0] == '/' ? native : working + (native.empty() ? "" : "/" + native);
-  for (const listed_entry& e : listing_of(absolute)) {
+  for (const listed_entry& e : cache().listing_of(absolute)) {
     if (has_kind(e.directory, kind) && wildcard_match(mask, e.name)) names.push_back(e.name);
   }
   std::sort(names.begin(), names.end());

@@ -1,8 +1,8 @@
 // The file system as the program sees it: Windows-style relative paths ("scenery\\x\\y.txt")
 // resolved against the working folder, each component matched without regard to case, since
 // content made on Windows has names in mixed case. Lookups answer from a listing of each folder,
-// read the first time the folder is looked into and kept until the program writes a file; what
-// other programs change meanwhile is seen after the program's next write. Safe from any thread.
+// read the first time the folder is looked into and kept until the file system reports a change
+// in it, whoever made it. Safe from any thread.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +19,8 @@ namespace platform::os {
 // only in case). Components that do not exist stay as given.
 std::string native_path(std::string_view path);
 
-// Opens a program path with the modes of fopen; a mode that can write drops the listings.
+// Opens a program path with the modes of fopen.
 std::FILE* open_file(std::string_view path, const char* mode);
-// The program made, changed or removed files or folders other than through open_file: the
-// folders are read again at their next lookup.
-void forget_folder_listings();
 
 bool path_exists(std::string_view path);
 bool is_directory(std::string_view path);

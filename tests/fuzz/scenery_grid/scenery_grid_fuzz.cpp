@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/os/files.h"
 #include "platform/os/replace_file.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
@@ -19,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool folder = [] {
     std::error_code error;
     std::filesystem::create_directories("scenery/f", error);
-    os::forget_folder_listings();
     return !error;
   }();
   const std::size_t header = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);

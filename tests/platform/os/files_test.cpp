@@ -23,7 +23,6 @@ class MixedCaseTree : public ::testing::Test {
     std::ofstream(root / "music" / "c.wav") << "x";
     previous = fs::current_path();
     fs::current_path(root);
-    forget_folder_listings();  // the tree was made again behind the program's back
   }
   void TearDown() override {
     fs::current_path(previous);
@@ -63,21 +62,26 @@ TEST_F(MixedCaseTree, FindEntriesMatchesTheWildcardWithoutRegardToCase) {
   EXPECT_TRUE(find_entries("missing\\*").empty());
 }
 
-// Lookups answer from kept listings: a file the program writes is found at once; one another
-// program writes is found once the program has written something (or dropped the listings).
-TEST_F(MixedCaseTree, ListingsFollowTheProgramsWrites) {
+// Lookups answer from kept listings, which follow every change to their folders: a file the
+// program writes, one written behind its back, one removed, a folder removed and made again.
+TEST_F(MixedCaseTree, ListingsFollowEveryChangeToTheirFolders) {
   EXPECT_EQ(native_path("music\\NEW.mp3"), "music/NEW.mp3");
   std::FILE* f = open_file("music\\New.MP3", "wb");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   EXPECT_EQ(native_path("music\\new.mp3"), "music/New.MP3");
-  EXPECT_TRUE(path_exists("MUSIC\\new.mp3"));
 
   std::ofstream(root / "music" / "Other.MP3") << "x";
-  EXPECT_FALSE(path_exists("music\\other.mp3"));
-  forget_folder_listings();
   EXPECT_EQ(native_path("music\\other.mp3"), "music/Other.MP3");
-  EXPECT_EQ(find_entries("music\\o*"), (std::vector<std::string>{"Other.MP3"}));
+  fs::remove(root / "music" / "Other.MP3");
+  EXPECT_FALSE(path_exists("music\\other.mp3"));
+  EXPECT_EQ(find_entries("music\\o*"), std::vector<std::string>{});
+
+  fs::remove_all(root / "music");
+  EXPECT_FALSE(is_directory("music"));
+  fs::create_directories(root / "MUSIC");
+  std::ofstream(root / "MUSIC" / "Intro.mp3") << "x";
+  EXPECT_EQ(native_path("music\\intro.mp3"), "MUSIC/Intro.mp3");
 }
 
 TEST_F(MixedCaseTree, FindExistingAnswersTheFirstPathOfTheKind) {
@@ -109,8 +113,8 @@ TEST(Wildcard, MatchesStarsAndQuestionMarks) {
     bool match;
   };
   const match_case cases[] = {
-      {"*.mp3", "a.mp3", true},  {"*.mp3", "a.mp3x", false}, {"a*b*c", "axxbyyc", true},
-      {"a*b*c", "axxbyy", false}, {"?", "", false},          {"*", "", true},
+      {"*.mp3", "a.mp3", true},      {"*.mp3", "a.mp3x", false}, {"a*b*c", "axxbyyc", true},
+      {"a*b*c", "axxbyy", false},    {"?", "", false},           {"*", "", true},
       {"i?tro*", "INTRO.mp3", true}, {"**a", "ba", true},
   };
   for (const match_case& c : cases) {

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/os/files.h"
 #include "platform/os/replace_file.h"
 
 namespace {
@@ -40,7 +39,6 @@ class scratch_folder {
   void write(const std::string& name, const std::string& content) const {
     fs::create_directories((path_ / name).parent_path());
     std::ofstream(path_ / name, std::ios::binary) << content;
-    platform::os::forget_folder_listings();  // written behind the program's back
   }
 
  private:
