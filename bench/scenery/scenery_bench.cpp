@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "platform/gfx/device.h"
 #include "platform/math/types.h"
-#include "platform/os/messages.h"
 #include "platform/os/random.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "support/headless_device.h"
 
 namespace {
 
@@ -49,26 +48,14 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace {
 
 namespace fs = std::filesystem;
-namespace gfx = platform::gfx;
 namespace os = platform::os;
 
 // The device on a hidden window, in the world folder, for the whole program.
 bool open_world() {
   static const bool ready = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::error_code error;
     fs::current_path(KS_WORLD_DIR, error);
-    if (error || !os::init_windows()) return false;
-    os::window_desc d;
-    d.title = "scenery bench";
-    d.width = 320;
-    d.height = 240;
-    d.hidden_frame = true;
-    os::window* w = os::create_window(d);
-    gfx::present_parameters params;
-    params.device_window = w;
-    if (!w || gfx::device::create(0, gfx::device_type::software, w, params, app.device) != os::s_ok)
-      return false;
+    if (error || !test_support::open_headless_device(320, 240, "scenery bench")) return false;
     app.read_caps();
     app.use_bump = 1;
     world.land.init();

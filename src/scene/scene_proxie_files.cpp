@@ -16,6 +16,7 @@
 #include "platform/os/files.h"
 #include "platform/os/library.h"
 #include "platform/os/paths.h"
+#include "platform/os/text.h"
 #include "scene/scene_proxie.h"
 
 namespace {
@@ -25,12 +26,6 @@ namespace os = platform::os;
 
 void lower_case(std::string& text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool folded_less(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 // The first candidate (program paths) that names a file: out becomes its folder part as given
@@ -58,7 +53,7 @@ struct search_folder {
   const char* suffix;
 };
 constexpr search_folder search_order[] = {
-    {true, "", ""},          {false, "common\\", ""}, {false, "graphics\\", ""},
+    {true, "", ""},          {false, "common\\", ""},  {false, "graphics\\", ""},
     {true, "", "x"},         {false, "common\\", "x"}, {false, "graphics\\", "x"},
     {false, "sounds\\", ""},
 };
@@ -112,14 +107,14 @@ bool scene_proxie::find_file_matching(std::string& out, const char* pattern) con
       if (f.scenery && !scenery) continue;
       const std::string folder =
           f.scenery ? std::string("scenery\\") + scenery_name + "\\" : std::string(f.folder);
-      std::vector<std::string> names =
+      const std::vector<std::string> names =
           os::find_entries(folder + pattern + f.suffix, os::entry_kind::files);
       if (names.empty()) continue;
       // The first name as a case-blind folder listing orders them.
-      std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return folded_less(a, b);
-      });
-      out = folder + names.front();
+      out = folder + *std::min_element(names.begin(), names.end(),
+                                       [](const std::string& a, const std::string& b) {
+                                         return os::less_no_case(a, b);
+                                       });
       return true;
     }
   } catch (const std::bad_alloc&) {

@@ -2,7 +2,6 @@
 // their headers give, and the automatic switch to the smallest catalogued scenery holding the
 // camera as it moves.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/os/files.h"
+#include "platform/os/text.h"
 #include "scene/scene_proxie.h"
 #include "scenery/land.h"
 #include "scenery/scenery_text.h"
@@ -27,17 +27,12 @@ namespace os = platform::os;
 constexpr std::size_t header_line_chars = 119;
 constexpr int header_lines = 7;
 
-bool folded_less(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) <
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 // The names matching the pattern, in the order of a case-blind folder listing.
 std::vector<std::string> listed(const std::string& pattern, os::entry_kind kind) {
   std::vector<std::string> names = os::find_entries(pattern, kind);
-  std::stable_sort(names.begin(), names.end(), folded_less);
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return os::less_no_case(a, b);
+  });
   return names;
 }
 

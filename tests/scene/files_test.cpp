@@ -33,6 +33,28 @@ class DataFiles : public ::testing::Test {
   std::unique_ptr<scene_proxie> p = std::make_unique<scene_proxie>();
 };
 
+// A pattern of the program's own: the first match, without regard to case, in the first of the
+// folders holding one; folders are not matches.
+TEST_F(DataFiles, PatternsTakeTheFirstMatchOfTheFirstFolderHoldingOne) {
+  folder.write("scenery/Lake/B.hdr", "x");
+  folder.write("scenery/Lake/a.hdr", "x");
+  const struct pattern_case {
+    const char* pattern;
+    const char* out;  // empty: none
+  } cases[] = {
+      {"*.hdr", "scenery\\Lake\\a.hdr"},
+      {"*.x", "scenery\\Lake\\Pier.x"},
+      {"r*.x", "graphics\\rocks.x"},
+      {"*.wav", "graphics\\engine.wav"},
+      {"*.bin", ""},
+  };
+  for (const pattern_case& c : cases) {
+    std::string out = "before";
+    EXPECT_EQ(p->find_file_matching(out, c.pattern), c.out[0] != '\0') << c.pattern;
+    EXPECT_EQ(out, c.out) << c.pattern;
+  }
+}
+
 TEST_F(DataFiles, SearchesTheFoldersInOrder) {
   struct search_case {
     const char* name;

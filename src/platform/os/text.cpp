@@ -52,6 +52,12 @@ bool equal_no_case(std::string_view a, std::string_view b) {
          });
 }
 
+bool less_no_case(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
+}
+
 char32_t cp1252_code_point(unsigned char byte) {
   return byte >= 0x80 && byte <= 0x9F ? high_block[byte - 0x80] : byte;
 }
@@ -102,7 +108,8 @@ std::size_t cp1252_to_utf8(std::string_view text, std::span<char> out) {
   std::size_t written = 0;
   char encoded[3];
   for (const char byte : text) {
-    const std::size_t length = encode_utf8(cp1252_code_point(static_cast<unsigned char>(byte)), encoded);
+    const std::size_t length =
+        encode_utf8(cp1252_code_point(static_cast<unsigned char>(byte)), encoded);
     if (out.size() - written < length) break;
     std::copy(encoded, encoded + length, out.data() + written);
     written += length;

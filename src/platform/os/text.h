@@ -10,6 +10,9 @@ namespace platform::os {
 
 // Whether two texts are equal without regard to the case of ASCII letters.
 bool equal_no_case(std::string_view a, std::string_view b);
+// Whether a comes before b in an order that ignores the case of ASCII letters (as folder
+// listings made on Windows are ordered).
+bool less_no_case(std::string_view a, std::string_view b);
 
 // UTF-8 to Windows-1252; characters that 1252 cannot hold are dropped.
 std::string utf8_to_cp1252(std::string_view utf8);
