@@ -10,8 +10,7 @@ namespace {
 
 constexpr float degrees_per_radian = 57.29578f;
 
-// A height in metres as a sample: truncated, and kept within the samples' range (a coarse
-// grid's default depth of -3 spacings can lie below it).
+// A height in metres as a sample: truncated, and kept within the samples' range.
 std::int16_t to_sample(float metres) {
   if (!(metres > -32768.0f)) return -32768;
   if (metres > 32767.0f) return 32767;

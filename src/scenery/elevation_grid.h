@@ -36,16 +36,20 @@ float grid_spacing(const elevation_header& h);
 // Latitude in degrees of record `row` (0 the southern edge).
 float row_latitude(const elevation_header& h, std::int32_t row);
 
-// Stretches one record of `cols` samples about its centre column so that a column step covers
-// `spacing`-wide equal metres at `latitude` (degrees): output j takes the source position
-// c + (j - c) / cos(latitude), c = cols / 2, interpolated between its two samples and truncated
-// towards zero. Samples equal to `missing` count as 0. Positions outside the open interval
-// (0, cols - 1) take `default_depth` truncated, so the first and last columns always do.
+// Stretches one record of `cols` samples (equal steps of longitude) about its centre column so
+// that a column step covers as many metres as a row step at `latitude` (degrees): output j
+// takes the source position c + (j - c) / cos(latitude), c = cols / 2, interpolated between its
+// two samples and truncated towards zero. Samples equal to `missing` count as 0. Positions
+// outside the open interval (0, cols - 1) take `default_depth`, so the first and last columns
+// always do. Heights are kept within the samples' range (a coarse grid's default depth of -3
+// spacings can lie below it).
 void stretch_row(const std::int16_t* samples, std::int32_t cols, float latitude,
                  std::int32_t missing, float default_depth, std::int16_t* out);
 
 // Makes a sea floor of a grid without depths, in place: border samples below 1 become the
 // default depth D; interior ones below 1 become D / 10 beside land (left or right, else up or
-// down) and D elsewhere; then three smoothing passes soften the slopes under water.
+// down) and D elsewhere; then three passes, row by row in place, average every interior sample
+// that is not D / 10 and not on dry land (itself and its four neighbours at or above 0), which
+// softens the slopes under water and the coast.
 void apply_water_depth(std::int16_t* heights, std::int32_t rows, std::int32_t cols,
                        float default_depth);

@@ -256,8 +256,9 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   while (n < name.size()) {
     if (p < pattern.size() &&
-        (pattern[p] == '?' || std::tolower(static_cast<unsigned char>(pattern[p])) ==
-                                  std::tolower(static_cast<unsigned char>(name[n])))) {
+        (pattern[p] == '?' ||
+         std::tolower(static_cast<unsigned char>(pattern[p])) ==
+             std::tolower(static_cast<unsigned char>(name[n])))) {
       ++p, ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
       star = p++;

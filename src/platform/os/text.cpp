@@ -108,8 +108,7 @@ std::size_t cp1252_to_utf8(std::string_view text, std::span<char> out) {
   std::size_t written = 0;
   char encoded[3];
   for (const char byte : text) {
-    const std::size_t length =
-        encode_utf8(cp1252_code_point(static_cast<unsigned char>(byte)), encoded);
+    const std::size_t length = encode_utf8(cp1252_code_point(static_cast<unsigned char>(byte)), encoded);
     if (out.size() - written < length) break;
     std::copy(encoded, encoded + length, out.data() + written);
     written += length;
