@@ -601,7 +601,7 @@ TEST_F(pixel_test, indexed_draws_from_buffers_and_declarations) {
 TEST_F(pixel_test, programs_are_cached_by_state) {
   camera();
   draw_square(4.0f, 1.0f, 0xFFFFFFFF);
-  const std::size_t first = dev_->fixed_function_program_count();
+  const std::size_t first = dev_->program_count();
   dev_->set_render_state(gfx::rs::fog_enable, 1);
   draw_square(4.0f, 1.0f, 0xFFFFFFFF);
   dev_->set_render_state(gfx::rs::fog_enable, 0);
@@ -609,7 +609,7 @@ TEST_F(pixel_test, programs_are_cached_by_state) {
   // Uniform-only changes reuse the program.
   dev_->set_render_state(gfx::rs::fog_density, float_bits(0.5f));
   draw_square(4.0f, 1.0f, 0xFFFFFFFF);
-  EXPECT_EQ(dev_->fixed_function_program_count(), first + 1);
+  EXPECT_EQ(dev_->program_count(), first + 1);
 }
 
 }  // namespace
