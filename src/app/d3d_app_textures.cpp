@@ -20,7 +20,6 @@ namespace gfx = platform::gfx;
 namespace img = platform::image;
 using platform::os::failed;
 
-constexpr std::uint32_t black_key = 0xFF000000u;
 // Cache keys of the builders, beside the five load modes 0..4: a plain load of the same file
 // never returns a normal or bump map, nor the other way round.
 constexpr std::uint32_t normal_map_key = 5, bump_gradient_key = 6, bump_direct_key = 7;

@@ -413,6 +413,18 @@ void main() { o = v_diffuse; })";
     EXPECT_EQ(red(pixel(180, 120)) == 255, c.left_drawn) << "mask " << c.mask;
     EXPECT_EQ(red(pixel(200, 120)), 255);
   }
+  // A camera that cannot be inverted takes no clip plane into clip space: the planes are off
+  // for its draws, and the log says so once. (The shader's registers keep the real transform.)
+  EXPECT_TRUE(log_.empty());
+  dev_->set_vertex_shader(vs);
+  dev_->set_render_state(gfx::rs::clip_plane_enable, 1);
+  dev_->set_transform(gfx::transform::projection, math::matrix{});
+  for (int draw = 0; draw < 2; ++draw) {
+    clear(0xFF000000);
+    draw_square(4.0f, 2.0f, 0xFFFFFFFF);
+    EXPECT_EQ(red(pixel(180, 120)), 255);
+  }
+  EXPECT_EQ(log_.size(), 1u);
   dev_->set_render_state(gfx::rs::clip_plane_enable, 0);
   dev_->set_shader_program(nullptr);
   vs->release();
