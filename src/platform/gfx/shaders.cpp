@@ -117,24 +117,27 @@ hresult device::create_pixel_shader(const char* glsl, pixel_shader** out, std::s
   }
 }
 
-hresult device::set_vertex_shader(vertex_shader* v) {
-  state& s = *s_;
-  if (v && !is_live(s, v)) return os::err_invalidcall;
-  if (v == s.vshader && !s.program) return os::s_ok;
-  rebind(s.vshader, v);
+namespace {
+
+// Binds one stage in place of a pair.
+template <class stage_type>
+hresult set_stage(device::state& s, stage_type*& slot, stage_type* stage) {
+  if (stage && !is_live(s, stage)) return os::err_invalidcall;
+  if (stage == slot && !s.program) return os::s_ok;
+  rebind(slot, stage);
   release(s.program);
   s.key_dirty = true;
   return os::s_ok;
 }
 
+}  // namespace
+
+hresult device::set_vertex_shader(vertex_shader* v) {
+  return set_stage(*s_, s_->vshader, v);
+}
+
 hresult device::set_pixel_shader(pixel_shader* p) {
-  state& s = *s_;
-  if (p && !is_live(s, p)) return os::err_invalidcall;
-  if (p == s.pshader && !s.program) return os::s_ok;
-  rebind(s.pshader, p);
-  release(s.program);
-  s.key_dirty = true;
-  return os::s_ok;
+  return set_stage(*s_, s_->pshader, p);
 }
 
 // ---- Pairs -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,13 @@ inline math::matrix perspective(float near_z, float far_z) {
   m.m[2][3] = 1.0f;
   m.m[3][2] = -near_z * far_z / (far_z - near_z);
   return m;
+}
+
+// The bits of a float render state.
+inline std::uint32_t float_bits(float f) {
+  std::uint32_t u = 0;
+  std::memcpy(&u, &f, 4);
+  return u;
 }
 
 inline int red(gfx::argb c) {

@@ -10,12 +10,6 @@
 namespace gfx_test {
 namespace {
 
-std::uint32_t float_bits(float f) {
-  std::uint32_t u = 0;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 class pixel_test : public device_test {
  protected:
   // A camera at the origin looking along +z; objects sit at positive z.

@@ -1,19 +1,12 @@
 // Vertex and pixel shaders as separate stages beside the fixed ones: what each stage hands the
 // other, the alpha test and fog the device applies after them, how stages and pairs replace
 // one another, and the failures they report.
-#include <cstring>
 #include <functional>
 
 #include "gfx_fixture.h"
 
 namespace gfx_test {
 namespace {
-
-std::uint32_t float_bits(float f) {
-  std::uint32_t u = 0;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 
 // Positions through the transposed world x view x projection in c0..c3; the colour
 // (1, 0.5, 0); with `fog` also v_fog from c4.x and v_tc0 = (0.75, 0.5).
