@@ -92,7 +92,8 @@ struct bench_scene {
       gfx::locked_rect lr;
       textures[t]->lock_rect(0, lr, nullptr, 0);
       for (int y = 0; y < 64; ++y) {
-        auto* row = reinterpret_cast<gfx::argb*>(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch);
+        auto* row =
+            reinterpret_cast<gfx::argb*>(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch);
         for (int x = 0; x < 64; ++x) row[x] = ref::texel(t, x, y);
       }
       textures[t]->unlock_rect(0);
@@ -333,13 +334,31 @@ void lit_fogged_mesh_frame(benchmark::State& state) {
       [&](ref::raw_gl_scene* r) { ref::draw_meshes(r, draws); }, draws);
 }
 
-BENCHMARK(indexed_boxes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(indexed_boxes_through_a_vertex_shader)->Arg(10000)->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(quads_from_memory)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(lit_fogged_mesh_frame)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(indexed_boxes)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(indexed_boxes_through_a_vertex_shader)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(quads_from_memory)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(lit_fogged_mesh_frame)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

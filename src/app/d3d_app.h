@@ -145,8 +145,8 @@ class d3d_app {
   // on failure (logged). True when the pointer is set afterwards.
   bool create_render_to_surface(platform::gfx::render_to_surface** out, std::uint32_t width,
                                 std::uint32_t height, platform::gfx::format format);
-  bool create_render_target(platform::gfx::surface** out, std::uint32_t width,
-                            std::uint32_t height, platform::gfx::format format);
+  bool create_render_target(platform::gfx::surface** out, std::uint32_t width, std::uint32_t height,
+                            platform::gfx::format format);
   bool create_render_texture(platform::gfx::texture** out, std::uint32_t width,
                              std::uint32_t height, platform::gfx::format format);
   // The device draws into the main window and cannot outlive it: called when the window goes.

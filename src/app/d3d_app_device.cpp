@@ -7,7 +7,6 @@
 #include "app/d3d_app.h"
 #include "app/gui.h"
 
-#include "scene/scene_proxie.h"
 #include "platform/os/dialogs.h"
 #include "platform/os/messages.h"
 #include "scene/scene.h"

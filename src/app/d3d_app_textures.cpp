@@ -93,8 +93,8 @@ bool read_surface(gfx::surface* s, img::image& out) {
   const img::format f = image_format(d.fmt);
   std::string error;
   if (f == img::format::unknown ||
-      !img::create_image(out, img::format::a8r8g8b8, img::image_type::texture, d.width, d.height,
-                         1, 1, error)) {
+      !img::create_image(out, img::format::a8r8g8b8, img::image_type::texture, d.width, d.height, 1,
+                         1, error)) {
     return false;
   }
   auto* dst = reinterpret_cast<std::uint32_t*>(out.at(0, 0).bytes.data());
@@ -125,8 +125,8 @@ bool write_picture(gfx::surface* s, const char* path, image_file kind) {
   std::vector<std::uint8_t> bytes;
   std::string error;
   if (!platform::os::is_content_reference(path) || !read_surface(s, im)) return false;
-  const bool encoded =
-      kind == image_file::dds ? img::write_dds(im, bytes, error) : img::write_jpeg(im, 90, bytes, error);
+  const bool encoded = kind == image_file::dds ? img::write_dds(im, bytes, error)
+                                               : img::write_jpeg(im, 90, bytes, error);
   return encoded &&
          platform::os::replace_file(
              path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

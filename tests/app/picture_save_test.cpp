@@ -143,10 +143,10 @@ TEST_F(picture_save, refused_and_failed_saves_keep_the_old_file) {
     std::function<bool()> save;
     const char* path;
   } refusals[] = {
-      {"a path leaving the folder", [&] { return app.save_texture(target_, "..\\old.jpg", image_file::jpeg); },
-       "..\\old.jpg"},
-      {"an absolute path", [&] { return app.save_texture(target_, "/tmp/x.jpg", image_file::jpeg); },
-       "/tmp/x.jpg"},
+      {"a path leaving the folder",
+       [&] { return app.save_texture(target_, "..\\old.jpg", image_file::jpeg); }, "..\\old.jpg"},
+      {"an absolute path",
+       [&] { return app.save_texture(target_, "/tmp/x.jpg", image_file::jpeg); }, "/tmp/x.jpg"},
       {"signed offsets", [&] { return app.save_texture(bumps, "old.jpg", image_file::jpeg); },
        "old.jpg"},
       {"compressed texels", [&] { return app.save_texture(packed, "old.jpg", image_file::dds); },

@@ -476,7 +476,8 @@ hresult device::end_scene() {
 hresult device::clear(std::uint32_t count, const os::rect* rects, std::uint32_t flags, argb color,
                       float z, std::uint32_t stencil) {
   state& s = *s_;
-  if (!s.on_main_thread() || !framebuffer_for(s, s.render_target, s.depth_stencil)) return os::err_invalidcall;
+  if (!s.on_main_thread() || !framebuffer_for(s, s.render_target, s.depth_stencil))
+    return os::err_invalidcall;
   s.target_dirty = false;
   const bool has_depth = s.depth_stencil != nullptr;
   const bool has_stencil = has_depth && find_format(s.depth_stencil->desc_.fmt)->stencil;
@@ -590,7 +591,7 @@ surface* depth_for(device::state& s, surface* color, surface* depth) {
   if (it != s.own_depths.end()) return it->second;
   surface* own = nullptr;
   if (os::failed(s.self->create_depth_stencil_surface(c.width, c.height, depth->desc_.fmt,
-                                                  c.multisample, &own))) {
+                                                      c.multisample, &own))) {
     return depth;
   }
   s.own_depths.emplace(k, own);

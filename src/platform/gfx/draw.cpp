@@ -149,7 +149,8 @@ void init_stream_ring(device::state& s, stream_ring& r, GLenum target) {
   if (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage")) {
     const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
     glBufferStorage(target, stream_ring::capacity, nullptr, flags);
-    r.mapped = static_cast<std::uint8_t*>(glMapBufferRange(target, 0, stream_ring::capacity, flags));
+    r.mapped =
+        static_cast<std::uint8_t*>(glMapBufferRange(target, 0, stream_ring::capacity, flags));
   }
   if (!r.mapped) glBufferData(target, stream_ring::capacity, nullptr, GL_STREAM_DRAW);
   glBindBuffer(target, 0);
@@ -242,8 +243,8 @@ hresult device::draw_indexed_primitive_up(primitive p, std::uint32_t min_index,
   state& s = *s_;
   if (!s.on_main_thread()) return os::err_invalidcall;
   const std::uint32_t n = vertex_count(p, count);
-  if (!vertices || !indices || n == 0 || stride == 0 || vertex_count_in == 0 ||
-      !s.current_layout || (index_format != format::index16 && index_format != format::index32)) {
+  if (!vertices || !indices || n == 0 || stride == 0 || vertex_count_in == 0 || !s.current_layout ||
+      (index_format != format::index16 && index_format != format::index32)) {
     return os::err_invalidcall;
   }
   const std::uint32_t index_size = index_format == format::index32 ? 4 : 2;

@@ -341,7 +341,8 @@ std::string pixel_stage_source(const pixel_key& k) {
     s += "in vec4 v_tc" + num(i) + ";\n";
     if (kind) s += "uniform " + std::string(samplers[kind]) + " s" + num(i) + ";\n";
   }
-  s += "void " + std::string(stage_main) + "() {\n  vec4 cur = v_diffuse;\n  vec4 tmp = vec4(0.0);\n";
+  s += "void " + std::string(stage_main) +
+       "() {\n  vec4 cur = v_diffuse;\n  vec4 tmp = vec4(0.0);\n";
   const bool sprite = bits(g, key::point_sprite, 1);
   for (int i = 0; i < stages; ++i) {
     const std::uint64_t st = k.stages[i];
@@ -411,8 +412,8 @@ std::string pixel_epilogue_source(std::uint32_t e) {
   if (const std::uint64_t table = bits(e, epilogue::fog_table, 2)) {
     const char* distance =
         bits(e, epilogue::affine, 1) ? "gl_FragCoord.z" : "(1.0 / gl_FragCoord.w)";
-    s += "  o_color.rgb = mix(u_fog_color.rgb, o_color.rgb, clamp(" +
-         fog_factor(table, distance) + ", 0.0, 1.0));\n";
+    s += "  o_color.rgb = mix(u_fog_color.rgb, o_color.rgb, clamp(" + fog_factor(table, distance) +
+         ", 0.0, 1.0));\n";
   } else if (vertex_fog) {
     s += "  o_color.rgb = mix(u_fog_color.rgb, o_color.rgb, clamp(v_fog, 0.0, 1.0));\n";
   }
@@ -421,7 +422,8 @@ std::string pixel_epilogue_source(std::uint32_t e) {
 }
 
 std::string vertex_epilogue_source(bool with_defaults) {
-  std::string s = "#version 330 core\nout float gl_ClipDistance[6];\nuniform vec4 u_clip_space[6];\n";
+  std::string s =
+      "#version 330 core\nout float gl_ClipDistance[6];\nuniform vec4 u_clip_space[6];\n";
   if (with_defaults) {
     s += "out vec4 v_diffuse;\nout vec4 v_specular;\nout float v_fog;\n";
     for (int i = 0; i < max_texture_stages; ++i) s += "out vec4 v_tc" + num(i) + ";\n";

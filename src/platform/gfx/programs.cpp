@@ -180,7 +180,8 @@ GLuint pixel_epilogue(device::state& s, std::uint32_t bits_in) {
   auto it = s.pixel_epilogues.find(bits_in);
   if (it != s.pixel_epilogues.end()) return it->second;
   std::string log;
-  const GLuint gl = compile_shader(GL_FRAGMENT_SHADER, pixel_epilogue_source(bits_in).c_str(), &log);
+  const GLuint gl =
+      compile_shader(GL_FRAGMENT_SHADER, pixel_epilogue_source(bits_in).c_str(), &log);
   if (!gl) report(s, "Failed to compile a pixel epilogue: " + one_line(log));
   s.pixel_epilogues.emplace(bits_in, gl);
   return gl;
@@ -233,11 +234,11 @@ linked_program* find_program(device::state& s) {
   linked_program p;
   if (vertex_objects[0] && pixel_objects[0] && pixel_objects[1]) {
     std::string log;
-    p.gl = vertex_objects[1] ? link_shaders({vertex_objects[0], vertex_objects[1], pixel_objects[0],
-                                             pixel_objects[1]},
-                                            &log)
-                             : link_shaders({vertex_objects[0], pixel_objects[0], pixel_objects[1]},
-                                            &log);
+    p.gl =
+        vertex_objects[1]
+            ? link_shaders(
+                  {vertex_objects[0], vertex_objects[1], pixel_objects[0], pixel_objects[1]}, &log)
+            : link_shaders({vertex_objects[0], pixel_objects[0], pixel_objects[1]}, &log);
     if (p.gl) {
       describe_program(p);
       s.bound_program = p.gl;
@@ -550,8 +551,8 @@ void describe_program(linked_program& p) {
   use(g_camera, {p.view, p.projection, p.normal_matrix});
   use(g_lights, {p.light_position, p.light_direction, p.light_diffuse, p.light_specular,
                  p.light_ambient, p.light_attenuation, p.light_spot});
-  use(g_material, {p.material_diffuse, p.material_ambient, p.material_specular,
-                   p.material_emissive, p.material_power, p.global_ambient});
+  use(g_material, {p.material_diffuse, p.material_ambient, p.material_specular, p.material_emissive,
+                   p.material_power, p.global_ambient});
   use(g_fog, {p.fog_color, p.fog_params, p.fog_enable});
   use(g_misc, {p.texture_factor, p.alpha_ref, p.viewport, p.point, p.point_scale});
   use(g_texture_matrices, {p.texture_matrix});
@@ -568,8 +569,10 @@ void describe_program(linked_program& p) {
 }
 
 bool init_programs(device::state& s) {
-  s.vertex_epilogue = compile_shader(GL_VERTEX_SHADER, vertex_epilogue_source(true).c_str(), nullptr);
-  s.pair_epilogue = compile_shader(GL_VERTEX_SHADER, vertex_epilogue_source(false).c_str(), nullptr);
+  s.vertex_epilogue =
+      compile_shader(GL_VERTEX_SHADER, vertex_epilogue_source(true).c_str(), nullptr);
+  s.pair_epilogue =
+      compile_shader(GL_VERTEX_SHADER, vertex_epilogue_source(false).c_str(), nullptr);
   // Loader contexts attach them too.
   glFlush();
   return s.vertex_epilogue && s.pair_epilogue;

@@ -1,7 +1,7 @@
 // The device's resources: textures (2D, cube, volume), surfaces, vertex and index buffers,
-// vertex declarations, vertex and pixel shaders, shader programs and render-to-surface objects. Each is reference
-// counted; `release` frees it with the last reference. Lockable data keeps a CPU copy that a
-// lock hands out and an unlock uploads.
+// vertex declarations, vertex and pixel shaders, shader programs and render-to-surface
+// objects. Each is reference counted; `release` frees it with the last reference. Lockable
+// data keeps a CPU copy that a lock hands out and an unlock uploads.
 #pragma once
 
 #include <atomic>
@@ -266,8 +266,8 @@ class shader_stage : public resource {
 
  public:
   // The device's own data, shared by its files; not for the program.
-  std::uint32_t gl_ = 0;          // the compiled shader object
-  std::uint32_t serial_ = 0;      // identifies the stage in the linked-program cache
+  std::uint32_t gl_ = 0;               // the compiled shader object
+  std::uint32_t serial_ = 0;           // identifies the stage in the linked-program cache
   std::atomic<void*> fence_{nullptr};  // set when a loader thread compiled it
   std::string log_;
 };

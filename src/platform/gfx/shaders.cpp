@@ -163,7 +163,8 @@ hresult device::create_shader_program(const char* vertex_glsl, const char* fragm
   try {
     std::string messages;
     // The vertex stage's main is wrapped by the epilogue that writes the clip distances.
-    const GLuint vs = compile_shader(GL_VERTEX_SHADER, renamed_main(vertex_glsl).c_str(), &messages);
+    const GLuint vs =
+        compile_shader(GL_VERTEX_SHADER, renamed_main(vertex_glsl).c_str(), &messages);
     const GLuint fs = compile_shader(GL_FRAGMENT_SHADER, fragment_glsl, &messages);
     GLuint p = 0;
     if (vs && fs) p = link_shaders({vs, s.pair_epilogue, fs}, &messages);

@@ -249,8 +249,8 @@ hresult device::set_transform(transform t, const math::matrix& m) {
     s.bump(g_camera);
     s.bump(g_clip_space);
     // Table fog measures the 0..1 depth under an affine projection, the eye depth otherwise.
-    const bool affine = m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f &&
-                        m.m[3][3] == 1.0f;
+    const bool affine =
+        m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
     if (affine != s.affine_projection) {
       s.affine_projection = affine;
       s.key_dirty = true;

@@ -146,7 +146,7 @@ TEST_F(pixel_test, fog_at_known_distances) {
     const char* name;
     std::uint32_t table_mode, vertex_mode;
     float depth, density, start, end;
-    float factor;  // the share of the object's colour
+    float factor;          // the share of the object's colour
     bool scaling = false;  // the map passes' projection: a scaling by (0.01, 0.01, 0.0001)
   };
   const fog_case cases[] = {
@@ -391,7 +391,7 @@ void main() { o = v_diffuse; })";
     const char* stage;
     std::uint32_t mask;
     bool left_drawn;
-  } cases[] = {{"fixed", 0, true},         {"fixed", 1, false}, {"vertex shader", 0, true},
+  } cases[] = {{"fixed", 0, true},          {"fixed", 1, false}, {"vertex shader", 0, true},
                {"vertex shader", 1, false}, {"pair", 0, true},   {"pair", 1, false}};
   for (const clip_case& c : cases) {
     SCOPED_TRACE(c.stage);

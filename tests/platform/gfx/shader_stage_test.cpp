@@ -79,8 +79,10 @@ class shader_stage_test : public device_test {
   // A square at eye depth z covering the middle of the view.
   os::hresult draw_square(float z) {
     const float s = z;
-    const color_vertex q[4] = {
-        {-s, s, z, 0xFFFFFFFF}, {s, s, z, 0xFFFFFFFF}, {-s, -s, z, 0xFFFFFFFF}, {s, -s, z, 0xFFFFFFFF}};
+    const color_vertex q[4] = {{-s, s, z, 0xFFFFFFFF},
+                               {s, s, z, 0xFFFFFFFF},
+                               {-s, -s, z, 0xFFFFFFFF},
+                               {s, -s, z, 0xFFFFFFFF}};
     dev_->set_fvf(color_fvf);
     return dev_->draw_primitive_up(gfx::primitive::triangle_strip, 2, q, sizeof(color_vertex));
   }
@@ -101,7 +103,8 @@ TEST_F(shader_stage_test, each_stage_with_the_other_fixed_or_programmed) {
   gfx::pixel_shader* constant = make_pixel(constant_pixel_shader);
   gfx::pixel_shader* sampling = make_pixel(texture_pixel_shader);
   // Left half black, right half white: v_tc0 = (0.75, 0.5) reads white.
-  gfx::texture* halves = make_texture(2, 1, [](int x, int) { return x ? 0xFFFFFFFFu : 0xFF000000u; });
+  gfx::texture* halves =
+      make_texture(2, 1, [](int x, int) { return x ? 0xFFFFFFFFu : 0xFF000000u; });
   gfx::texture* quarters = make_texture(2, 2, [](int x, int y) {
     static constexpr gfx::argb c[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
     return c[y * 2 + x];
@@ -114,33 +117,113 @@ TEST_F(shader_stage_test, each_stage_with_the_other_fixed_or_programmed) {
     gfx::vertex_shader* vertex;  // null: the fixed stage, drawing a screen rectangle
     gfx::pixel_shader* pixel;
     gfx::texture* texture;
-    float v_fog;         // c4.x
-    float pc0[4];        // the constant pixel shader's colour
-    bool fog;            // with blue fog, 0.1 density
+    float v_fog;   // c4.x
+    float pc0[4];  // the constant pixel shader's colour
+    bool fog;      // with blue fog, 0.1 density
     std::uint32_t table, vertex_mode;
-    bool alpha_test;     // reference 1, greater or equal
+    bool alpha_test;  // reference 1, greater or equal
     std::vector<probe> expect;
   };
   const stage_case cases[] = {
-      {"vertex shader alone, vertex fog 0.5", fogging, nullptr, nullptr, 0.5f, {}, true, 0,
-       fog_exp, false, {{160, 120, 128, 64, 128}}},
-      {"the same modulating a texture read at v_tc0", fogging, nullptr, halves, 0.5f, {}, true, 0,
-       fog_exp, false, {{160, 120, 128, 64, 128}}},
-      {"both shaders, v_fog 0.25 into black fog", fogging, constant, nullptr, 0.25f,
-       {0.8f, 0.4f, 1.0f, 1.0f}, true, 0, fog_exp, false, {{160, 120, 51, 26, 64}}},
-      {"fog off gives the shader's colour", fogging, constant, nullptr, 0.25f,
-       {0.8f, 0.4f, 1.0f, 1.0f}, false, 0, fog_exp, false, {{160, 120, 204, 102, 255}}},
-      {"pixel shader behind screen vertices reads its texel in place", nullptr, sampling, quarters,
-       1.0f, {}, false, 0, 0, false,
+      {"vertex shader alone, vertex fog 0.5",
+       fogging,
+       nullptr,
+       nullptr,
+       0.5f,
+       {},
+       true,
+       0,
+       fog_exp,
+       false,
+       {{160, 120, 128, 64, 128}}},
+      {"the same modulating a texture read at v_tc0",
+       fogging,
+       nullptr,
+       halves,
+       0.5f,
+       {},
+       true,
+       0,
+       fog_exp,
+       false,
+       {{160, 120, 128, 64, 128}}},
+      {"both shaders, v_fog 0.25 into black fog",
+       fogging,
+       constant,
+       nullptr,
+       0.25f,
+       {0.8f, 0.4f, 1.0f, 1.0f},
+       true,
+       0,
+       fog_exp,
+       false,
+       {{160, 120, 51, 26, 64}}},
+      {"fog off gives the shader's colour",
+       fogging,
+       constant,
+       nullptr,
+       0.25f,
+       {0.8f, 0.4f, 1.0f, 1.0f},
+       false,
+       0,
+       fog_exp,
+       false,
+       {{160, 120, 204, 102, 255}}},
+      {"pixel shader behind screen vertices reads its texel in place",
+       nullptr,
+       sampling,
+       quarters,
+       1.0f,
+       {},
+       false,
+       0,
+       0,
+       false,
        {{16, 16, 255, 0, 0}, {48, 16, 0, 255, 0}, {16, 48, 0, 0, 255}, {48, 48, 255, 255, 255}}},
-      {"alpha 0 fails the alpha test", nullptr, constant, nullptr, 1.0f, {1.0f, 0.0f, 0.0f, 0.0f},
-       false, 0, 0, true, {{32, 32, 0, 0, 0}}},
-      {"alpha 1/255 passes it", nullptr, constant, nullptr, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f / 255},
-       false, 0, 0, true, {{32, 32, 255, 0, 0}}},
-      {"a vertex shader without v_fog is clear of vertex fog", plain, nullptr, nullptr, 0.0f, {},
-       true, 0, fog_exp, false, {{160, 120, 255, 128, 0}}},
-      {"table fog at eye depth 10 behind a vertex shader", plain, nullptr, nullptr, 0.0f, {}, true,
-       fog_exp, 0, false, {{160, 120, 94, 47, 161}}},
+      {"alpha 0 fails the alpha test",
+       nullptr,
+       constant,
+       nullptr,
+       1.0f,
+       {1.0f, 0.0f, 0.0f, 0.0f},
+       false,
+       0,
+       0,
+       true,
+       {{32, 32, 0, 0, 0}}},
+      {"alpha 1/255 passes it",
+       nullptr,
+       constant,
+       nullptr,
+       1.0f,
+       {1.0f, 0.0f, 0.0f, 1.0f / 255},
+       false,
+       0,
+       0,
+       true,
+       {{32, 32, 255, 0, 0}}},
+      {"a vertex shader without v_fog is clear of vertex fog",
+       plain,
+       nullptr,
+       nullptr,
+       0.0f,
+       {},
+       true,
+       0,
+       fog_exp,
+       false,
+       {{160, 120, 255, 128, 0}}},
+      {"table fog at eye depth 10 behind a vertex shader",
+       plain,
+       nullptr,
+       nullptr,
+       0.0f,
+       {},
+       true,
+       fog_exp,
+       0,
+       false,
+       {{160, 120, 94, 47, 161}}},
   };
   for (const stage_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,7 +253,7 @@ TEST_F(shader_stage_test, each_stage_with_the_other_fixed_or_programmed) {
   dev_->set_shader_program(nullptr);
   dev_->set_texture(0, nullptr);
   for (gfx::resource* r : std::initializer_list<gfx::resource*>{fogging, plain, constant, sampling,
-                                                                  halves, quarters}) {
+                                                                halves, quarters}) {
     r->release();
   }
 }

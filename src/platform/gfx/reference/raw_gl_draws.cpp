@@ -25,8 +25,8 @@ mesh box_mesh() {
       p[(axis + 2) % 3] = corner & 2 ? 0.5f : -0.5f;
       float n[3] = {};
       n[axis] = sign;
-      m.vertices.push_back({p[0], p[1], p[2], n[0], n[1], n[2], corner & 1 ? 1.0f : 0.0f,
-                            corner & 2 ? 1.0f : 0.0f});
+      m.vertices.push_back(
+          {p[0], p[1], p[2], n[0], n[1], n[2], corner & 1 ? 1.0f : 0.0f, corner & 2 ? 1.0f : 0.0f});
     }
     for (int i : {0, 1, 2, 2, 1, 3}) m.indices.push_back(static_cast<std::uint16_t>(base + i));
   }
@@ -42,17 +42,17 @@ mesh sphere_mesh() {
       const float theta = 2.0f * 3.14159265f * static_cast<float>(g) / segments;
       const float x = std::sin(phi) * std::cos(theta), y = std::cos(phi),
                   z = std::sin(phi) * std::sin(theta);
-      m.vertices.push_back({0.5f * x, 0.5f * y, 0.5f * z, x, y, z,
-                            static_cast<float>(g) / segments, static_cast<float>(r) / rings});
+      m.vertices.push_back({0.5f * x, 0.5f * y, 0.5f * z, x, y, z, static_cast<float>(g) / segments,
+                            static_cast<float>(r) / rings});
     }
   }
   for (int r = 0; r < rings; ++r) {
     for (int g = 0; g < segments; ++g) {
       const auto a = static_cast<std::uint16_t>(r * (segments + 1) + g);
       const auto b = static_cast<std::uint16_t>(a + segments + 1);
-      for (std::uint16_t i : {a, static_cast<std::uint16_t>(a + 1), b,
-                              static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(b + 1),
-                              b}) {
+      for (std::uint16_t i :
+           {a, static_cast<std::uint16_t>(a + 1), b, static_cast<std::uint16_t>(a + 1),
+            static_cast<std::uint16_t>(b + 1), b}) {
         m.indices.push_back(i);
       }
     }
@@ -78,9 +78,10 @@ void world_of(int i, float out[16]) {
 }
 
 void material_color(int m, float out[4]) {
-  const float colors[material_count][4] = {
-      {1.0f, 1.0f, 1.0f, 0.8f}, {1.0f, 0.6f, 0.4f, 0.8f}, {0.5f, 1.0f, 0.5f, 0.8f},
-      {0.6f, 0.7f, 1.0f, 0.8f}};
+  const float colors[material_count][4] = {{1.0f, 1.0f, 1.0f, 0.8f},
+                                           {1.0f, 0.6f, 0.4f, 0.8f},
+                                           {0.5f, 1.0f, 0.5f, 0.8f},
+                                           {0.6f, 0.7f, 1.0f, 0.8f}};
   std::memcpy(out, colors[m % material_count], 4 * sizeof(float));
 }
 
