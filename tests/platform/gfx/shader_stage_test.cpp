@@ -249,7 +249,19 @@ TEST_F(shader_stage_test, each_stage_with_the_other_fixed_or_programmed) {
     }
   }
   EXPECT_TRUE(log_.empty());
+  // A pixel shader behind the fixed vertex stage reads stage 0's coordinates even while that
+  // stage's colour operation is off.
   dev_->set_render_state(gfx::rs::alpha_test_enable, 0);
+  set_fog(false, 0, 0, 0, 0.0f);
+  dev_->set_texture_stage_state(0, gfx::tss::color_op, top_disable);
+  dev_->set_vertex_shader(nullptr);
+  dev_->set_pixel_shader(sampling);
+  dev_->set_texture(0, quarters);
+  clear(0xFF000000);
+  draw_rect(0, 0, 64, 64, 0xFFFFFFFF);
+  EXPECT_TRUE(near_color(pixel(16, 16), 255, 0, 0, 0));
+  EXPECT_TRUE(near_color(pixel(48, 48), 255, 255, 255, 0));
+  dev_->set_texture_stage_state(0, gfx::tss::color_op, top_modulate);
   dev_->set_shader_program(nullptr);
   dev_->set_texture(0, nullptr);
   for (gfx::resource* r : std::initializer_list<gfx::resource*>{fogging, plain, constant, sampling,
