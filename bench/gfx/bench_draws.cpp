@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/gfx/device.h"
@@ -261,7 +263,48 @@ struct bench_scene {
   }
 };
 
-// Runs the device's frame and the raw frame in turn each iteration and reports both.
+// One thread that keeps the raw context current and runs what it is handed, so that neither
+// side pays for a context made current anew.
+class raw_thread {
+ public:
+  explicit raw_thread(gfx::loader_context* context)
+      : worker_([this, context] {
+          const bool current = context->make_current();
+          std::unique_lock<std::mutex> lock(mutex_);
+          for (;;) {
+            wake_.wait(lock, [this] { return job_ || quit_; });
+            if (quit_) break;
+            if (current) job_();
+            job_ = nullptr;
+            wake_.notify_all();
+          }
+          if (current) context->finish();
+        }) {}
+  ~raw_thread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+  }
+  void run(std::function<void()> job) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = std::move(job);
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return !job_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::function<void()> job_;
+  bool quit_ = false;
+  std::thread worker_;
+};
+
+// Runs the device's frame and the raw frame in turn each iteration and reports both; one frame
+// of each first, untimed, so that both run with their programs and driver state made.
 void compare(benchmark::State& state, const std::function<void(bench_scene&)>& device_frame,
              const std::function<void(ref::raw_gl_scene*)>& raw_frame, int draws) {
   bench_scene scene;
@@ -271,39 +314,37 @@ void compare(benchmark::State& state, const std::function<void(bench_scene&)>& d
     return;
   }
   ref::raw_gl_scene* raw = nullptr;
-  // The raw draws run on their own context, so the device's view of GL state stays true.
-  auto on_raw_context = [&](const std::function<void()>& work) {
-    std::thread([&] {
-      if (!raw_context->make_current()) return;
-      work();
-      raw_context->finish();
-    }).join();
-  };
-  on_raw_context([&] { raw = ref::create_raw_gl_scene(); });
-  if (!raw) {
-    state.SkipWithError("no raw GL scene");
-    delete raw_context;
-    return;
-  }
   double device_seconds = 0.0, raw_seconds = 0.0;
-  for (auto _ : state) {
-    on_raw_context([&] {
-      const auto r0 = clock_type::now();
-      raw_frame(raw);
-      raw_seconds += std::chrono::duration<double>(clock_type::now() - r0).count();
-    });
-    const auto t0 = clock_type::now();
-    device_frame(scene);
-    device_seconds += std::chrono::duration<double>(clock_type::now() - t0).count();
+  {
+    // The raw draws run on their own context, so the device's view of GL state stays true.
+    raw_thread raw_gl(raw_context);
+    raw_gl.run([&] { raw = ref::create_raw_gl_scene(); });
+    if (!raw) {
+      state.SkipWithError("no raw GL scene");
+    } else {
+      device_frame(scene);
+      raw_gl.run([&] { raw_frame(raw); });
+      for (auto _ : state) {
+        const auto t0 = clock_type::now();
+        device_frame(scene);
+        device_seconds += std::chrono::duration<double>(clock_type::now() - t0).count();
+        raw_gl.run([&] {
+          const auto r0 = clock_type::now();
+          raw_frame(raw);
+          raw_seconds += std::chrono::duration<double>(clock_type::now() - r0).count();
+        });
+      }
+      raw_gl.run([&] { ref::destroy_raw_gl_scene(raw); });
+    }
   }
+  delete raw_context;
+  if (raw_seconds <= 0.0) return;
   const double frames = static_cast<double>(state.iterations());
   state.counters["device_ms"] = device_seconds * 1e3 / frames;
   state.counters["raw_gl_ms"] = raw_seconds * 1e3 / frames;
   state.counters["device_us_per_draw"] = device_seconds * 1e6 / frames / draws;
   state.counters["raw_gl_us_per_draw"] = raw_seconds * 1e6 / frames / draws;
-  state.counters["ratio"] = raw_seconds > 0.0 ? device_seconds / raw_seconds : 0.0;
-  on_raw_context([&] { ref::destroy_raw_gl_scene(raw); });
-  delete raw_context;
+  state.counters["ratio"] = device_seconds / raw_seconds;
 }
 
 void indexed_boxes(benchmark::State& state) {
