@@ -34,7 +34,9 @@ bool body::load_box(const char* mesh_name) {
   return true;
 }
 
-platform::os::hresult create_body(body** out) { return create_body(nullptr, out); }
+platform::os::hresult create_body(body** out) {
+  return create_body(nullptr, out);
+}
 
 platform::os::hresult create_body(frame* parent, body** out) {
   *out = new (std::nothrow) body;

@@ -25,7 +25,8 @@ TEST_F(vehicle_folder, CrewFilesSetTheFigure) {
   const crew_case cases[] = {
       {"every key, the position scaled",
        "deckhand\r\n0.5 [x_pos] 1 [y_pos] -2 [z_pos] 0.3 [alfa] 30 [fps] 2 [fps_rpm]\r\n"
-       "0 [loop0] 60 [loop1] 10 [steer0] 20 [steer1] 5 [throt0] 9 [throt1] 3 [sailb0] 7 [sailb1]\r\n"
+       "0 [loop0] 60 [loop1] 10 [steer0] 20 [steer1] 5 [throt0] 9 [throt1] 3 [sailb0] 7 "
+       "[sailb1]\r\n"
        "1 [sails0] 2 [sails1] 4 [reefb0] 8 [reefb1] 6 [reefs0] 12 [reefs1] 2.0005 [delay]\r\n"
        "0 [auto_loop] -1 [auto_hide] 2 [scale_steer] 50 [scale_throt] 3 [scale_sailb] "
        "4 [scale_sails]\r\n",

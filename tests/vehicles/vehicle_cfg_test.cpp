@@ -154,13 +154,15 @@ TEST_F(vehicle_folder, VehicleCfgLinesSetTheirFields) {
 }
 
 TEST_F(vehicle_folder, UnknownKeysAndUnusableNamesAreLogged) {
-  write("vehicle.cfg", lines({"3\t[wing_size]", "../x\t[pilot_name]",
-                              std::string(40, 'p') + "\t[panel_name]", "p*?\t[eject_name]",
-                              "a line without a key"}));
+  write("vehicle.cfg",
+        lines({"3\t[wing_size]", "../x\t[pilot_name]", std::string(40, 'p') + "\t[panel_name]",
+               "p*?\t[eject_name]", "a line without a key"}));
   ASSERT_TRUE(v->read_vehicle_cfg());
-  EXPECT_EQ(app.log_text(), "Paramter not recognized [wing_size] on Kite\n"
-                            "Failed to load ../x\n"
-                            "Failed to load " + std::string(40, 'p') + "\n");
+  EXPECT_EQ(app.log_text(),
+            "Paramter not recognized [wing_size] on Kite\n"
+            "Failed to load ../x\n"
+            "Failed to load " +
+                std::string(40, 'p') + "\n");
   EXPECT_STREQ(v->pilot_name, "");
   EXPECT_STREQ(v->panel_name, "");
   EXPECT_STREQ(v->eject_name, "p*?");  // wildcards are ordinary characters in a name
@@ -178,8 +180,8 @@ TEST_F(vehicle_folder, AMissingFileFailsQuietly) {
 TEST_F(vehicle_folder, ClampsHoldTheLimits) {
   const cfg_case cases[] = {
       {"lower limits",
-       lines({"1000\t[mass]", "0\t[fuel_time]", "0\t[rotor_mass]", "0\t[boat_alt]",
-              "0\t[wing_sur]", "-5\t[rpm_min]", "0\t[rpm_max]", "10\t[max_g]"}),
+       lines({"1000\t[mass]", "0\t[fuel_time]", "0\t[rotor_mass]", "0\t[boat_alt]", "0\t[wing_sur]",
+              "-5\t[rpm_min]", "0\t[rpm_max]", "10\t[max_g]"}),
        [](const vehicle& v) {
          EXPECT_FLOAT_EQ(v.fuel_time, 1.0f);
          EXPECT_FLOAT_EQ(v.rotor_mass, 30.0f);
@@ -206,8 +208,7 @@ TEST_F(vehicle_folder, ClampsHoldTheLimits) {
          EXPECT_EQ(v.has_camera, 1);
        }},
       {"a boat's drag area grows to its side, area times coefficient kept",
-       lines({"boat [type]", "20 [boat_length]", "1 [boat_alt]", "1 [has_deck]",
-              "1 [hide_water]"}),
+       lines({"boat [type]", "20 [boat_length]", "1 [boat_alt]", "1 [has_deck]", "1 [hide_water]"}),
        [](const vehicle& v) {
          EXPECT_FLOAT_EQ(v.body_area, 4.0f);
          EXPECT_FLOAT_EQ(v.body_cd, 0.125f);
@@ -233,11 +234,11 @@ TEST_F(vehicle_folder, ClampsHoldTheLimits) {
 }
 
 TEST_F(vehicle_folder, AScaleFactorScalesTheGearPilotCameraAndPanel) {
-  const std::string keys = lines({"0.5 [main_gear_x]", "-1 [main_gear_y]", "-0.5 [main_gear_z]",
-                                  "-1 [nose_gear_y]", "1.5 [nose_gear_z]", "1 [pilot_x]",
-                                  "2 [pilot_y]", "3 [pilot_z]", "0.2 [camera_x]", "1 [camera_y]",
-                                  "-2 [camera_z]", "0.1 [panel_x]", "0.2 [panel_y]",
-                                  "0.3 [panel_z]", "0.5 [panel_scale]", "4 [wing_x]"});
+  const std::string keys =
+      lines({"0.5 [main_gear_x]", "-1 [main_gear_y]", "-0.5 [main_gear_z]", "-1 [nose_gear_y]",
+             "1.5 [nose_gear_z]", "1 [pilot_x]", "2 [pilot_y]", "3 [pilot_z]", "0.2 [camera_x]",
+             "1 [camera_y]", "-2 [camera_z]", "0.1 [panel_x]", "0.2 [panel_y]", "0.3 [panel_z]",
+             "0.5 [panel_scale]", "4 [wing_x]"});
   for (const float factor : {0.0f, 2.0f}) {
     SCOPED_TRACE(factor);
     v = std::make_unique<vehicle>();
@@ -245,8 +246,8 @@ TEST_F(vehicle_folder, AScaleFactorScalesTheGearPilotCameraAndPanel) {
     write("vehicle.cfg", keys + std::to_string(factor) + "\t[scale_factor]\r\n");
     ASSERT_TRUE(v->read_vehicle_cfg());
     const float k = factor == 0.0f ? 1.0f : factor;
-    const float expected[] = {0.5f, -1, -0.5f, -1, 1.5f, 1, 2, 3, 0.2f, 1, -2, 0.1f, 0.2f, 0.3f,
-                              0.5f};
+    const float expected[] = {0.5f, -1, -0.5f, -1,   1.5f, 1,    2,   3,
+                              0.2f, 1,  -2,    0.1f, 0.2f, 0.3f, 0.5f};
     const float actual[] = {v->main_gear_x, v->main_gear_y, v->main_gear_z, v->nose_gear_y,
                             v->nose_gear_z, v->pilot_x,     v->pilot_y,     v->pilot_z,
                             v->camera_x,    v->camera_y,    v->camera_z,    v->panel_x,

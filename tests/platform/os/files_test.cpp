@@ -70,8 +70,8 @@ TEST(Wildcard, MatchesStarsAndQuestionMarks) {
     bool match;
   };
   const match_case cases[] = {
-      {"*.mp3", "a.mp3", true},  {"*.mp3", "a.mp3x", false}, {"a*b*c", "axxbyyc", true},
-      {"a*b*c", "axxbyy", false}, {"?", "", false},          {"*", "", true},
+      {"*.mp3", "a.mp3", true},      {"*.mp3", "a.mp3x", false}, {"a*b*c", "axxbyyc", true},
+      {"a*b*c", "axxbyy", false},    {"?", "", false},           {"*", "", true},
       {"i?tro*", "INTRO.mp3", true}, {"**a", "ba", true},
   };
   for (const match_case& c : cases) {

@@ -19,11 +19,11 @@ struct float_case {
 
 TEST(LeadingNumbers, FloatsFollowTheScanRule) {
   const float_case cases[] = {
-      {"0.5\t[mass]", true, 0.5f},  {"  -3", true, -3.0f},     {"+2.25x", true, 2.25f},
-      {"1e+06 [k]", true, 1e6f},    {".5", true, 0.5f},         {"7.", true, 7.0f},
-      {"\r\n 12", true, 12.0f},     {"[mass]", false, 0.0f},    {"", false, 0.0f},
-      {"+-1", false, 0.0f},         {"- 1", false, 0.0f},       {"inf", false, 0.0f},
-      {"nan", false, 0.0f},         {"1e39", false, 0.0f},      {"-1e39", false, 0.0f},
+      {"0.5\t[mass]", true, 0.5f}, {"  -3", true, -3.0f},   {"+2.25x", true, 2.25f},
+      {"1e+06 [k]", true, 1e6f},   {".5", true, 0.5f},      {"7.", true, 7.0f},
+      {"\r\n 12", true, 12.0f},    {"[mass]", false, 0.0f}, {"", false, 0.0f},
+      {"+-1", false, 0.0f},        {"- 1", false, 0.0f},    {"inf", false, 0.0f},
+      {"nan", false, 0.0f},        {"1e39", false, 0.0f},   {"-1e39", false, 0.0f},
   };
   for (const float_case& c : cases) {
     float v = 42.0f;
@@ -38,9 +38,14 @@ TEST(LeadingNumbers, WholeNumbersStopAtTheFirstOtherCharacter) {
     bool ok;
     std::int32_t value;
   } cases[] = {
-      {"12.7", true, 12},          {" -4 [n]", true, -4},          {"+9", true, 9},
-      {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-      {"2147483648", false, 0},    {"x1", false, 0},               {"-", false, 0},
+      {"12.7", true, 12},
+      {" -4 [n]", true, -4},
+      {"+9", true, 9},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},
+      {"x1", false, 0},
+      {"-", false, 0},
   };
   for (const auto& c : cases) {
     std::int32_t v = 42;
