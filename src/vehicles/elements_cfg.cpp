@@ -230,6 +230,14 @@ const key_list write_keys[] = {
 };
 static_assert(std::size(write_keys) == element::none + 1);
 
+// A default attachment point an earlier file of the vehicle added under the root.
+body_point* default_point(body_point* root, std::int32_t kind, const char* name) {
+  for (body_point* p = root->child; p; p = p->next) {
+    if (p->kind == kind && std::strcmp(p->name, name) == 0) return p;
+  }
+  return nullptr;
+}
+
 bool carries_control(std::int32_t kind) {
   return kind != element::body && kind != element::bumper && kind != element::cable &&
          kind != element::hook && kind != element::mass;
@@ -453,13 +461,21 @@ bool vehicle::read_elements_cfg(const char* path) {
   }
   scan_elements();
   if (!root_point) return false;
+  // Without cable and hook elements the vehicle's own attachment points serve, made once: the
+  // files of further components find those of the first.
   if (!tow_cable_point) {
-    tow_cable_point =
-        body_point::add_point(root_point, cable_x, cable_y, cable_z, element::cable, "tow_cable");
+    tow_cable_point = default_point(root_point, element::cable, "tow_cable");
+    if (!tow_cable_point) {
+      tow_cable_point = body_point::add_point(root_point, cable_x, cable_y, cable_z,
+                                              element::cable, "tow_cable");
+    }
   }
   if (!hook_cable_point) {
-    hook_cable_point =
-        body_point::add_point(root_point, hook_x, hook_y, hook_z, element::hook, "hook_cable");
+    hook_cable_point = default_point(root_point, element::hook, "hook_cable");
+    if (!hook_cable_point) {
+      hook_cable_point =
+          body_point::add_point(root_point, hook_x, hook_y, hook_z, element::hook, "hook_cable");
+    }
   }
   return true;
 }
