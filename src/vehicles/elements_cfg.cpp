@@ -1,7 +1,6 @@
 // elements.cfg: a vehicle's force-point tree element by element (and the files of its
 // components, in the same format), the writer that puts a tree back, the scan that derives the
 // vehicle's special points, flags and totals from the element list, and the list's editing.
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -294,7 +293,9 @@ void split_lower(std::string_view line, std::string& value, std::string& key) {
   if (words.next(w)) value.assign(w);
   if (words.next(w)) key.assign(w);
   for (std::string* s : {&value, &key}) {
-    for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : *s) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
   }
 }
 

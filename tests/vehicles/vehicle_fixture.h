@@ -26,6 +26,15 @@ inline std::string box_model(float x0, float y0, float z0, float x1, float y1, f
          "0.0;0.0;0.0;; 0.0;0.0;0.0;; } }\n}\n";
 }
 
+// The mass, body, pilot, view and smoke frames a structure builder makes.
+inline void make_frames(vehicle& v) {
+  create_frame(nullptr, &v.mass_frame, "mass_frame");
+  create_frame(v.mass_frame, &v.body_frame, "body_frame");
+  create_frame(v.body_frame, &v.pilot_frame, "pilot_frame");
+  create_frame(v.body_frame, &v.view_frame, "view_frame");
+  create_frame(v.body_frame, &v.smoke_frame, "smoke_frame");
+}
+
 class vehicle_folder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,14 +51,10 @@ class vehicle_folder : public ::testing::Test {
     return std::filesystem::exists(folder.path() / "vehicles/Kite" / file);
   }
 
-  // The mass, body, pilot, view and smoke frames, and a main mesh with the given box.
+  // The frames and a main mesh with the given box.
   void build_frames(float x0 = -1, float y0 = -1, float z0 = -2, float x1 = 1, float y1 = 1,
                     float z1 = 2) {
-    create_frame(nullptr, &v->mass_frame, "mass_frame");
-    create_frame(v->mass_frame, &v->body_frame, "body_frame");
-    for (frame** f : {&v->pilot_frame, &v->view_frame, &v->smoke_frame}) {
-      create_frame(v->body_frame, f, "part_frame");
-    }
+    make_frames(*v);
     write("vehicle.x", box_model(x0, y0, z0, x1, y1, z1));
     hierarchy* main = nullptr;
     create_hierarchy(v->body_frame, &main);
