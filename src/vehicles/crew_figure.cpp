@@ -103,11 +103,9 @@ bool crew_figure::read_cfg(const char* path) {
         case crew_key_kind::range_end:
           ranges[k.range].end = value;
           break;
-        case crew_key_kind::delay: {
-          const double ms = std::trunc(static_cast<double>(value) * 1000.0);
-          if (std::fabs(ms) < 2147483647.0) delay_ms = static_cast<std::int32_t>(ms);
+        case crew_key_kind::delay:
+          vehicle_files::whole_number(value * 1000.0f, delay_ms);
           break;
-        }
         case crew_key_kind::flag:
           this->*k.flag = value > 0.0f ? 1 : 0;
           break;

@@ -61,8 +61,9 @@ bool read_labelled(vehicle_files::word_reader& words, std::initializer_list<floa
 // A float of a file as a whole number in 0..limit (negative counts are 0); false when out of
 // the 32-bit range.
 bool to_count(float v, std::int32_t limit, std::int32_t& out) {
-  if (!(std::fabs(v) < 2147483520.0f)) return false;
-  out = std::clamp(static_cast<std::int32_t>(v), 0, limit);
+  std::int32_t n = 0;
+  if (!vehicle_files::whole_number(v, n)) return false;
+  out = std::clamp(n, 0, limit);
   return true;
 }
 
@@ -104,7 +105,7 @@ void vehicle::read_smokes_cfg() {
       e.position.z = v * factor;
     } else if (key == "[smoke_r]" || key == "[smoke_g]" || key == "[smoke_b]") {
       const int c = key == "[smoke_r]" ? 0 : key == "[smoke_g]" ? 1 : 2;
-      if (std::fabs(v) < 1e9f) e.color[c] = static_cast<std::int32_t>(v);
+      vehicle_files::whole_number(v, e.color[c]);
     } else if (key == "[smoke_s]") {
       if (smoke_entry_count < limit) {
         smoke_entry& s = smoke_entries[smoke_entry_count++];
@@ -190,9 +191,21 @@ void vehicle::read_lights_cfg() {
     std::uint32_t color = white;
     float direction = forward, spread = 0.5f;
     std::int32_t kind = 0;
-    if (has("Red")) color = red, direction = 0.95f, spread = 1.05f;
-    if (has("Green")) color = green, direction = -0.95f, spread = 1.05f;
-    if (has("White")) color = white, spread = ahead ? 1.9635f : 1.178f;
+    if (has("Red")) {
+      color = red;
+      direction = 0.95f;
+      spread = 1.05f;
+    }
+    if (has("Green")) {
+      color = green;
+      direction = -0.95f;
+      spread = 1.05f;
+    }
+    if (has("White")) {
+      color = white;
+      direction = forward;
+      spread = ahead ? 1.9635f : 1.178f;
+    }
     if (!has("Red") && !has("Green") && !has("White")) {
       if (has("Yellow")) color = amber;
       if (has("Blue")) color = blue;

@@ -277,13 +277,6 @@ const vehicle_files::key_index element_index(element_keys);
 const vehicle_files::key_index vehicle_index(vehicle_keys);
 const vehicle_files::key_index flame_index(flame_keys);
 
-// A float from an element file as a whole number; false when out of the 32-bit range.
-bool to_whole(float v, std::int32_t& out) {
-  if (!(std::fabs(v) < 2147483520.0f)) return false;
-  out = static_cast<std::int32_t>(v);
-  return true;
-}
-
 // The first two words of a line, lower-cased into the two buffers.
 void split_lower(std::string_view line, std::string& value, std::string& key) {
   vehicle_files::word_reader words(line);
@@ -321,7 +314,7 @@ void apply_element_key(body_point& p, const element_key& k, std::string_view val
       p.*k.real = v;
       break;
     case element_value::whole:
-      to_whole(v, p.*k.whole);
+      vehicle_files::whole_number(v, p.*k.whole);
       break;
     case element_value::flag:
     case element_value::flag_when_set:
@@ -467,8 +460,8 @@ bool vehicle::read_elements_cfg(const char* path) {
   if (!tow_cable_point) {
     tow_cable_point = default_point(root_point, element::cable, "tow_cable");
     if (!tow_cable_point) {
-      tow_cable_point = body_point::add_point(root_point, cable_x, cable_y, cable_z,
-                                              element::cable, "tow_cable");
+      tow_cable_point =
+          body_point::add_point(root_point, cable_x, cable_y, cable_z, element::cable, "tow_cable");
     }
   }
   if (!hook_cable_point) {
@@ -526,7 +519,7 @@ void vehicle::apply_vehicle_key(std::string_view key, std::string_view value) {
   } else if (key == "[has_rcs]") {
     has_rcs = v > 0.0f ? 1 : 0;
   } else if (k->kind == vehicle_files::value_kind::whole) {
-    to_whole(v, this->*k->whole);
+    vehicle_files::whole_number(v, this->*k->whole);
   }
 }
 

@@ -49,6 +49,13 @@ class word_reader {
   std::size_t pos_ = 0;
 };
 
+// A number of a file as a whole number, cut towards zero; false when beyond the 32-bit range.
+inline bool whole_number(float v, std::int32_t& out) {
+  if (!(v > -2147483520.0f && v < 2147483520.0f)) return false;
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
 // Whether a name read from a file may become a file or folder name: one path component of at
 // most 39 bytes. When not, "Failed to load %s" goes to the log.
 bool usable_name(std::string_view name);

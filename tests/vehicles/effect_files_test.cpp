@@ -35,6 +35,7 @@ TEST_F(vehicle_folder, LampNamesChooseColourDirectionSpreadAndKind) {
       {lamp("WhiteTop", 0.2f, 0, 0.8f, -1), 0xFFFFFFFFu, 0.0f, 1.9635f, 0},
       {lamp("GreenRight", 0.2f, 5, 0, 0), 0xFF00FF00u, -0.95f, 1.05f, 0},
       {lamp("RedYellow", 0.2f, 0, 0, 0), 0xFFFF0000u, 0.95f, 1.05f, 0},  // yellow only alone
+      {lamp("RedWhite", 0.2f, 0, 0, -1), 0xFFFFFFFFu, pi, 1.178f, 0},
       {lamp("BlueTail", 0.2f, 0, 0, -3), 0xFF003FFFu, pi, 0.5f, 0},
       {lamp("Yellow", 0.2f, 0, 0, 1), 0xFFFFC33Fu, 0.0f, 0.5f, 0},
       {lamp("Plain", 0.2f, 0, 0, 1), 0xFFFFFFFFu, 0.0f, 0.5f, 0},
@@ -61,7 +62,7 @@ TEST_F(vehicle_folder, LampNamesChooseColourDirectionSpreadAndKind) {
   }
   EXPECT_FLOAT_EQ(v->light_position[0].x, -5.0f);
   EXPECT_FLOAT_EQ(v->light_size[0], 0.3f);
-  EXPECT_FLOAT_EQ(v->light_size[15], 0.1f);  // at least 0.1
+  EXPECT_FLOAT_EQ(v->light_size[16], 0.1f);  // at least 0.1
 
   write("lights.cfg", "70 [lights_num]\r\n" + lamp("Red", 1, 0, 0, 0));
   v->read_lights_cfg();

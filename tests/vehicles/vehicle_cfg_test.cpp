@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vehicle_fixture.h"
+#include "vehicles/crew_figure.h"
 
 namespace {
 
@@ -47,6 +48,24 @@ TEST(VehicleRecord, WrapAngleTurnsOnceEachWay) {
   EXPECT_FLOAT_EQ(wrap_angle(1.0f), 1.0f);
   EXPECT_FLOAT_EQ(wrap_angle(10.0f), 10.0f - 2 * pi);  // one turn only, not a remainder
   EXPECT_FLOAT_EQ(wrap_angle(-10.0f), -10.0f + 2 * pi);
+}
+
+TEST_F(vehicle_folder, ReleaseFreesTheFramesTreeAndCrewOnce) {
+  build_frames();
+  write("elements.cfg", "body [element]\nwheel [element]\n");
+  ASSERT_TRUE(v->read_elements_cfg());
+  v->crew[0] = new crew_figure;
+  v->crew_count = 1;
+  v->release();
+  EXPECT_EQ(v->mass_frame, nullptr);
+  EXPECT_EQ(v->body_frame, nullptr);
+  EXPECT_EQ(v->body_mesh, nullptr);
+  EXPECT_EQ(v->root_point, nullptr);
+  EXPECT_EQ(v->tow_cable_point, nullptr);
+  EXPECT_EQ(v->element_count, 0);
+  EXPECT_EQ(v->crew_count, 0);
+  EXPECT_EQ(v->crew[0], nullptr);
+  v->release();  // nothing left: nothing happens
 }
 
 struct cfg_case {
