@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <new>
 #include <string>
 
 #include "scene_graph/frame.h"
@@ -17,10 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The working folder, made once and removed when the fuzzer ends.
+// The working folder, made once and removed when the fuzzer ends; in memory where the system
+// offers it, since the rewriters flush every file they replace to its disk.
 struct scratch {
   scratch() {
-    std::string pattern = (fs::temp_directory_path() / "kestrune-fuzz-XXXXXX").string();
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) ? "/dev/shm" : fs::temp_directory_path();
+    std::string pattern = (base / "kestrune-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data())) path = pattern;
     fs::create_directories(path / "vehicles" / "fuzz");
     fs::current_path(path);
@@ -86,12 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);
   }
-  auto v = std::make_unique<vehicle>();
+  // One place for the record, made anew each run: mapping a fresh megabyte every run would cost
+  // more than the reading.
+  alignas(vehicle) static unsigned char storage[sizeof(vehicle)];
+  vehicle* v = new (storage) vehicle;
   std::strcpy(v->name, "fuzz");
   v->type = data[0] / std::size(targets) % 15;
   create_frame(nullptr, &v->mass_frame, "mass_frame");
   create_frame(v->mass_frame, &v->body_frame, "body_frame");
   t.read(*v);
+  v->~vehicle();
   std::error_code ec;
   fs::remove(file, ec);
   return 0;
