@@ -16,15 +16,7 @@
 
 namespace {
 
-// The names of a point's children in order, each with a check that it links back.
-std::string children_of(const body_point* p) {
-  std::string names;
-  for (const body_point* c = p->child; c; c = c->next) {
-    names += c->name;
-    names += c->parent == p ? " " : "(stray) ";
-  }
-  return names;
-}
+using vehicle_test::children_of;
 
 // A root with children a, b, c; b has children b1 and b2.
 struct small_tree {

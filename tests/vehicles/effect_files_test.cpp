@@ -94,8 +94,7 @@ TEST_F(vehicle_folder, SmokeEntriesTakeTheirStyleFromColourAndSize) {
   EXPECT_EQ(v->smoke_count, 0);  // no smoke objects are made here
 
   // Surface vehicles: a taller third size and fewer particles; jets always plume.
-  v = std::make_unique<vehicle>();
-  std::strcpy(v->name, "Kite");
+  v = vehicle_test::kite();
   v->type = type_boat;
   v->engine_type = engine_jet;
   v->read_smokes_cfg();
@@ -137,8 +136,7 @@ TEST_F(vehicle_folder, TrailsComeFromTheFileOrFromTheOutermostLamps) {
       "\n5\t[trail_x]\n0\t[trail_y]\n0\t[trail_z]\n0.6\t[diameter]\n";
   EXPECT_EQ(read("trails.cfg"), written);
 
-  auto again = std::make_unique<vehicle>();
-  std::strcpy(again->name, "Kite");
+  auto again = vehicle_test::kite();
   ASSERT_TRUE(again->read_vehicle_cfg());
   again->read_trails_cfg();  // the file now
   ASSERT_EQ(again->trail_entry_count, 2);

@@ -11,20 +11,10 @@
 
 namespace {
 
+using vehicle_test::children_of;
+
+using vehicle_test::crlf_lines;
 using vehicle_test::vehicle_folder;
-
-std::string lines(std::initializer_list<std::string> l) {
-  std::string s;
-  for (const std::string& line : l) s += line + "\r\n";
-  return s;
-}
-
-// The names of a point's children in order.
-std::string children_of(const body_point* p) {
-  std::string names;
-  for (const body_point* c = p->child; c; c = c->next) names += std::string(c->name) + " ";
-  return names;
-}
 
 class elements_file : public vehicle_folder {
  protected:
@@ -36,7 +26,7 @@ class elements_file : public vehicle_folder {
 };
 
 TEST_F(elements_file, ElementsBuildTheTree) {
-  ASSERT_TRUE(load_elements(lines({
+  ASSERT_TRUE(load_elements(crlf_lines({
       "wheel\t[element]",
       "5\t[x]",  // no root yet: nothing
       "Body_Point\t[element]",
@@ -78,26 +68,26 @@ TEST_F(elements_file, ElementsBuildTheTree) {
 }
 
 TEST_F(elements_file, KeyWordsTakeTheirLastMatch) {
-  ASSERT_TRUE(load_elements(lines({"body [element]",
-                                   "motor [element]",
-                                   "jetab [motor_type]",
-                                   "motor [element]",
-                                   "PropVP [motor_type]",
-                                   "motor [element]",
-                                   "waterjet [motor_type]",
-                                   "motor [element]",
-                                   "diesel [motor_type]",
-                                   "wing [element]",
-                                   "mainspinnaker [control]",
-                                   "wing [element]",
-                                   "engine_rudder [control]",
-                                   "wing [element]",
-                                   "0.2 [alfa]",
-                                   "0.5 [beta]",
-                                   "2 [prop_wash]",
-                                   "3 [positive_cl]",
-                                   "trotor [element]",
-                                   "0 [control]"})));
+  ASSERT_TRUE(load_elements(crlf_lines({"body [element]",
+                                        "motor [element]",
+                                        "jetab [motor_type]",
+                                        "motor [element]",
+                                        "PropVP [motor_type]",
+                                        "motor [element]",
+                                        "waterjet [motor_type]",
+                                        "motor [element]",
+                                        "diesel [motor_type]",
+                                        "wing [element]",
+                                        "mainspinnaker [control]",
+                                        "wing [element]",
+                                        "engine_rudder [control]",
+                                        "wing [element]",
+                                        "0.2 [alfa]",
+                                        "0.5 [beta]",
+                                        "2 [prop_wash]",
+                                        "3 [positive_cl]",
+                                        "trotor [element]",
+                                        "0 [control]"})));
   EXPECT_EQ(element(1)->motor_type, motor::jetab);
   EXPECT_EQ(element(2)->motor_type, motor::propvp);
   EXPECT_EQ(element(3)->motor_type, motor::waterjet);
@@ -117,13 +107,13 @@ TEST_F(elements_file, KeyWordsTakeTheirLastMatch) {
 }
 
 TEST_F(elements_file, VehicleAndFlameKeysSetTheVehicle) {
-  write("vehicle.cfg", lines({"1 [cable_x]", "2 [cable_y]", "3 [hook_z]"}));
+  write("vehicle.cfg", crlf_lines({"1 [cable_x]", "2 [cable_y]", "3 [hook_z]"}));
   ASSERT_TRUE(v->read_vehicle_cfg());
   ASSERT_TRUE(load_elements(
-      lines({"0.5 [has_rcs]", "Dash [panel_name]", "../up [pilot_name]", "2 [scale_factor]",
-             "3.7 [has_deck]", "1 [flame_active]", "body [element]", "0.4 [flame_diam]",
-             "1449 [flame_temp]", "motor [element]", "-1 [x]", "1 [flame_active]", "0 [flame_temp]",
-             "1 [flame_smoke]", "1 [flame_active]"})));
+      crlf_lines({"0.5 [has_rcs]", "Dash [panel_name]", "../up [pilot_name]", "2 [scale_factor]",
+                  "3.7 [has_deck]", "1 [flame_active]", "body [element]", "0.4 [flame_diam]",
+                  "1449 [flame_temp]", "motor [element]", "-1 [x]", "1 [flame_active]",
+                  "0 [flame_temp]", "1 [flame_smoke]", "1 [flame_active]"})));
   EXPECT_EQ(v->has_rcs, 1);
   EXPECT_STREQ(v->panel_name, "dash");
   EXPECT_STREQ(v->pilot_name, "");
@@ -144,9 +134,8 @@ TEST_F(elements_file, VehicleAndFlameKeysSetTheVehicle) {
   EXPECT_EQ(v->element_count, 2);
 
   // Flame settings carry over into the next file.
-  auto next = std::make_unique<vehicle>();
-  std::strcpy(next->name, "Kite");
-  write("elements.cfg", lines({"body [element]", "1 [flame_active]"}));
+  auto next = vehicle_test::kite();
+  write("elements.cfg", crlf_lines({"body [element]", "1 [flame_active]"}));
   ASSERT_TRUE(next->read_elements_cfg());
   EXPECT_FLOAT_EQ(next->flame_entries[0].diameter, 0.4f);
   EXPECT_EQ(next->flame_entries[0].smoke, 1);
@@ -154,12 +143,12 @@ TEST_F(elements_file, VehicleAndFlameKeysSetTheVehicle) {
 
 TEST_F(elements_file, AFileWithoutRootFails) {
   EXPECT_FALSE(v->read_elements_cfg());  // missing
-  EXPECT_FALSE(load_elements(lines({"point [element]", "1000 [mass]"})));
+  EXPECT_FALSE(load_elements(crlf_lines({"point [element]", "1000 [mass]"})));
   EXPECT_EQ(v->element_count, 0);
 }
 
 TEST_F(elements_file, The257thElementEndsTheFileAsItIs) {
-  std::string text = lines({"body [element]"});
+  std::string text = crlf_lines({"body [element]"});
   for (int i = 0; i < 300; ++i) text += "wheel [element]\r\n";
   ASSERT_TRUE(load_elements(text));
   EXPECT_EQ(v->element_count, vehicle::max_elements);
@@ -168,49 +157,48 @@ TEST_F(elements_file, The257thElementEndsTheFileAsItIs) {
 }
 
 TEST_F(elements_file, TheScanDerivesTotalsAndSpecialPoints) {
-  ASSERT_TRUE(load_elements(
-      lines({"body [element]", "1000 [mass]", "wing [element]", "10 [wing_sur]", "0.3 [wing_alm]",
-             "wingl [control]", "wing [element]", "10 [wing_sur]", "wingr [control]"})));
+  ASSERT_TRUE(load_elements(crlf_lines({"body [element]", "1000 [mass]", "wing [element]",
+                                        "10 [wing_sur]", "0.3 [wing_alm]", "wingl [control]",
+                                        "wing [element]", "10 [wing_sur]", "wingr [control]"})));
   EXPECT_FLOAT_EQ(v->wing_sur, 20.0f);
   EXPECT_FLOAT_EQ(v->weight, 9810.0f);
   EXPECT_NEAR(v->reference_speed, 28.59f, 0.01f);
   EXPECT_FLOAT_EQ(v->wing_alm, 0.3f);
   EXPECT_EQ(v->has_engine, 0);
 
-  v = std::make_unique<vehicle>();
-  std::strcpy(v->name, "Kite");
-  ASSERT_TRUE(load_elements(lines({"body [element]",
-                                   "200 [mass]",
-                                   "wheel [element]",
-                                   "-1.5 [y]",
-                                   "motor [element]",
-                                   "3000 [fuel_time]",
-                                   "motor [element]",
-                                   "vector [control]",
-                                   "trotor [element]",
-                                   "1 [z]",
-                                   "1 [x]",
-                                   "quadrotor [control]",
-                                   "trotor [element]",
-                                   "-1 [x]",
-                                   "quadrotor [control]",
-                                   "mrotor [element]",
-                                   "1 [r_blade]",
-                                   "1 [rotor_ccw]",
-                                   "drag [element]",
-                                   "quadrotor [control]",
-                                   "2 [wing_sur]",
-                                   "wing [element]",
-                                   "spoiler [control]",
-                                   "wing [element]",
-                                   "1.5 [gama]",
-                                   "wing [element]",
-                                   "jib [control]",
-                                   "mass [element]",
-                                   "50 [mass]",
-                                   "balloon [element]",
-                                   "3 [wing_sur]",
-                                   "cable [element]"})));
+  v = vehicle_test::kite();
+  ASSERT_TRUE(load_elements(crlf_lines({"body [element]",
+                                        "200 [mass]",
+                                        "wheel [element]",
+                                        "-1.5 [y]",
+                                        "motor [element]",
+                                        "3000 [fuel_time]",
+                                        "motor [element]",
+                                        "vector [control]",
+                                        "trotor [element]",
+                                        "1 [z]",
+                                        "1 [x]",
+                                        "quadrotor [control]",
+                                        "trotor [element]",
+                                        "-1 [x]",
+                                        "quadrotor [control]",
+                                        "mrotor [element]",
+                                        "1 [r_blade]",
+                                        "1 [rotor_ccw]",
+                                        "drag [element]",
+                                        "quadrotor [control]",
+                                        "2 [wing_sur]",
+                                        "wing [element]",
+                                        "spoiler [control]",
+                                        "wing [element]",
+                                        "1.5 [gama]",
+                                        "wing [element]",
+                                        "jib [control]",
+                                        "mass [element]",
+                                        "50 [mass]",
+                                        "balloon [element]",
+                                        "3 [wing_sur]",
+                                        "cable [element]"})));
   EXPECT_EQ(element(1)->control, control::brake);
   EXPECT_FLOAT_EQ(element(1)->rotor_angle, -1.5f);
   EXPECT_EQ(v->motor_points[0], element(2));
@@ -241,10 +229,10 @@ TEST_F(elements_file, TheScanDerivesTotalsAndSpecialPoints) {
 
 TEST_F(elements_file, TheWriterPutsEachKindInItsOwnOrder) {
   ASSERT_TRUE(load_elements(
-      lines({"body [element]", "800 [mass]", "0.5 [dz]", "frame [element]", "1 [y]", "0.005 [beta]",
-             "wing_part [element]", "2 [x]", "-0.3 [alfa]", "1 [positive_cl]", "flap [control]",
-             "motor [element]", "jetab [motor_type]", "0.25 [prop_wash]", "end [element]",
-             "mass [element]", "12.5 [mass]"})));
+      crlf_lines({"body [element]", "800 [mass]", "0.5 [dz]", "frame [element]", "1 [y]",
+                  "0.005 [beta]", "wing_part [element]", "2 [x]", "-0.3 [alfa]", "1 [positive_cl]",
+                  "flap [control]", "motor [element]", "jetab [motor_type]", "0.25 [prop_wash]",
+                  "end [element]", "mass [element]", "12.5 [mass]"})));
   body_point* extra = body_point::add_point(v->root_point, 0, 0, 0, element::mass, "store");
   extra->transient = 1;  // added at run time: it and what follows it stay out of the file
   body_point::add_point(v->root_point, 0, 0, 0, element::point, "after_store");
@@ -272,7 +260,7 @@ TEST_F(elements_file, TheWriterPutsEachKindInItsOwnOrder) {
 }
 
 TEST_F(elements_file, EveryKindReadsBackAsWritten) {
-  ASSERT_TRUE(load_elements(lines({
+  ASSERT_TRUE(load_elements(crlf_lines({
       "body [element]",
       "900 [mass]",
       "2000 [i_yy]",
@@ -343,8 +331,7 @@ TEST_F(elements_file, EveryKindReadsBackAsWritten) {
   ASSERT_EQ(v->element_count, 14);
   ASSERT_TRUE(v->save_elements_cfg());
   const std::string first = read("elements.cfg");
-  auto again = std::make_unique<vehicle>();
-  std::strcpy(again->name, "Kite");
+  auto again = vehicle_test::kite();
   ASSERT_TRUE(again->read_elements_cfg());
   ASSERT_TRUE(again->save_elements_cfg());
   EXPECT_EQ(read("elements.cfg"), first);
@@ -382,7 +369,7 @@ TEST_F(elements_file, EveryKindReadsBackAsWritten) {
 
 TEST_F(elements_file, AFrameGroupLeftOpenClosesInTheNextSave) {
   ASSERT_TRUE(load_elements(
-      lines({"body [element]", "point [element]", "frame [element]", "wing [element]"})));
+      crlf_lines({"body [element]", "point [element]", "frame [element]", "wing [element]"})));
   // Take the default cables away so the file ends inside the group.
   body_point::remove_point(&v->tow_cable_point);
   body_point::remove_point(&v->hook_cable_point);
@@ -392,8 +379,7 @@ TEST_F(elements_file, AFrameGroupLeftOpenClosesInTheNextSave) {
   EXPECT_NE(second.find("\nend\t[element]\n\npoint\t[element]\n"), std::string::npos);
   EXPECT_EQ(second.rfind("end\t[element]"), second.find("end\t[element]"));
 
-  auto back = std::make_unique<vehicle>();
-  std::strcpy(back->name, "Kite");
+  auto back = vehicle_test::kite();
   ASSERT_TRUE(back->read_elements_cfg());
   ASSERT_EQ(back->element_count, 4);
   EXPECT_EQ(back->elements[1]->parent, back->root_point);
@@ -408,8 +394,8 @@ TEST_F(elements_file, AFrameGroupLeftOpenClosesInTheNextSave) {
 }
 
 TEST_F(elements_file, RemovingAndClearingElements) {
-  ASSERT_TRUE(load_elements(lines({"body [element]", "frame [element]", "motor [element]",
-                                   "end [element]", "point [element]"})));
+  ASSERT_TRUE(load_elements(crlf_lines({"body [element]", "frame [element]", "motor [element]",
+                                        "end [element]", "point [element]"})));
   v->selected_element = 0;
   v->remove_selected_element();  // the root stays
   EXPECT_EQ(v->element_count, 4);
@@ -434,7 +420,7 @@ TEST_F(elements_file, RemovingAndClearingElements) {
 
 TEST_F(elements_file, BoxInertiaAndSpeedOfTheRoot) {
   build_frames(-1, 0, -3, 1, 1, 3);  // 2 x 1 x 6
-  ASSERT_TRUE(load_elements(lines({"body [element]"})));
+  ASSERT_TRUE(load_elements(crlf_lines({"body [element]"})));
   v->mass = 120.0f;
   v->compute_body_inertia();
   EXPECT_FLOAT_EQ(v->root_point->mass, 120.0f);

@@ -12,6 +12,7 @@
 
 namespace {
 
+using vehicle_test::crlf_lines;
 using vehicle_test::vehicle_folder;
 
 TEST(VehicleRecord, StartsAtItsDefaultsAndReleasesNothingWithoutFrames) {
@@ -74,30 +75,24 @@ struct cfg_case {
   std::function<void(const vehicle&)> check;
 };
 
-std::string lines(std::initializer_list<std::string> l) {
-  std::string s;
-  for (const std::string& line : l) s += line + "\r\n";
-  return s;
-}
-
 TEST_F(vehicle_folder, VehicleCfgLinesSetTheirFields) {
   const std::string padding(300, ' ');
   const cfg_case cases[] = {
-      {"hang glider before glider", lines({"hang_glider\t[type]"}),
+      {"hang glider before glider", crlf_lines({"hang_glider\t[type]"}),
        [](const vehicle& v) {
          EXPECT_EQ(v.type, type_hang_glider);
          EXPECT_FLOAT_EQ(v.vario_climb, 1.0f);
          EXPECT_FLOAT_EQ(v.vario_sink, -3.0f);
        }},
-      {"autogyro before auto", lines({"autogyro\t[type]"}),
+      {"autogyro before auto", crlf_lines({"autogyro\t[type]"}),
        [](const vehicle& v) {
          EXPECT_EQ(v.type, type_autogyro);
          EXPECT_EQ(v.has_engine, 1);
        }},
-      {"spellings", lines({"ultra_light\t[type]"}),
+      {"spellings", crlf_lines({"ultra_light\t[type]"}),
        [](const vehicle& v) { EXPECT_EQ(v.type, type_ultralight); }},
       {"the type's defaults overwrite earlier lines, later lines win",
-       lines({"500\t[mass]", "6\t[max_g]", "boat\t[type]", "0.05\t[wing_cd0]"}),
+       crlf_lines({"500\t[mass]", "6\t[max_g]", "boat\t[type]", "0.05\t[wing_cd0]"}),
        [](const vehicle& v) {
          EXPECT_EQ(v.type, type_boat);
          EXPECT_FLOAT_EQ(v.mass, 500.0f);
@@ -108,63 +103,62 @@ TEST_F(vehicle_folder, VehicleCfgLinesSetTheirFields) {
          EXPECT_FLOAT_EQ(v.wing_cd0, 0.05f);
        }},
       {"an unknown type word applies the current type's defaults again",
-       lines({"trike\t[type]", "0\t[has_engine]", "zeppelin\t[type]"}),
+       crlf_lines({"trike\t[type]", "0\t[has_engine]", "zeppelin\t[type]"}),
        [](const vehicle& v) {
          EXPECT_EQ(v.type, type_trike);
          EXPECT_EQ(v.has_engine, 1);
        }},
-      {"no type keeps none", lines({"70\t[mass]"}),
+      {"no type keeps none", crlf_lines({"70\t[mass]"}),
        [](const vehicle& v) {
          EXPECT_EQ(v.type, type_none);
          EXPECT_FLOAT_EQ(v.mass, 70.0f);
        }},
-      {"engine words: the last match", lines({"jetab\t[engine_type]"}),
+      {"engine words: the last match", crlf_lines({"jetab\t[engine_type]"}),
        [](const vehicle& v) { EXPECT_EQ(v.engine_type, engine_jetab); }},
-      {"waterjet", lines({"waterjet\t[engine_type]"}),
+      {"waterjet", crlf_lines({"waterjet\t[engine_type]"}),
        [](const vehicle& v) { EXPECT_EQ(v.engine_type, engine_waterjet); }},
-      {"vpitch", lines({"vpitch\t[engine_type]"}),
+      {"vpitch", crlf_lines({"vpitch\t[engine_type]"}),
        [](const vehicle& v) { EXPECT_EQ(v.engine_type, engine_vpitch); }},
-      {"comments anywhere", lines({"// 300\t[mass]", "200\t[crew_mass] // with a remark"}),
+      {"comments anywhere", crlf_lines({"// 300\t[mass]", "200\t[crew_mass] // with a remark"}),
        [](const vehicle& v) {
          EXPECT_FLOAT_EQ(v.mass, 120.0f);
          EXPECT_FLOAT_EQ(v.crew_mass, 75.0f);
        }},
       {"exponents, unparsable and non-finite values",
-       lines({"1e+06\t[vario_climb]", "heavy\t[mass]", "inf\t[crew_mass]", "nan [rpm_max]"}),
+       crlf_lines({"1e+06\t[vario_climb]", "heavy\t[mass]", "inf\t[crew_mass]", "nan [rpm_max]"}),
        [](const vehicle& v) {
          EXPECT_FLOAT_EQ(v.vario_climb, 1e6f);
          EXPECT_FLOAT_EQ(v.mass, 120.0f);
          EXPECT_FLOAT_EQ(v.crew_mass, 75.0f);
          EXPECT_FLOAT_EQ(v.rpm_max, 6500.0f);
        }},
-      {"shared fields", lines({"3\t[body_alt]", "-2\t[body_cgy]", "4\t[parachute_z]"}),
+      {"shared fields", crlf_lines({"3\t[body_alt]", "-2\t[body_cgy]", "4\t[parachute_z]"}),
        [](const vehicle& v) {
          EXPECT_FLOAT_EQ(v.boat_alt, 3.0f);
          EXPECT_FLOAT_EQ(v.boat_cgy, -2.0f);
          EXPECT_FLOAT_EQ(v.hook_z, 4.0f);
        }},
-      {"whole numbers and words", lines({"2.9\t[num_props]", "pilot_a [pilot_name]"}),
+      {"whole numbers and words", crlf_lines({"2.9\t[num_props]", "pilot_a [pilot_name]"}),
        [](const vehicle& v) {
          EXPECT_EQ(v.num_props, 2);
          EXPECT_STREQ(v.pilot_name, "pilot_a");
        }},
       {"a long line is cut, read and ends the file",
-       lines({"300\t[mass]" + padding, "7\t[wing_span]"}),
+       crlf_lines({"300\t[mass]" + padding, "7\t[wing_span]"}),
        [](const vehicle& v) {
          EXPECT_FLOAT_EQ(v.mass, 300.0f);
          EXPECT_FLOAT_EQ(v.wing_span, 10.0f);
        }},
-      {"a key beyond the cut is lost", lines({"300" + padding + "[mass]"}),
+      {"a key beyond the cut is lost", crlf_lines({"300" + padding + "[mass]"}),
        [](const vehicle& v) { EXPECT_FLOAT_EQ(v.mass, 120.0f); }},
-      {"99 empty lines go on", lines({"1\t[crew_mass]"}) + std::string(99, '\n') + "5\t[mass]",
+      {"99 empty lines go on", crlf_lines({"1\t[crew_mass]"}) + std::string(99, '\n') + "5\t[mass]",
        [](const vehicle& v) { EXPECT_FLOAT_EQ(v.mass, 5.0f); }},
       {"100 empty lines end", std::string(100, '\n') + "5\t[mass]",
        [](const vehicle& v) { EXPECT_FLOAT_EQ(v.mass, 120.0f); }},
   };
   for (const cfg_case& c : cases) {
     SCOPED_TRACE(c.what);
-    v = std::make_unique<vehicle>();
-    std::strcpy(v->name, "Kite");
+    v = vehicle_test::kite();
     write("vehicle.cfg", c.text);
     ASSERT_TRUE(v->read_vehicle_cfg());
     c.check(*v);
@@ -174,8 +168,8 @@ TEST_F(vehicle_folder, VehicleCfgLinesSetTheirFields) {
 
 TEST_F(vehicle_folder, UnknownKeysAndUnusableNamesAreLogged) {
   write("vehicle.cfg",
-        lines({"3\t[wing_size]", "../x\t[pilot_name]", std::string(40, 'p') + "\t[panel_name]",
-               "p*?\t[eject_name]", "a line without a key"}));
+        crlf_lines({"3\t[wing_size]", "../x\t[pilot_name]", std::string(40, 'p') + "\t[panel_name]",
+                    "p*?\t[eject_name]", "a line without a key"}));
   ASSERT_TRUE(v->read_vehicle_cfg());
   EXPECT_EQ(app.log_text(),
             "Paramter not recognized [wing_size] on Kite\n"
@@ -199,8 +193,8 @@ TEST_F(vehicle_folder, AMissingFileFailsQuietly) {
 TEST_F(vehicle_folder, ClampsHoldTheLimits) {
   const cfg_case cases[] = {
       {"lower limits",
-       lines({"1000\t[mass]", "0\t[fuel_time]", "0\t[rotor_mass]", "0\t[boat_alt]", "0\t[wing_sur]",
-              "-5\t[rpm_min]", "0\t[rpm_max]", "10\t[max_g]"}),
+       crlf_lines({"1000\t[mass]", "0\t[fuel_time]", "0\t[rotor_mass]", "0\t[boat_alt]",
+                   "0\t[wing_sur]", "-5\t[rpm_min]", "0\t[rpm_max]", "10\t[max_g]"}),
        [](const vehicle& v) {
          EXPECT_FLOAT_EQ(v.fuel_time, 1.0f);
          EXPECT_FLOAT_EQ(v.rotor_mass, 30.0f);
@@ -210,16 +204,17 @@ TEST_F(vehicle_folder, ClampsHoldTheLimits) {
          EXPECT_FLOAT_EQ(v.rpm_max, 1.0f);
          EXPECT_FLOAT_EQ(v.g_limit_factor, 0.5f);
        }},
-      {"mass at least 1, load factor at most 1", lines({"0\t[mass]", "2\t[max_g]"}),
+      {"mass at least 1, load factor at most 1", crlf_lines({"0\t[mass]", "2\t[max_g]"}),
        [](const vehicle& v) {
          EXPECT_FLOAT_EQ(v.mass, 1.0f);
          EXPECT_FLOAT_EQ(v.g_limit_factor, 1.0f);
        }},
-      {"an airplane with two propellers is a twin", lines({"airplane [type]", "2 [num_props]"}),
+      {"an airplane with two propellers is a twin",
+       crlf_lines({"airplane [type]", "2 [num_props]"}),
        [](const vehicle& v) { EXPECT_EQ(v.twin_engines, 1); }},
-      {"a trike with two is not", lines({"trike [type]", "2 [num_props]"}),
+      {"a trike with two is not", crlf_lines({"trike [type]", "2 [num_props]"}),
        [](const vehicle& v) { EXPECT_EQ(v.twin_engines, 0); }},
-      {"quad rotor", lines({"quad_rotor [type]", "12 [num_props]", "0 [has_engine]"}),
+      {"quad rotor", crlf_lines({"quad_rotor [type]", "12 [num_props]", "0 [has_engine]"}),
        [](const vehicle& v) {
          EXPECT_EQ(v.num_props, 8);
          EXPECT_EQ(v.has_engine, 1);
@@ -227,7 +222,8 @@ TEST_F(vehicle_folder, ClampsHoldTheLimits) {
          EXPECT_EQ(v.has_camera, 1);
        }},
       {"a boat's drag area grows to its side, area times coefficient kept",
-       lines({"boat [type]", "20 [boat_length]", "1 [boat_alt]", "1 [has_deck]", "1 [hide_water]"}),
+       crlf_lines(
+           {"boat [type]", "20 [boat_length]", "1 [boat_alt]", "1 [has_deck]", "1 [hide_water]"}),
        [](const vehicle& v) {
          EXPECT_FLOAT_EQ(v.body_area, 4.0f);
          EXPECT_FLOAT_EQ(v.body_cd, 0.125f);
@@ -235,7 +231,7 @@ TEST_F(vehicle_folder, ClampsHoldTheLimits) {
          EXPECT_FLOAT_EQ(v.throttle[2], 0.5f);
        }},
       {"a hull of no area keeps its coefficient",
-       lines({"sub [type]", "0 [boat_length]", "0 [body_area]"}),
+       crlf_lines({"sub [type]", "0 [boat_length]", "0 [body_area]"}),
        [](const vehicle& v) {
          EXPECT_FLOAT_EQ(v.body_area, 0.0f);
          EXPECT_FLOAT_EQ(v.body_cd, 0.5f);
@@ -244,8 +240,7 @@ TEST_F(vehicle_folder, ClampsHoldTheLimits) {
   };
   for (const cfg_case& c : cases) {
     SCOPED_TRACE(c.what);
-    v = std::make_unique<vehicle>();
-    std::strcpy(v->name, "Kite");
+    v = vehicle_test::kite();
     write("vehicle.cfg", c.text);
     ASSERT_TRUE(v->read_vehicle_cfg());
     c.check(*v);
@@ -254,14 +249,13 @@ TEST_F(vehicle_folder, ClampsHoldTheLimits) {
 
 TEST_F(vehicle_folder, AScaleFactorScalesTheGearPilotCameraAndPanel) {
   const std::string keys =
-      lines({"0.5 [main_gear_x]", "-1 [main_gear_y]", "-0.5 [main_gear_z]", "-1 [nose_gear_y]",
-             "1.5 [nose_gear_z]", "1 [pilot_x]", "2 [pilot_y]", "3 [pilot_z]", "0.2 [camera_x]",
-             "1 [camera_y]", "-2 [camera_z]", "0.1 [panel_x]", "0.2 [panel_y]", "0.3 [panel_z]",
-             "0.5 [panel_scale]", "4 [wing_x]"});
+      crlf_lines({"0.5 [main_gear_x]", "-1 [main_gear_y]", "-0.5 [main_gear_z]", "-1 [nose_gear_y]",
+                  "1.5 [nose_gear_z]", "1 [pilot_x]", "2 [pilot_y]", "3 [pilot_z]",
+                  "0.2 [camera_x]", "1 [camera_y]", "-2 [camera_z]", "0.1 [panel_x]",
+                  "0.2 [panel_y]", "0.3 [panel_z]", "0.5 [panel_scale]", "4 [wing_x]"});
   for (const float factor : {0.0f, 2.0f}) {
     SCOPED_TRACE(factor);
-    v = std::make_unique<vehicle>();
-    std::strcpy(v->name, "Kite");
+    v = vehicle_test::kite();
     write("vehicle.cfg", keys + std::to_string(factor) + "\t[scale_factor]\r\n");
     ASSERT_TRUE(v->read_vehicle_cfg());
     const float k = factor == 0.0f ? 1.0f : factor;
@@ -277,7 +271,7 @@ TEST_F(vehicle_folder, AScaleFactorScalesTheGearPilotCameraAndPanel) {
 }
 
 TEST_F(vehicle_folder, NumbersReadTheSameUnderADecimalCommaLocale) {
-  write("vehicle.cfg", lines({"0.5\t[wing_cd0]", "1e+06 [vario_climb]"}));
+  write("vehicle.cfg", crlf_lines({"0.5\t[wing_cd0]", "1e+06 [vario_climb]"}));
   const std::string previous = std::setlocale(LC_ALL, nullptr);
   ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/install-deps makes it";
   const bool read = v->read_vehicle_cfg();

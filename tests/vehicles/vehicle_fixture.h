@@ -13,6 +13,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "support/temp_folder.h"
+#include "vehicles/body_point.h"
 #include "vehicles/vehicle.h"
 
 namespace vehicle_test {
@@ -26,6 +27,31 @@ inline std::string box_model(float x0, float y0, float z0, float x1, float y1, f
          "0.0;0.0;0.0;; 0.0;0.0;0.0;; } }\n}\n";
 }
 
+// Lines of a file, each ended with CR LF as files made on Windows come.
+inline std::string crlf_lines(std::initializer_list<std::string> lines) {
+  std::string s;
+  for (const std::string& line : lines) s += line + "\r\n";
+  return s;
+}
+
+// The names of a point's children in order, each followed by a space; a child that does not
+// link back to the point is marked.
+inline std::string children_of(const body_point* p) {
+  std::string names;
+  for (const body_point* c = p->child; c; c = c->next) {
+    names += c->name;
+    names += c->parent == p ? " " : "(stray) ";
+  }
+  return names;
+}
+
+// A fresh record for the folder vehicles\Kite\.
+inline std::unique_ptr<vehicle> kite() {
+  auto v = std::make_unique<vehicle>();
+  std::strcpy(v->name, "Kite");
+  return v;
+}
+
 // The mass, body, pilot, view and smoke frames a structure builder makes.
 inline void make_frames(vehicle& v) {
   create_frame(nullptr, &v.mass_frame, "mass_frame");
@@ -37,10 +63,7 @@ inline void make_frames(vehicle& v) {
 
 class vehicle_folder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app.clear_log();
-    std::strcpy(v->name, "Kite");
-  }
+  void SetUp() override { app.clear_log(); }
   void TearDown() override { app.clear_log(); }
 
   void write(const std::string& file, const std::string& text) {
@@ -63,7 +86,7 @@ class vehicle_folder : public ::testing::Test {
   }
 
   test_support::temp_folder folder;
-  std::unique_ptr<vehicle> v = std::make_unique<vehicle>();
+  std::unique_ptr<vehicle> v = kite();
 };
 
 }  // namespace vehicle_test
