@@ -1,4 +1,4 @@
-// The shared pieces of the vehicle's file readers and writers.
+// What the vehicle's file readers and writers share.
 #include <algorithm>
 #include <charconv>
 #include <cstring>

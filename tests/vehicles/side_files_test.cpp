@@ -232,9 +232,9 @@ TEST_F(component_folder, RemovingTheMiddleComponentRenumbersTheLast) {
 
 TEST_F(component_folder, ASixtyFifthComponentIsIgnored) {
   build_frames();
-  add_component("components", "piece", 0.5f);
+  add_component("components", "block", 0.5f);
   std::string list;
-  for (int i = 0; i < 65; ++i) list += "piece " + std::to_string(i) + " 0 0\n";
+  for (int i = 0; i < 65; ++i) list += "block " + std::to_string(i) + " 0 0\n";
   write("components.cfg", list);
   ASSERT_TRUE(v->read_components_cfg());
   EXPECT_EQ(v->component_count, vehicle::max_components);
