@@ -38,7 +38,7 @@ class frame;
 class mesh;
 class hierarchy;
 class SHierarchy;
-class SFrame;
+struct SFrame;
 class CSkinnedMesh;
 class light;
 class pov_camera;
