@@ -13,6 +13,7 @@
 #include "platform/gdi/types.h"
 #include "platform/gfx/types.h"
 #include "platform/math/types.h"
+#include "platform/os/result.h"
 
 namespace platform::gdi {
 class context;
@@ -86,6 +87,21 @@ class scene_proxie {
   static constexpr int history_line_size = 150;
   static constexpr int loading_text_size = 120;
 
+  // The scene sounds by slot, as play_sound and stop_sound take them.
+  enum sound_index {
+    wind_sound,
+    thunder_sound,
+    rain_sound,
+    wave_sound,
+    click_sound,
+    check_sound,
+    change_sound,
+    beep_sound,
+    mark_sound,
+    horn_sound,
+    sound_count
+  };
+
   scene_proxie();
   // Releases the device resources the object still holds (each once: a second release finds
   // them null).
@@ -117,7 +133,11 @@ class scene_proxie {
   // camera, else the cached hit test. True when an object surface was found.
   bool get_object_height(float x, float z, float& height);
   bool get_object_height_cached(float x, float z, float& height);
+  // The force-point term of a point at depth below a moving sea surface: 0 while the wave sea
+  // is off and outside one sea cell of depth.
   float get_wave_depth_term(float x, float y, float z);
+  // Terrain below sea level within the radius (m) of the camera; without a scenery all is sea.
+  bool water_near_camera(float radius);
 
   // Geographic conversions of world x, z (degrees) about `geo_origin`.
   void world_to_geo(float x, float z, float& longitude, float& latitude);
@@ -130,6 +150,11 @@ class scene_proxie {
   platform::math::vector3* get_camera_target(platform::math::vector3* out);
   // The designer's rubber-band test of one frame; nothing until the designer exists.
   void select_in_window(frame* f);
+  // A floating body under the parent, owned by it, for the scenery's objects and buoys: its
+  // nominal immersion in metres, and whether it is a placed object (six sample points, depth
+  // from its mass, moving while out of view). E_FAIL when memory runs out.
+  platform::os::hresult create_floater(frame* parent, frame** out, float float_depth,
+                                       bool placed);
 
   // Pointer dispatch, called by the mouse with the cursor in pixels: the GUI first, and the one
   // who takes a press keeps the moves until the release.
@@ -180,13 +205,18 @@ class scene_proxie {
   void set_date_from(const sim_date& local, bool set_day, bool set_time);
   // Copies a text (Windows-1252) to the system clipboard; false when it cannot.
   bool copy_to_clipboard(const char* text) const;
+  // The designer's outline of a selected object in the current world transform, drawn with
+  // lighting off by the caller: the yellow box between the two corners and a line from its
+  // centre down to y = -height. Callers pass their altitude (world y + origin_offset y), so
+  // the line ends at true altitude 0.
+  void draw_line_3d(const platform::math::vector3& corner_1,
+                    const platform::math::vector3& corner_2, float height);
   // The fog, light and pass state every render pass starts from (scene_proxie_passes.cpp), above
   // or below the water. Pass kind 0 is the main view and the ordinary passes, 1 the sea
   // reflection, 2 the sea refraction.
   void set_fog_and_light_colors(bool above_water, int pass_kind);
 
-  // Sounds and music. Scene sounds go by their slot (scene::sound_index); other slots do
-  // nothing.
+  // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);
   void stop_sound(int index);
   void set_sound_volume(int index, int hundredths_db);
@@ -224,6 +254,12 @@ class scene_proxie {
   void release_render_targets();
   // After a change of the night flag, the night or day reflection cube map replaces the other.
   void swap_reflection_map();
+  // The scene's work around the device (scene_proxie_device.cpp): before a reset it lets go of
+  // what a reset does not keep and makes it again afterwards; on a new device it makes again
+  // everything the start-up made on the device.
+  void on_lost_device();
+  void on_reset_device();
+  void on_new_device();
 
   // --- shared textures ---
   platform::gfx::texture* white_texture = nullptr;
@@ -367,9 +403,12 @@ class scene_proxie {
   float wind_z = 0.0f;
   float tide_alt = 0.0f;
   float outside_height = -100.0f;
-  float current_x = 0.0f;
+  float current_x = 0.0f;  // the user's water current (m/s), set by situations
   float current_z = 0.0f;
-  float current_drift[2] = {};
+  // The sea's surface current: its surge about the user's current, written by the sea.
+  float surface_current_x = 0.0f;
+  float surface_current_z = 0.0f;
+  float current_drift[2] = {};  // drift accumulated from the current: the caustics' offset
   std::int32_t thermal_num = 0;
   float thermal_rd = 100.0f;
   float thermal_vy = 10.0f;
