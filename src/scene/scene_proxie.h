@@ -372,8 +372,8 @@ class scene_proxie {
   float camera_alt = 0.0f;
   float camera_object_clearance = 0.0f;
   float origin_offset[3] = {};
-  double camera_east = 0.0;  // degrees
-  double camera_north = 0.0;
+  float camera_east = 0.0f;  // degrees, as instruments read them
+  float camera_north = 0.0f;
   double geo_origin[2] = {};  // longitude and latitude of the world origin
   std::uint8_t camera_above_water = 0;
   std::uint8_t origin_shifted = 0;  // the origin moved in this frame

@@ -251,7 +251,10 @@ void camera::measure_heights() {
 void camera::update(float pitch_target, float yaw_target) {
   trigger_origin_shift();
   const matrix* eye = proxie.current_camera.world ? proxie.current_camera.world : &world;
-  proxie.world_to_geo(eye->m[3][0], eye->m[3][2], proxie.camera_east, proxie.camera_north);
+  double east = 0.0, north = 0.0;
+  proxie.world_to_geo(eye->m[3][0], eye->m[3][2], east, north);
+  proxie.camera_east = static_cast<float>(east);
+  proxie.camera_north = static_cast<float>(north);
   for (float& m : move) m *= 0.9f;
   place(pitch_target, yaw_target);
   measure_heights();

@@ -3,16 +3,12 @@
 
 #include <charconv>
 
+#include "platform/os/numbers.h"
+
 namespace {
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The token without a leading '+', which the number readers of the files accept.
-std::string_view unsigned_plus(std::string_view token) {
-  if (!token.empty() && token[0] == '+') token.remove_prefix(1);
-  return token;
 }
 
 }  // namespace
@@ -25,17 +21,15 @@ std::string_view token_reader::next() {
 }
 
 float leading_float(std::string_view token) {
-  token = unsigned_plus(token);
   float v = 0.0f;
-  const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
-  return r.ec == std::errc() ? v : 0.0f;
+  platform::os::read_leading_float(token, v);
+  return v;
 }
 
 std::int32_t leading_int(std::string_view token) {
-  token = unsigned_plus(token);
   std::int32_t v = 0;
-  const auto r = std::from_chars(token.data(), token.data() + token.size(), v);
-  return r.ec == std::errc() ? v : 0;
+  platform::os::read_leading_int(token, v);
+  return v;
 }
 
 std::uint32_t leading_hex(std::string_view token) {

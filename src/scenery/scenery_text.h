@@ -17,7 +17,7 @@ class token_reader {
 };
 
 // The number a token begins with ("12.5m" gives 12.5, "1e+06" a million); 0 when it begins
-// with none or the number does not fit.
+// with none or the number is not finite or does not fit.
 float leading_float(std::string_view token);
 std::int32_t leading_int(std::string_view token);
 // A hexadecimal number, with or without its "0x".

@@ -108,7 +108,7 @@ TEST_F(Switching, BoundsAreStrictTheSameSceneryIsNotReloadedAndLeavingAllUnloads
   ASSERT_STREQ(proxie.scenery_name, "big");
   app.use_scn_scan = 1;
   proxie.camera_east = world.land.catalogue_west[entry("small")];  // on its west bound
-  proxie.camera_north = 0.0075;
+  proxie.camera_north = 0.0075f;
   world.land.auto_switch_scenery();
   EXPECT_STREQ(proxie.scenery_name, "big");
 
@@ -123,8 +123,8 @@ TEST_F(Switching, BoundsAreStrictTheSameSceneryIsNotReloadedAndLeavingAllUnloads
 }
 
 TEST_F(Switching, AFailedLoadSeatsNoOriginInAGridItDoesNotHave) {
-  proxie.camera_east = 20.005;
-  proxie.camera_north = 0.005;
+  proxie.camera_east = 20.005f;
+  proxie.camera_north = 0.005f;
   proxie.origin_offset[0] = 3000.0f;
   proxie.origin_offset[2] = 4000.0f;
   world.land.auto_switch_scenery();
@@ -138,8 +138,8 @@ TEST_F(Switching, AFailedLoadSeatsNoOriginInAGridItDoesNotHave) {
 TEST_F(Switching, NaNBoundsHoldNoCamera) {
   world.land.catalogue_west[entry("big")] = std::nanf("");
   world.land.catalogue_north[entry("small")] = std::nanf("");
-  proxie.camera_east = 10.0075;
-  proxie.camera_north = 0.0075;
+  proxie.camera_east = 10.0075f;
+  proxie.camera_north = 0.0075f;
   world.land.auto_switch_scenery();
   EXPECT_EQ(proxie.scenery_loaded, 0);
 }

@@ -106,7 +106,7 @@ TEST(ProgramInTheDefaultWorld, CataloguesAtStartUpAndLoadsTheSceneryWhereTheCame
   const platform::math::vector3 eye = world.camera.world_position();
   proxie.get_ground_height(eye.x, eye.z, ground);
   EXPECT_GT(ground + proxie.origin_offset[1], 10.0f) << "over the island";
-  EXPECT_NEAR(proxie.camera_east, 147.62, 1e-6);
+  EXPECT_NEAR(proxie.camera_east, 147.62f, 2e-5f);
 
   program.finish();
   EXPECT_EQ(world.land.objects_frame, nullptr);

@@ -88,6 +88,7 @@ void land_test::SetUp() {
 }
 
 void land_test::TearDown() {
+  world.land.reset();
   world.land.release();
   app.clear_log();
 }
