@@ -296,8 +296,9 @@ void gui::render() {
   d->set_transform(gfx::transform::projection, proxie.identity_world);
   d->set_transform(gfx::transform::world, proxie.identity_world);
   graphics_record.fit_text_scale(proxie.identity_world);
-  // The status texts, the g-load tint and the controls overlay join the menu bar's frame with
-  // the views that draw them.
+  // While a scene runs the status line lies under every window. The g-load tint, the vehicle's
+  // status texts and the controls overlay join it with the views that draw them.
+  if (kind == window_menu_bar && hooks.draw_status_line) hooks.draw_status_line(*this);
   gui_window::render();
   d->set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(app.cull_mode));
   d->set_render_state(gfx::rs::zenable, 1);

@@ -56,6 +56,7 @@ TEST(GraphicsResources, PicturesDecodeIntoPlainAndKeyedTextures) {
   EXPECT_EQ(splash.width, 512u);
   EXPECT_EQ(splash.height, 512u);
   EXPECT_EQ(splash.level_count, img::full_mip_count(512, 512));
+  EXPECT_EQ(splash.pixel_format, img::format::x8r8g8b8) << "a 24-bit bitmap in 32-bit texels";
 
   img::image keyed;
   ASSERT_TRUE(graphics::image_from_resource(171, true, 4096, keyed));

@@ -17,7 +17,7 @@ std::string small_window_settings() {
 
 void enter_running_scene() {
   app.start_screen = 0;
-  user_interface.create(-1.0f, -1.0f, 1.0f, 1.0f, window_menu_bar);
+  user_interface.set_handler(user_interface.named(main_menu_handler_slot));
 }
 
 program_harness::program_harness(const std::string& settings, bool write_settings,

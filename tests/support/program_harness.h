@@ -18,7 +18,7 @@ namespace test_support {
 std::string small_window_settings();
 
 // Leaves the start screen as entering a scene does: the frames of a running scene from now on,
-// and the main root a menu bar, which a device reset keeps (it rebinds any other root as the
+// and the main menu as the root, which a device reset keeps (it rebinds any other root as the
 // start screen).
 void enter_running_scene();
 
