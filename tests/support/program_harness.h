@@ -22,14 +22,20 @@ std::string small_window_settings();
 // start screen).
 void enter_running_scene();
 
+// Asks the harness to start in a copy of the default world that the build generates.
+struct default_world {};
+
 class program_harness {
  public:
   // Starts the program in a fresh folder with `settings` as its qzt.ini (none when
   // `write_settings` is false), asking for a device of `type`. started() tells whether the
   // start-up succeeded.
-  explicit program_harness(
-      const std::string& settings = small_window_settings(), bool write_settings = true,
-      platform::gfx::device_type type = platform::gfx::device_type::software);
+  explicit program_harness(const std::string& settings = small_window_settings(),
+                           bool write_settings = true,
+                           platform::gfx::device_type type = platform::gfx::device_type::software);
+  // The same in a copy of the generated default world (tests that use it depend on the
+  // build's world target).
+  program_harness(default_world, const std::string& settings = small_window_settings());
   // Shuts the program down (as the end of the message loop does) unless it has ended.
   ~program_harness();
 
@@ -49,6 +55,8 @@ class program_harness {
  private:
   temp_folder folder_;
   message_loop loop_;
+  void start(const std::string* settings, platform::gfx::device_type type);
+
   bool started_ = false;
   bool ended_ = false;
   bool finished_ = false;
