@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -26,7 +27,8 @@ class program_view {
  public:
   // The window is sized as a user sizes it after the start, which resets the device to the
   // new client size and builds the GUI's root again.
-  program_view(int width, int height) : program(test_support::default_world{}) {
+  program_view(int width, int height, const std::string& settings = "")
+      : program(test_support::default_world{}, test_support::small_window_settings() + settings) {
     if (!started()) return;
     const os::rect r = os::window_rect(app.main_window);
     os::set_window_rect(app.main_window, r.left, r.top, width + 2 * os::frame_width(),
@@ -75,6 +77,11 @@ class program_view {
   void settle() { ASSERT_TRUE(program.settle()); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) settle();
+  }
+  // Runs the message loop for a while of real time, as the program runs between messages.
+  void run_ms(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end && !program.ended()) program.run_passes(1);
   }
 
   // The pixel at (x, y) as 0xRRGGBB.
