@@ -9,7 +9,6 @@
 #include "app/d3d_app.h"
 #include "platform/math/math.h"
 #include "platform/os/keys.h"
-#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/light.h"
 
@@ -312,7 +311,7 @@ void camera::handle_key(int key, bool shift) {
       normal_fov = wide ? 1.0f : quarter_pi;
       proxie.set_status("%s", wide ? "Wide View" : "Normal View");
       fov = normal_fov;
-      proxie.play_sound(scene::click_sound);
+      proxie.play_sound(scene_proxie::click_sound);
       break;
     }
     default:

@@ -10,9 +10,14 @@
 
 void install_application_windows(gui& g) {
   install_message_windows(g);
-  g.hooks.handlers[start_screen_handler_slot] = start_screen_handler;
-  g.hooks.handlers[main_menu_handler_slot] = main_menu_handler;
-  g.hooks.handlers[keys_and_controls_handler_slot] = keys_and_controls_handler;
-  g.hooks.handlers[help_handler_slot] = help_handler;
-  g.hooks.draw_status_line = draw_status_line;
+  const struct {
+    gui_handler_name name;
+    gui_handler handler;
+  } windows[] = {{start_screen_handler_slot, start_screen_handler},
+                 {main_menu_handler_slot, main_menu_handler},
+                 {keys_and_controls_handler_slot, keys_and_controls_handler},
+                 {help_handler_slot, help_handler}};
+  for (const auto& w : windows)
+    if (!g.hooks.handlers[w.name]) g.hooks.handlers[w.name] = w.handler;
+  if (!g.hooks.draw_status_line) g.hooks.draw_status_line = draw_status_line;
 }

@@ -5,4 +5,6 @@
 
 class gui;
 
+// A name already bound keeps its handler: a caller may stand in for a window before the
+// program starts.
 void install_application_windows(gui& g);

@@ -40,7 +40,6 @@ void program_harness::start(const std::string* settings, platform::gfx::device_t
   // this one left.
   user_interface.clear();
   user_interface.kind = window_root;
-  user_interface.hooks = {};
   app.minimised = app.paused = 0;
   app.device_type = static_cast<std::uint32_t>(type);
   if (settings) folder_.write("qzt.ini", *settings);

@@ -34,11 +34,15 @@ void stand_in(gui_window* w, int event) {
 }
 template <int... names>
 void install_stand_ins(std::integer_sequence<int, names...>) {
-  ((user_interface.hooks.handlers[names] = user_interface.hooks.handlers[names]
-                                               ? user_interface.hooks.handlers[names]
-                                               : stand_in<names>),
-   ...);
+  gui_handler* handlers = user_interface.hooks.handlers;
+  ((handlers[names] = handlers[names] ? handlers[names] : stand_in<names>), ...);
 }
+template <int... names>
+void remove_stand_ins(std::integer_sequence<int, names...>) {
+  gui_handler* handlers = user_interface.hooks.handlers;
+  ((handlers[names] = handlers[names] == stand_in<names> ? nullptr : handlers[names]), ...);
+}
+constexpr int name_count = handler_name_count;
 
 class MainMenu : public ::testing::Test {
  protected:
@@ -55,6 +59,7 @@ class MainMenu : public ::testing::Test {
     built().clear();
   }
   void TearDown() override {
+    remove_stand_ins(std::make_integer_sequence<int, name_count>{});
     app.night_vision = 0;
     proxie.show_panel(false);
     proxie.edit_focus = 0;
@@ -109,8 +114,7 @@ TEST_F(MainMenu, TheBandHoldsSevenMenusAndTheStripAtTheRightEdge) {
 }
 
 TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
-  const int stand_in_count = handler_name_count;
-  install_stand_ins(std::make_integer_sequence<int, stand_in_count>{});
+  install_stand_ins(std::make_integer_sequence<int, name_count>{});
   const gui_handler_name toggled[20] = {load_situation_handler,
                                         save_situation_handler,
                                         weather_and_time_handler,
@@ -169,8 +173,7 @@ TEST_F(MainMenu, ItemsOpenOrToggleTheirWindowsOnTheRoot) {
   EXPECT_NE(shown(keys_and_controls_handler_slot), nullptr);
   press_cell(19);  // at 480 lines the window covers the band
 
-  const int stand_in_count = handler_name_count;
-  install_stand_ins(std::make_integer_sequence<int, stand_in_count>{});
+  install_stand_ins(std::make_integer_sequence<int, name_count>{});
   user_interface.open_dialog(user_interface.named(date_and_time_handler));
   choose(1, 1);  // Change > Weather replaces Date and Time
   EXPECT_EQ(user_interface.find_child(user_interface.named(date_and_time_handler)), nullptr);
