@@ -140,40 +140,46 @@ void triangle(gdi::context& dc, gdi::point a, gdi::point b, gdi::point c, gdi::c
   }
 }
 
-void text_at(gdi::context& dc, int cx, int top, const char* text, int size, gdi::color c) {
+// Centred text over its shadow below right.
+void text_at(gdi::context& dc, int cx, int top, const char* text, int size, gdi::color c,
+             gdi::color shadow = {10, 20, 50}) {
   dc.set_background_mode(gdi::background_mode::transparent);
   dc.select(gdi::font::create({.height = -size, .weight = 700}));
   const int w = dc.text_extent(text).width;
-  dc.set_text_color({10, 20, 50});
-  dc.text_out(cx - w / 2 + size / 12, top + size / 12, text);  // a shadow below right
+  dc.set_text_color(shadow);
+  dc.text_out(cx - w / 2 + size / 14, top + size / 14, text);
   dc.set_text_color(c);
   dc.text_out(cx - w / 2, top, text);
 }
 
 constexpr gdi::color ink = {240, 244, 252};
 
-// The start screen's buttons: a blue plate with a light rim and the caption in capitals. A
-// caption of two lines leaves the middle row of the plate clear between them.
+// The start screen's buttons: a silver plate with a bevelled rim and the caption in navy
+// capitals, which the hover's yellow and the press's green tint keep readable. A caption of two
+// lines leaves the middle row of the plate clear between them.
 void start_button(gdi::context& dc, const char* first, const char* second) {
   const int w = dc.width(), h = dc.height();
-  gradient(dc, {60, 110, 190}, {18, 40, 96});
+  gradient(dc, {242, 244, 248}, {168, 178, 196});
   for (int k = 0; k < 2 * fine; ++k) {
-    const gdi::color rim = mix({200, 220, 250}, {90, 130, 200}, static_cast<float>(k) / (2 * fine));
-    dc.fill_rect({k, k, w - k, k + 1}, {rim});
-    dc.fill_rect({k, h - k - 1, w - k, h - k}, {mix(rim, {10, 20, 60}, 0.6f)});
-    dc.fill_rect({k, k, k + 1, h - k}, {rim});
-    dc.fill_rect({w - k - 1, k, w - k, h - k}, {mix(rim, {10, 20, 60}, 0.6f)});
+    const float t = static_cast<float>(k) / (2 * fine);
+    const gdi::color light = mix({255, 255, 255}, {215, 220, 230}, t);
+    const gdi::color dark = mix({70, 80, 100}, {140, 150, 170}, t);
+    dc.fill_rect({k, k, w - k, k + 1}, {light});
+    dc.fill_rect({k, k, k + 1, h - k}, {light});
+    dc.fill_rect({k, h - k - 1, w - k, h - k}, {dark});
+    dc.fill_rect({w - k - 1, k, w - k, h - k}, {dark});
   }
+  const gdi::color navy = {22, 42, 96}, highlight = {255, 255, 255};
   const int size = 20 * fine;
   if (second) {
-    text_at(dc, w / 2, 5 * fine, first, size, ink);
-    text_at(dc, w / 2, 34 * fine, second, size, ink);
+    text_at(dc, w / 2, 5 * fine, first, size, navy, highlight);
+    text_at(dc, w / 2, 34 * fine, second, size, navy, highlight);
   } else {
     // One word beside an arrow, the middle column clear between them.
-    text_at(dc, w / 2 - 34 * fine, 18 * fine, first, size, ink);
-    line(dc, w / 2 + 12 * fine, h / 2, w / 2 + 50 * fine, h / 2, 5 * fine, ink);
+    text_at(dc, w / 2 - 34 * fine, 18 * fine, first, size, navy, highlight);
+    line(dc, w / 2 + 12 * fine, h / 2, w / 2 + 50 * fine, h / 2, 5 * fine, navy);
     triangle(dc, {w / 2 + 44 * fine, h / 2 - 11 * fine}, {w / 2 + 62 * fine, h / 2},
-             {w / 2 + 44 * fine, h / 2 + 11 * fine}, ink);
+             {w / 2 + 44 * fine, h / 2 + 11 * fine}, navy);
   }
 }
 

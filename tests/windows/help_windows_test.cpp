@@ -88,6 +88,17 @@ TEST_F(HelpWindows, TheTabsSwitchBetweenTheKeysAndTheAboutWindow) {
   EXPECT_NE(window(keys_and_controls_handler), nullptr);
 }
 
+TEST_F(HelpWindows, TheTextFillsItsBoxFromTheTop) {
+  gui_window* keys = window(keys_and_controls_handler);
+  ASSERT_NE(keys, nullptr);
+  keys->alpha = 255.0f;  // faded in
+  view.frames(1);
+  const gui_rect* area = text_area(keys);
+  const float top = area->y2, middle = (area->y1 + area->y2) * 0.5f;
+  EXPECT_GT(view.dark_pixels(area->x1, top - 0.1f, area->x2, top), 40) << "the first line";
+  EXPECT_GT(view.dark_pixels(area->x1, middle - 0.1f, area->x2, middle), 40) << "lines below it";
+}
+
 TEST_F(HelpWindows, IndexOpensTheHelpPageByItsAbsolutePath) {
   gui_window* keys = window(keys_and_controls_handler);
   ASSERT_NE(keys, nullptr);

@@ -93,6 +93,18 @@ class program_view {
     bb->release();
     return out.empty() ? 0 : out[0] & 0xFFFFFFu;
   }
+  // How many pixels of the overlay rectangle are dark, as black text is on a light face.
+  int dark_pixels(float x1, float y1, float x2, float y2) const {
+    gfx::surface* bb = nullptr;
+    app.device->get_back_buffer(&bb);
+    std::vector<gfx::argb> out;
+    EXPECT_EQ(app.device->read_pixels(bb, {px(x1), py(y2), px(x2), py(y1)}, out), os::s_ok);
+    bb->release();
+    int n = 0;
+    for (gfx::argb p : out)
+      n += ((p >> 16) & 255) < 90 && ((p >> 8) & 255) < 90 && (p & 255) < 90 ? 1 : 0;
+    return n;
+  }
   // How many pixels of the row band [y1, y2) look yellow.
   int yellow_pixels(int y1, int y2) const {
     gfx::surface* bb = nullptr;
