@@ -130,11 +130,13 @@ void gui::run_command_entry(int code) {
   switch (c.action) {
     case main_menu:
       app.start_screen = 0;
-      set_handler(named(main_menu_handler_slot) ? named(main_menu_handler_slot) : empty_root_handler);
+      set_handler(named(main_menu_handler_slot) ? named(main_menu_handler_slot)
+                                                : empty_root_handler);
       break;
     case start_screen:
       app.start_screen = 1;
-      set_handler(named(start_screen_handler_slot) ? named(start_screen_handler_slot) : empty_root_handler);
+      set_handler(named(start_screen_handler_slot) ? named(start_screen_handler_slot)
+                                                   : empty_root_handler);
       break;
     case window_mode:
       app.apply_window_mode();

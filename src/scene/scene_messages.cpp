@@ -88,8 +88,8 @@ void scene::handle_message(const os::message& m) {
         proxie.set_status("%s", sound_card.sound_on ? "Sound Enabled" : "Sound Disabled");
       } else {
         app.use_joystick = !app.use_joystick;
-        proxie.set_status("%s", app.use_joystick ? "Joystick Control Enabled"
-                                                : "Mouse Control Enabled");
+        proxie.set_status("%s",
+                          app.use_joystick ? "Joystick Control Enabled" : "Mouse Control Enabled");
       }
       narrator.speak(proxie.status_line);
       return;

@@ -342,7 +342,7 @@ class scene_proxie {
   char edit_buffer[1024 + 1] = {};  // up to 1024 characters being edited
   char message_history[history_lines][history_line_size] = {};
   std::uint8_t show_message_history = 0;  // the history is drawn on screen (F9)
-  std::uint8_t quiet = 0;  // loader thread running: loading texts are only stored
+  std::uint8_t quiet = 0;                 // loader thread running: loading texts are only stored
   char loading_text[loading_text_size] = {};
 
   // --- radios, panel, vehicle catalogue ---
@@ -378,7 +378,7 @@ class scene_proxie {
 
   // --- view and pass state ---
   float sky_angles[2] = {-2.5f, -1.5f};
-  std::int32_t render_pass = 0;  // 0 ordinary, 1 shadow-map depth, 2 shadow receiving
+  std::int32_t render_pass = 0;       // 0 ordinary, 1 shadow-map depth, 2 shadow receiving
   std::int32_t transparent_pass = 0;  // 0 all subsets, 1 opaque only, 2 translucent only
   float array_split = 5.0f;
   float shadow_distance = 1000.0f;

@@ -497,7 +497,8 @@ void named_handler(gui_window* w, int event) {
   if (event == gui_create || event == gui_reshow) opened().push_back(name);
   if (event == gui_create && name != main_menu_handler_slot && name != start_screen_handler_slot)
     w->create(-0.2f, -0.2f, 0.2f, 0.2f, window_plain);
-  if (event == gui_create && name == main_menu_handler_slot) w->create(-1, -1, 1, 1, window_menu_bar);
+  if (event == gui_create && name == main_menu_handler_slot)
+    w->create(-1, -1, 1, 1, window_menu_bar);
 }
 
 template <int... names>
