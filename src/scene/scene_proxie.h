@@ -89,7 +89,7 @@ struct status_source {
   std::int32_t replay_count = 0;
   std::int32_t network_id = 0;     // non-zero while a network player drives the vehicle
   const char* remote_player = "";  // that player's name
-  float heading = 0.0f;            // radians clockwise from north
+  float heading = 0.0f;            // radians; shown in whole degrees 0..359
   float speed = 0.0f;              // metres a second
 };
 
