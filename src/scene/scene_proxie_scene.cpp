@@ -9,6 +9,7 @@
 #include "app/speech.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "vehicles/vehicle.h"
 
 void scene_proxie::close_scene() {
   sound_card.send_music_command("stop MediaFile");
@@ -20,8 +21,7 @@ void scene_proxie::close_scene() {
 }
 
 bool scene_proxie::current_vehicle_is_surface() const {
-  // Vehicles join the scene with its loaders; until then no vehicle is current.
-  return false;
+  return world.current_vehicle && world.current_vehicle->is_surface_type();
 }
 
 bool scene_proxie::panel_shown() const {
