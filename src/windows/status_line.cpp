@@ -128,7 +128,7 @@ void draw_status_line(const status_source& source) {
   const float sx = g.screen_scale_x, sy = g.screen_scale_y;
   g.begin_text(0);
   g.begin_text(1);
-  const auto queue = [&g](float x1, float y1, float x2, float y2, const char* text,
+  const auto queue = [&](float x1, float y1, float x2, float y2, const char* text,
                           std::uint32_t flags) {
     g.queue_text_rgba(x1, y1, x2, y2, text, 1.0f, 1.0f, 0.0f, 1.0f, true, flags);
   };
