@@ -90,7 +90,7 @@ TEST_F(DefaultWorld, TheReefsTextureMapIsTheOneItsRulesMake) {
 // The program on the default world: its start-up catalogues the sceneries and sets up the land,
 // placing the camera loads the scenery there, frames run over it and the shutdown releases it.
 TEST(ProgramInTheDefaultWorld, CataloguesAtStartUpAndLoadsTheSceneryWhereTheCameraGoes) {
-  test_support::program_harness program(test_support::world_copy{KS_WORLD_DIR});
+  test_support::program_harness program(test_support::default_world{});
   ASSERT_TRUE(program.started());
   EXPECT_EQ(world.land.catalogue_count, 2);
   ASSERT_NE(world.land.objects_frame, nullptr);

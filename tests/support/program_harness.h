@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "main_module.h"
@@ -19,27 +18,24 @@ namespace test_support {
 std::string small_window_settings();
 
 // Leaves the start screen as entering a scene does: the frames of a running scene from now on,
-// and the main root a menu bar, which a device reset keeps (it rebinds any other root as the
+// and the main menu as the root, which a device reset keeps (it rebinds any other root as the
 // start screen).
 void enter_running_scene();
 
-// A folder whose content the harness copies into its working folder before it starts the
-// program (the generated default world, build/world).
-struct world_copy {
-  std::filesystem::path folder;
-};
+// Asks the harness to start in a copy of the default world that the build generates.
+struct default_world {};
 
 class program_harness {
  public:
   // Starts the program in a fresh folder with `settings` as its qzt.ini (none when
   // `write_settings` is false), asking for a device of `type`. started() tells whether the
   // start-up succeeded.
-  explicit program_harness(
-      const std::string& settings = small_window_settings(), bool write_settings = true,
-      platform::gfx::device_type type = platform::gfx::device_type::software);
-  // The same in a copy of a world folder.
-  explicit program_harness(const world_copy& content,
-                           const std::string& settings = small_window_settings());
+  explicit program_harness(const std::string& settings = small_window_settings(),
+                           bool write_settings = true,
+                           platform::gfx::device_type type = platform::gfx::device_type::software);
+  // The same in a copy of the generated default world (tests that use it depend on the
+  // build's world target).
+  program_harness(default_world, const std::string& settings = small_window_settings());
   // Shuts the program down (as the end of the message loop does) unless it has ended.
   ~program_harness();
 
@@ -57,10 +53,10 @@ class program_harness {
   void finish();
 
  private:
-  void start(const std::string& settings, bool write_settings, platform::gfx::device_type type);
-
   temp_folder folder_;
   message_loop loop_;
+  void start(const std::string* settings, platform::gfx::device_type type);
+
   bool started_ = false;
   bool ended_ = false;
   bool finished_ = false;

@@ -281,9 +281,9 @@ void start_screen_asking_for_the_intro(gui_window* window, int event) {
 
 TEST_F(program_music, the_intro_begins_after_the_start_screen_is_built) {
   write_mp3("intro.mp3", 300.0, 0.3, 0.0);
-  user_interface.hooks.handlers[start_screen_handler] = start_screen_asking_for_the_intro;
+  user_interface.hooks.handlers[start_screen_handler_slot] = start_screen_asking_for_the_intro;
   start(sound_settings(1));
-  user_interface.hooks.handlers[start_screen_handler] = nullptr;
+  user_interface.hooks.handlers[start_screen_handler_slot] = nullptr;
   EXPECT_EQ(intro_when_built, platform::audio::music_result::unknown_alias) << "not open yet";
   EXPECT_EQ(sound_card.send_music_command("setaudio MediaFile volume to 1000"),
             platform::audio::music_result::ok)
