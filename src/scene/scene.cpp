@@ -42,6 +42,7 @@ bool scene::init() {
   proxie.loading_message("Creating Scene");
   load_settings();
   camera.normal_fov = camera.fov = kept.normal_fov;
+  sea.init();
   user_interface.init();
   graphics_record.hide_loading_screen();
 
@@ -76,6 +77,7 @@ void scene::shutdown() {
   started_ = false;
   kept.normal_fov = camera.normal_fov;
   save_settings();
+  sea.release();
   proxie.release();
 
   for (auto& slot : sounds) slot.reset();
@@ -110,6 +112,7 @@ void scene::frame_move() {
     return;
   }
   camera.update(mouse.pitch, mouse.yaw);
+  if (proxie.near_view) sea.update();
   user_interface.update();
   update_ambient_sound(camera.move[2], camera_attached && current_vehicle != nullptr);
 }
