@@ -104,8 +104,8 @@ void mouse::move(const os::message& m, float fov) {
     pitch = start_pitch - sensitivity[3] * fov * drag_dy;
     yaw = start_yaw - sensitivity[2] * fov * drag_dx;
   } else if (buttons & os::mk_lbutton) {
-    // Measured from the press for as long as the button is held, and ready for whoever
-    // holds the press.
+    // Measured from the press for as long as the button is held; the dispatch reads the
+    // scaled offsets with this move.
     scaled_dx = sensitivity[0] * drag_dx;
     scaled_dy = sensitivity[1] * drag_dy;
     proxie.on_mouse_move(*this, cursor_x, cursor_y);

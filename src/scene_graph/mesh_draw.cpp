@@ -434,4 +434,3 @@ void mesh::render_scan() {
   for (std::uint32_t i = 0; i < material_count; ++i) draw_subset(i);
   d.set_shader_program(nullptr);
 }
-

@@ -272,7 +272,6 @@ void visual::draw_beam() {
   d.set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(app.cull_mode));
 }
 
-
 void visual::render_plain() {
   frame::render();
   if (!visible || !vertex_buffer || !app.device) return;
