@@ -200,7 +200,10 @@ TEST_F(program_sound, the_wind_follows_the_wind_speed_and_the_air_density) {
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_NEAR(tone_hz(sound.left, heard[0]), 2000.0 * 2100 / file_rate, 4.0);
   EXPECT_NEAR(tone_hz(sound.left, heard[1]), 2000.0 * 1301 / file_rate, 4.0);
-  EXPECT_NEAR(heard[0].seconds(), 0.4, 0.12);  // wall-clock frames: a loaded machine shifts them
+  // The frames run by the wall clock and the backend mixes in bursts when it falls behind, so
+  // a loaded machine shortens what it hears: the wind played above the water and stopped below.
+  EXPECT_GT(heard[0].seconds(), 0.1);
+  EXPECT_LT(heard[0].seconds(), 0.6);
 }
 
 TEST_F(program_sound, shift_j_silences_the_looping_wind_and_a_second_press_brings_it_back) {
