@@ -55,6 +55,7 @@ bool scene::init() {
   proxie.loading_message("Creating Scene");
   load_settings();
   camera.normal_fov = camera.fov = kept.normal_fov;
+  sky.init();
 
   if (sound_card.initialised && sound_card.music_on) {
     sound_card.send_music_command("open \"music\\intro.mp3\" alias MediaFile");
@@ -74,6 +75,7 @@ void scene::shutdown() {
   started_ = false;
   kept.normal_fov = camera.normal_fov;
   save_settings();
+  sky.release();
   proxie.release();
 
   for (auto& slot : sounds) slot.reset();
@@ -105,5 +107,6 @@ void scene::frame_move() {
   user_interface.update();
   if (app.start_screen) return;
   camera.update(mouse.pitch, mouse.yaw);
+  sky.update();
   update_ambient_sound(camera.move[2], camera_attached && current_vehicle != nullptr);
 }

@@ -50,6 +50,16 @@ void toggle(gui_handler_name name) {
 
 }  // namespace
 
+void scene::toggle_flood_light() {
+  proxie.play_sound(click_sound);
+  camera.toggle_flood_light();
+  sky.update_lighting();
+  const bool on = camera.flood_light_on;
+  proxie.sun_light =
+      on && camera.flood_light ? &camera.flood_light->d3d_light : &sky.sun_light.d3d_light;
+  status(on ? "Flood light ON" : "Flood light OFF");
+}
+
 void scene::handle_message(const os::message& m) {
   const mouse::camera_view view{camera.fov, &camera.view_pitch, &camera.view_yaw};
   user_interface.on_message(m.id, m.w);
@@ -98,6 +108,10 @@ void scene::handle_message(const os::message& m) {
     case 'K':
       proxie.play_sound(click_sound);
       toggle(keys_and_controls_handler);
+      return;
+    case 'L':
+      // Plain L opens the lights panel once panels are part of the program.
+      if (control && !shift) toggle_flood_light();
       return;
     case 'M':
       if (shift) {

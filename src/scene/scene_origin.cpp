@@ -76,6 +76,7 @@ void scene_proxie::set_position(float longitude, float latitude, float altitude)
   world.camera.set_position(x, altitude - origin_offset[1], z);
   world.camera.update(mouse_angle(current_camera.mouse_pitch),
                       mouse_angle(current_camera.mouse_yaw));
+  world.sky.update_lighting();
 }
 
 platform::math::vector3* scene_proxie::get_camera_target(platform::math::vector3* out) {
