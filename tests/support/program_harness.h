@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "app/main_module.h"
@@ -22,14 +23,24 @@ std::string small_window_settings();
 // start screen).
 void enter_running_scene();
 
+// Where the harness starts the program: an empty folder, or a copy of the generated default
+// world (the world target, which every test program depends on).
+enum class start_folder { empty, default_world };
+// The generated default world's folder.
+std::filesystem::path default_world_folder();
+
 class program_harness {
  public:
   // Starts the program in a fresh folder with `settings` as its qzt.ini (none when
   // `write_settings` is false), asking for a device of `type`. started() tells whether the
   // start-up succeeded.
-  explicit program_harness(
-      const std::string& settings = small_window_settings(), bool write_settings = true,
-      platform::gfx::device_type type = platform::gfx::device_type::software);
+  explicit program_harness(const std::string& settings = small_window_settings(),
+                           bool write_settings = true,
+                           platform::gfx::device_type type = platform::gfx::device_type::software,
+                           start_folder where = start_folder::empty);
+  // In a copy of the default world, with `settings` as its qzt.ini.
+  explicit program_harness(start_folder where,
+                           const std::string& settings = small_window_settings());
   // Shuts the program down (as the end of the message loop does) unless it has ended.
   ~program_harness();
 
