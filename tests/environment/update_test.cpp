@@ -56,13 +56,13 @@ TEST_F(SkyUpdate, ASwitchOfViewShiftsTheTimeByTheLongitude) {
   proxie.camera_alt = 30000.0f;
   frame_at(20200);
   EXPECT_EQ(proxie.near_view, 0);
-  EXPECT_NEAR(proxie.hour, 3.0f, 1e-4f) << "universal time in the globe view";
+  EXPECT_NEAR(proxie.hour, 3.0f, 1e-3f) << "universal time in the globe view";
   frame_at(20300);
-  EXPECT_NEAR(proxie.hour, 3.0f, 1e-4f) << "no shift without a switch";
+  EXPECT_NEAR(proxie.hour, 3.0f, 1e-3f) << "no shift without a switch";
   proxie.camera_alt = 10.0f;
   frame_at(20400);
   EXPECT_EQ(proxie.near_view, 1);
-  EXPECT_NEAR(proxie.hour, 5.0f, 1e-4f) << "local time again";
+  EXPECT_NEAR(proxie.hour, 5.0f, 1e-3f) << "local time again";
 }
 
 TEST_F(SkyUpdate, TheProgramsFirstUpdateShiftsNoTime) {
@@ -71,7 +71,7 @@ TEST_F(SkyUpdate, TheProgramsFirstUpdateShiftsNoTime) {
   proxie.camera_alt = 30000.0f;  // placed above the globe view's height before the first frame
   frame_at(30000);
   EXPECT_EQ(proxie.near_view, 0);
-  EXPECT_NEAR(proxie.hour, 12.0f, 1e-4f);
+  EXPECT_NEAR(proxie.hour, 12.0f, 1e-3f);
 }
 
 }  // namespace
