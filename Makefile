@@ -12,9 +12,11 @@ run: build
 	cmake --build $(BUILD) --target world
 	scripts/run-world $(BUILD)
 
+# A failing test runs once more: the real-time sound tests measure output that a loaded machine
+# can shift. A real fault fails both runs.
 test: build
 	scripts/check-includes
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

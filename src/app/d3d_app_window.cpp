@@ -26,6 +26,9 @@ void d3d_app::show_main_window() {
     return;
   }
   windowed = 1;
+  // A size of 0 or less takes the work area, so the margins below cannot overflow.
+  if (window_width <= 0) window_width = work_width;
+  if (window_height <= 0) window_height = work_height;
   if (window_width >= work_width && window_height >= work_height) {
     os::show_window(main_window, os::show_mode::maximized);
     return;

@@ -1,11 +1,13 @@
 // The settings file "qzt.ini": one setting a line, the value, a tab and the key in square
 // brackets; groups separated by an empty line; the joystick section last. The reader takes the
 // number at the start of a line and looks for every key anywhere in that line.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "app/speech.h"
 #include "platform/os/files.h"
 #include "platform/os/messages.h"
+#include "platform/os/replace_file.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 
@@ -165,30 +168,38 @@ bool read_settings_text(std::string& text) {
   return true;
 }
 
+// A 16-bit table entry, signed or unsigned as written (-1 is 0xFFFF); larger numbers saturate.
 std::uint16_t as_u16(double v) {
-  return static_cast<std::uint16_t>(static_cast<std::int64_t>(v) & 0xFFFF);
+  return static_cast<std::uint16_t>(static_cast<std::int32_t>(std::clamp(v, -32768.0, 65535.0)));
+}
+
+// How many entries of a table to read: the file's count, at most the table's size.
+int table_count(float count, int capacity) {
+  return count > 0.0f ? static_cast<int>(std::fmin(count, static_cast<float>(capacity))) : 0;
 }
 
 // Reads the joystick tables that follow [joystick_actions] or [joystick_axes]; the tables hold
 // at most 64 action pairs and 8 axis groups whatever the file says. False on a bad number.
 bool read_joystick_table(settings_reader& in, const std::string& line, float count) {
-  const int n = count > 0.0f ? static_cast<int>(count) : 0;
   if (line.find("[joystick_actions]") != std::string::npos) {
-    for (int i = 0; i < n && i < joystick_input::action_slots; ++i) {
+    const int n = table_count(count, joystick_input::action_slots);
+    for (int i = 0; i < n; ++i) {
       double axis = 0.0, button = 0.0;
       if (!in.next_number(axis) || !in.next_number(button)) return false;
       joysticks.action_axis[i] = as_u16(axis);
       joysticks.action_button[i] = as_u16(button);
     }
   } else if (line.find("[joystick_axes]") != std::string::npos) {
-    for (int i = 0; i < n && i < joystick_input::max_devices; ++i) {
+    const int n = table_count(count, joystick_input::max_devices);
+    constexpr double largest_float = std::numeric_limits<float>::max();
+    for (int i = 0; i < n; ++i) {
       double enabled = 0.0;
       float scales[joystick_input::axis_count] = {};
       if (!in.next_number(enabled)) return false;
       for (float& scale : scales) {
         double v = 0.0;
         if (!in.next_number(v)) return false;
-        scale = static_cast<float>(v);
+        scale = static_cast<float>(std::clamp(v, -largest_float, largest_float));
       }
       joysticks.store_axis_group(i, as_u16(enabled), scales);
     }
@@ -236,34 +247,50 @@ void write_setting(std::FILE* f, const setting& s) {
   }
 }
 
-}  // namespace
-
-bool scene::load_video_settings() {
-  std::string text;
-  if (!read_settings_text(text)) return false;
-  settings_reader in(std::move(text));
-  read_settings(in, video_settings(), false);
-  return true;
+void log_bounded(const char* key, std::int32_t read, std::int32_t used) {
+  app.log("%s %d in qzt.ini is out of range: %d is used", key, read, used);
 }
 
-void scene::load_settings() {
-  std::string text;
-  if (read_settings_text(text)) apply_settings(std::move(text));
-  settings_loaded_ = true;
+void log_bounded(const char* key, float read, float used) {
+  char numbers[2][32];  // the log's own formatting has no floating-point conversions
+  std::snprintf(numbers[0], sizeof numbers[0], "%g", static_cast<double>(read));
+  std::snprintf(numbers[1], sizeof numbers[1], "%g", static_cast<double>(used));
+  app.log("%s %s in qzt.ini is out of range: %s is used", key, numbers[0], numbers[1]);
 }
 
-void scene::apply_settings(std::string text) {
-  std::vector<setting> keys;
-  for (const auto& group : settings_groups(*this)) keys.insert(keys.end(), group.begin(), group.end());
-  settings_reader in(std::move(text));
-  read_settings(in, keys, true);
+// Keeps a setting within low..high: a value below low takes `below`, one above high takes high,
+// and a value that had to change is logged with its key.
+template <class T>
+void keep_within(const char* key, T& value, T low, T high, T below, bool report) {
+  if (value >= low && value <= high) return;
+  const T bounded = value < low ? below : high;
+  if (report) log_bounded(key, value, bounded);
+  value = bounded;
 }
 
-void scene::save_settings() {
-  if (!settings_loaded_) return;
-  std::FILE* f = platform::os::open_file(settings_file, "wb");
-  if (!f) return;
-  auto groups = settings_groups(*this);
+// The window's size within the work area the application measured (the whole display in full
+// screen); 0 or less means the whole area, as a larger size does.
+void bound_window_size(bool report) {
+  const platform::os::rect display = platform::os::display_area();
+  const bool full_screen = app.window_mode == 0;
+  const std::int32_t width = full_screen ? display.right - display.left : app.work_width;
+  const std::int32_t height = full_screen ? display.bottom - display.top : app.work_height;
+  keep_within("[window_width]", app.window_width, 1, width, width, report);
+  keep_within("[window_height]", app.window_height, 1, height, height, report);
+}
+
+// The settings that could stop the program: a frame period so long that the loop never sees
+// the quit, a physics step of nothing, and a field of view beyond the camera's zoom range.
+void bound_settings(scene& s) {
+  keep_within("[sleep_time]", app.sleep_time, 0, 1000, 0, true);
+  keep_within("[step_time]", app.step_time, 1, 1000, 1, true);
+  keep_within("[normal_fov]", s.kept.normal_fov, camera::min_fov, camera::max_fov, camera::min_fov,
+              true);
+}
+
+// The whole file: every group in order, the video group as the device runs, the joysticks.
+void write_settings_file(std::FILE* f, scene& sc) {
+  auto groups = settings_groups(sc);
   groups.pop_back();  // the video group is written from the device's present parameters below
   for (const auto& group : groups) {
     for (const setting& s : group) write_setting(f, s);
@@ -286,5 +313,41 @@ void scene::save_settings() {
   // The joystick section is the scheme files' text; none without a connected controller.
   const std::string scheme = joysticks.scheme_text();
   std::fwrite(scheme.data(), 1, scheme.size(), f);
-  std::fclose(f);
+}
+
+}  // namespace
+
+bool scene::load_video_settings() {
+  std::string text;
+  if (!read_settings_text(text)) return false;
+  settings_reader in(std::move(text));
+  read_settings(in, video_settings(), false);
+  bound_window_size(true);
+  return true;
+}
+
+void scene::load_settings() {
+  std::string text;
+  if (read_settings_text(text)) apply_settings(std::move(text));
+  settings_loaded_ = true;
+}
+
+void scene::apply_settings(std::string text) {
+  std::vector<setting> keys;
+  for (const auto& group : settings_groups(*this)) keys.insert(keys.end(), group.begin(), group.end());
+  settings_reader in(std::move(text));
+  read_settings(in, keys, true);
+  // The video reader, which reads the same file first, has logged the window's size.
+  bound_window_size(false);
+  bound_settings(*this);
+}
+
+void scene::save_settings() {
+  if (!settings_loaded_) return;
+  // A failed write keeps the old file whole; the changed settings are lost, and the log says so.
+  const bool saved = platform::os::replace_file(settings_file, [this](std::FILE* f) {
+    write_settings_file(f, *this);
+    return std::ferror(f) == 0;
+  });
+  if (!saved) app.log("Failed to save qzt.ini");
 }

@@ -286,11 +286,11 @@ void camera::handle_key(int key, bool shift) {
       move[2] += s;
       break;
     case 'X':
-      fov = shift ? normal_fov : std::min(2.0f, fov + 0.01f);
+      fov = shift ? normal_fov : std::min(max_fov, fov + 0.01f);
       zoom_status();
       break;
     case 'Z':
-      fov = shift ? normal_fov : std::max(0.01f, fov - 0.01f);
+      fov = shift ? normal_fov : std::max(min_fov, fov - 0.01f);
       zoom_status();
       break;
     case os::vk_numpad0:

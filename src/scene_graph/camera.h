@@ -49,6 +49,10 @@ class camera : public view_frame {
  public:
   using frame::update;
 
+  // The zoom keys keep the field of view (radians) within these.
+  static constexpr float min_fov = 0.01f;
+  static constexpr float max_fov = 2.0f;
+
   camera();
 
   // Sets up the view of a render pass: 0 and 2 ordinary, 1 the sea reflection; any other mode

@@ -1,13 +1,27 @@
 // The settings file: the round trip, the reader's rules and bad input.
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/joystick_input.h"
 #include "app/sound_device.h"
+#include "platform/os/messages.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "support/program_harness.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -145,7 +159,7 @@ TEST_F(Settings, BadInputNeverCrashesAndKeepsWhatItCannotRead) {
       {"1\t[joysticks_num]\n", 10},  // names cut short
       {"0\t[joysticks_num]\n64\t[joystick_actions]\n1 2 3", 10},  // tables cut short
       {"0\t[joysticks_num]\n9999\t[joystick_axes]\n" + std::string(2000, '1') + "\n", 10},
-      {"99999999999\t[sleep_time]\n", 2147483647},  // out-of-range numbers saturate
+      {"99999999999\t[sleep_time]\n", 1000},  // out of range: the nearest bound
   };
   for (const bad_case& c : cases) {
     folder.write("qzt.ini", c.text);
@@ -192,10 +206,224 @@ TEST_F(Settings, VideoReaderTakesOnlyTheVideoKeys) {
   EXPECT_EQ(app.sleep_time, 10);
 }
 
+TEST_F(Settings, WindowSizeStaysOnTheScreenOfItsMode) {
+  struct size_case {
+    const char* text;
+    int width, height;  // -1: the work area's, -2: the display's
+    bool logged;
+  };
+  const size_case cases[] = {
+      // Full screen keeps a display-sized mode, larger than the work area.
+      {"0\t[window_mode]\n%d\t[window_width]\n%d\t[window_height]\n", -2, -2, false},
+      {"0\t[window_mode]\n99999\t[window_width]\n-3\t[window_height]\n", -2, -2, true},
+      {"1\t[window_mode]\n640\t[window_width]\n480\t[window_height]\n", 640, 480, false},
+      {"1\t[window_mode]\n99999\t[window_width]\n0\t[window_height]\n", -1, -1, true},
+      {"2\t[window_mode]\n-2147483648\t[window_width]\n1e12\t[window_height]\n", -1, -1, true},
+  };
+  app.measure_work_area();  // as start-up does before it reads the video settings
+  const platform::os::rect display = platform::os::display_area();
+  const int display_width = display.right - display.left;
+  const int display_height = display.bottom - display.top;
+  ASSERT_GT(display_width, app.work_width);
+  for (const size_case& c : cases) {
+    char text[200];
+    std::snprintf(text, sizeof text, c.text, display_width, display_height);
+    SCOPED_TRACE(text);
+    folder.write("qzt.ini", text);
+    app.clear_log();
+    ASSERT_TRUE(s.load_video_settings());
+    const auto expected = [&](int size, int work, int whole) {
+      return size == -1 ? work : size == -2 ? whole : size;
+    };
+    EXPECT_EQ(app.window_width, expected(c.width, app.work_width, display_width));
+    EXPECT_EQ(app.window_height, expected(c.height, app.work_height, display_height));
+    EXPECT_EQ(app.log_text().find("[window_height]") != std::string::npos, c.logged);
+  }
+}
+
+// Root writes through every permission: a root test run takes the file-system identity of an
+// ordinary user ("nobody") while it saves, so read-only files and folders stop it as they stop
+// the people who run the program.
+class as_ordinary_user {
+ public:
+  as_ordinary_user() : switched_(::geteuid() == 0) {
+    if (!switched_) return;
+    ::setfsgid(nobody);
+    ::setfsuid(nobody);
+  }
+  ~as_ordinary_user() {
+    if (!switched_) return;
+    ::setfsuid(0);
+    ::setfsgid(0);
+  }
+
+ private:
+  static constexpr unsigned nobody = 65534;
+  bool switched_;
+};
+
+// A file size limit makes every write past `bytes` fail, as a full disk does.
+class file_size_limit {
+ public:
+  explicit file_size_limit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~file_size_limit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(Settings, AFailedSaveKeepsTheOldFileWholeAndSaysSo) {
+  struct save_case {
+    const char* name;
+    mode_t folder_mode, file_mode;
+    rlim_t size_limit;  // 0: none
+  };
+  const save_case cases[] = {
+      {"read-only folder", 0555, 0666, 0},
+      {"read-only file", 0777, 0444, 0},
+      {"write that fails before the rename", 0777, 0666, 100},
+  };
+  const std::string old_file = "5\t[sleep_time]\n1\t[window_mode]\n";
+  const std::filesystem::path& dir = folder.path();
+  for (const save_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("qzt.ini", old_file);
+    s.load_settings();
+    app.sleep_time = 20;  // a change the failed save loses
+    app.clear_log();
+    ::chmod((dir / "qzt.ini").c_str(), c.file_mode);
+    ::chmod(dir.c_str(), c.folder_mode);
+    {
+      as_ordinary_user user;
+      std::optional<file_size_limit> limit;
+      if (c.size_limit) limit.emplace(c.size_limit);
+      s.save_settings();
+    }
+    ::chmod(dir.c_str(), 0700);
+    ::chmod((dir / "qzt.ini").c_str(), 0600);
+    EXPECT_EQ(folder.read("qzt.ini"), old_file);
+    EXPECT_NE(app.log_text().find("Failed to save qzt.ini"), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"qzt.ini"}) << "no temporary file is left";
+  }
+  // The same save with nothing in its way replaces the file.
+  app.clear_log();
+  s.save_settings();
+  EXPECT_NE(folder.read("qzt.ini").find("20\t[sleep_time]\n"), std::string::npos);
+  EXPECT_EQ(app.log_text().find("Failed to save"), std::string::npos);
+}
+
 TEST_F(Settings, NothingIsWrittenUnlessTheSettingsWereRead) {
   folder.write("qzt.ini", "1\t[use_waves]\n");
   s.save_settings();
   EXPECT_EQ(folder.read("qzt.ini"), "1\t[use_waves]\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The number written before `key` in a settings file's text; -1 when the key is missing.
+double written_value(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find("\t" + key);
+  if (at == std::string::npos) return -1.0;
+  const std::size_t line = text.rfind('\n', at);
+  return std::strtod(text.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr);
+}
+
+// One start of the program with every bounded key set to `value`, and what it must keep.
+struct start_case {
+  const char* value;
+  int sleep_time, step_time;
+  float normal_fov;
+  bool sleep_logged;
+  const char* fov_log_line;
+};
+
+const start_case start_cases[] = {
+    {"2147483647", 1000, 1000, camera::max_fov, true,
+     "[normal_fov] 2.14748e+09 in qzt.ini is out of range: 2 is used\n"},
+    {"-2147483648", 0, 1, camera::min_fov, true,
+     "[normal_fov] -2.14748e+09 in qzt.ini is out of range: 0.01 is used\n"},
+    {"0", 0, 1, camera::min_fov, false,
+     "[normal_fov] 0 in qzt.ini is out of range: 0.01 is used\n"},
+    // Not a usable number: the value carried from before, 0.
+    {"nan", 0, 1, camera::min_fov, false,
+     "[normal_fov] 0 in qzt.ini is out of range: 0.01 is used\n"},
+    {"inf", 0, 1, camera::min_fov, false,
+     "[normal_fov] 0 in qzt.ini is out of range: 0.01 is used\n"},
+};
+
+void PrintTo(const start_case& c, std::ostream* out) {
+  *out << c.value;
+}
+
+std::string start_case_name(const ::testing::TestParamInfo<start_case>& info) {
+  const char* names[] = {"Huge", "Negative", "Zero", "NaN", "Inf"};
+  return names[info.index];
+}
+
+class SettingsAtStartUp : public ::testing::TestWithParam<start_case> {};
+
+// Each case starts the program, so each is a test of its own that can run beside the others.
+INSTANTIATE_TEST_SUITE_P(Values, SettingsAtStartUp, ::testing::ValuesIn(start_cases),
+                         start_case_name);
+
+TEST_P(SettingsAtStartUp, ValuesThatWouldStopTheProgramAreBoundedAndWrittenBack) {
+  const start_case& c = GetParam();
+  const char* bounded_keys[] = {"[sleep_time]", "[step_time]", "[normal_fov]", "[window_width]",
+                                "[window_height]"};
+  std::string settings;
+  for (const char* key : bounded_keys) settings += std::string(c.value) + "\t" + key + "\n";
+  settings += "1\t[window_mode]\n";
+  app.clear_log();
+  test_support::program_harness program(settings);
+  ASSERT_TRUE(program.started());
+  EXPECT_EQ(app.sleep_time, c.sleep_time);
+  EXPECT_EQ(app.step_time, c.step_time);
+  EXPECT_FLOAT_EQ(world.camera.normal_fov, c.normal_fov);
+  EXPECT_EQ(app.window_width, app.work_width);
+  EXPECT_EQ(app.window_height, app.work_height);
+  const std::string log = app.log_text();
+  for (const char* key : bounded_keys) {
+    const bool logged = std::string(key) != "[sleep_time]" || c.sleep_logged;
+    const std::size_t first = log.find(key);
+    EXPECT_EQ(first != std::string::npos, logged) << key;
+    if (logged) {
+      EXPECT_EQ(log.find(key, first + 1), std::string::npos) << key << " once";
+    }
+  }
+  EXPECT_NE(log.find(c.fov_log_line), std::string::npos) << log;
+
+  const auto asked = std::chrono::steady_clock::now();
+  program.post(platform::os::wm_close);
+  program.run_passes(10);
+  EXPECT_TRUE(program.ended());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  program.finish();
+  const std::string written = program.folder().read("qzt.ini");
+  EXPECT_EQ(written_value(written, "[sleep_time]"), c.sleep_time);
+  EXPECT_EQ(written_value(written, "[step_time]"), c.step_time);
+  EXPECT_NEAR(written_value(written, "[normal_fov]"), c.normal_fov, 1e-6);
+  const platform::os::rect work = platform::os::work_area();
+  for (const char* key : {"[window_width]", "[window_height]"}) {
+    EXPECT_GT(written_value(written, key), 0.0) << key;
+  }
+  EXPECT_LE(written_value(written, "[window_width]"), work.right - work.left);
+  EXPECT_LE(written_value(written, "[window_height]"), work.bottom - work.top);
 }
 
 }  // namespace

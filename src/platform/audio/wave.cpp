@@ -19,7 +19,8 @@ class memory_source {
   std::size_t read_at(std::uint64_t offset, void* destination, std::size_t count) const {
     if (offset >= bytes_.size()) return 0;
     const std::size_t available = std::min<std::uint64_t>(count, bytes_.size() - offset);
-    std::memcpy(destination, bytes_.data() + offset, available);
+    // An empty destination (no extra format bytes, no data) may have no storage at all.
+    if (available > 0) std::memcpy(destination, bytes_.data() + offset, available);
     return available;
   }
 

@@ -91,7 +91,8 @@ bool parse_pixel_format(const std::uint8_t* pf, pixel_source& out, std::string& 
     }
   }
   const bool width_ok = bits == 8 || bits == 16 || bits == 24 || bits == 32;
-  const std::uint64_t range = (1ull << bits) - 1;
+  // Masks are checked against the bit count only for a count the reader can hold.
+  const std::uint64_t range = width_ok ? (1ull << bits) - 1 : 0;
   const std::uint64_t all =
       static_cast<std::uint64_t>(masks.red) | masks.green | masks.blue | masks.alpha;
   if ((flags & pf_rgb) && width_ok && all != 0 && (all & ~range) == 0) {

@@ -92,6 +92,8 @@ int frame_width();
 int caption_height();
 // The work area of the primary display: its usable bounds.
 rect work_area();
+// The whole primary display, as full screen covers it.
+rect display_area();
 
 // Creates a window, not yet visible; null on failure.
 window* create_window(const window_desc& desc);

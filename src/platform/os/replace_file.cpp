@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -22,11 +23,20 @@ mode_t new_file_mode(const std::string& target) {
   return 0666 & ~mask;
 }
 
+// A file that may not be written (a read-only file) is not replaced either: its owner meant it
+// to stay as it is. A target that does not exist yet may be made.
+bool may_replace(const std::string& target) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  ::close(fd);
+  return true;
+}
+
 }  // namespace
 
 bool replace_file(std::string_view path, const std::function<bool(std::FILE*)>& write) {
   const std::string target = native_path(path);
-  if (target.empty() || target.back() == '/') return false;
+  if (target.empty() || target.back() == '/' || !may_replace(target)) return false;
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);

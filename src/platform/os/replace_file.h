@@ -10,9 +10,10 @@
 namespace platform::os {
 
 // Writes through `write` into a temporary file beside the program path `path`, then renames it
-// over the target. False when `write` returns false or any step fails; no temporary file is left
-// behind then and the old file is unchanged. A new file takes the old file's permissions, or the
-// usual ones (0666 less the umask) when there was none.
+// over the target. False when `write` returns false, the target may not be written (a read-only
+// file) or any step fails; no temporary file is left behind then and the old file is unchanged.
+// A new file takes the old file's permissions, or the usual ones (0666 less the umask) when there
+// was none.
 bool replace_file(std::string_view path, const std::function<bool(std::FILE*)>& write);
 
 // The same with the whole content given.

@@ -283,6 +283,12 @@ rect work_area() {
   return {r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
+rect display_area() {
+  SDL_Rect r{0, 0, 1024, 768};
+  if (sys().started) SDL_GetDisplayBounds(0, &r);
+  return {r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
 window* create_window(const window_desc& d) {
   if (!init_windows()) return nullptr;
   const bool framed = !d.hidden_frame;

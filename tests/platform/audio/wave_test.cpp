@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "wave_builder.h"
@@ -133,6 +134,21 @@ TEST(wave_reader, reads_files_from_disk) {
   wave_data wave;
   EXPECT_EQ(read_wave_file(path, wave), wave_error::none);
   EXPECT_EQ(wave.samples.size(), 4u);
+
+  // A 132 KB file whose data chunk claims 64 MB: what it holds, then silence up to the claim.
+  bytes held(132 * 1024 - 44);
+  for (std::size_t i = 0; i < held.size(); ++i) held[i] = static_cast<std::uint8_t>(i % 200 + 1);
+  const bytes claiming =
+      riff({chunk("fmt ", fmt_body(1, 1, 22050, 8)), chunk("data", held, max_wave_data_bytes)});
+  ASSERT_EQ(claiming.size(), 132u * 1024u);
+  ASSERT_TRUE(audio_test::write_file(path, claiming));
+  ASSERT_EQ(read_wave_file(path, wave), wave_error::none);
+  ASSERT_EQ(wave.samples.size(), max_wave_data_bytes);
+  EXPECT_TRUE(std::equal(held.begin(), held.end(), wave.samples.begin()));
+  EXPECT_EQ(std::count(wave.samples.begin() + static_cast<std::ptrdiff_t>(held.size()),
+                       wave.samples.end(), 128),
+            static_cast<std::ptrdiff_t>(max_wave_data_bytes - held.size()));
+
   std::filesystem::remove(path);
   EXPECT_EQ(read_wave_file(path, wave), wave_error::cannot_open);
 }
