@@ -1,4 +1,4 @@
 // Kestrune: the program's entry.
-#include "app/main_module.h"
+#include "main_module.h"
 
 int main() { return win_main(); }

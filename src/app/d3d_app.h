@@ -120,6 +120,10 @@ class d3d_app {
   bool reset_and_restore();
   // Releases the device, then the object that stands for the adapters.
   void release_device();
+  // A new device in place of the old one (another adapter chosen): what was made on the old
+  // device is released with it and the scene makes it again on the new one. A device that
+  // cannot be made ends the program through its normal shutdown; false then.
+  bool recreate_device();
   // Releases what was made on the device: the service object's resources and the cache.
   void release_device_objects();
   // Full screen or the work area as a window, as `windowed` says; then reset_device.

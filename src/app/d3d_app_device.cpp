@@ -6,11 +6,8 @@
 
 #include "app/d3d_app.h"
 #include "app/gui.h"
-
-#include "scene/scene_proxie.h"
 #include "platform/os/dialogs.h"
 #include "platform/os/messages.h"
-#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 
 namespace gfx = platform::gfx;
@@ -154,7 +151,7 @@ bool d3d_app::reset_device() {
 
 bool d3d_app::reset_and_restore() {
   if (!device) return false;
-  world.on_lost_device();
+  proxie.on_lost_device();
   // A window's back buffer follows its client area; until it does the device asks for a reset.
   if (present.windowed) {
     const os::rect client = os::client_rect(main_window);
@@ -162,7 +159,7 @@ bool d3d_app::reset_and_restore() {
     present.back_buffer_height = static_cast<std::uint32_t>(std::max(0, client.bottom));
   }
   if (!KS_CHECK(device->reset(present))) return false;
-  world.on_reset_device();
+  proxie.on_reset_device();
   return true;
 }
 
@@ -178,6 +175,16 @@ void d3d_app::release_device() {
   release_device_objects();
   device.reset();
   direct3d = false;
+}
+
+bool d3d_app::recreate_device() {
+  release_device();
+  if (!create_device()) {
+    os::post_quit_message(0);
+    return false;
+  }
+  proxie.on_new_device();
+  return true;
 }
 
 void d3d_app::release_device_with_window() {

@@ -70,7 +70,8 @@ img::texture_options options_for(img::format f, bool key, std::uint32_t levels) 
 }
 
 // Decodes a file (a path of the program's form) into the shape the options ask for. A stored
-// format the device has no textures of becomes 32-bit colour. Logs a file that fails.
+// format the device has no textures of becomes 32-bit colour. Silent on failure: the callers
+// that care name the file in the log.
 bool read_image(const char* name, img::texture_options options, img::image& out) {
   std::string error;
   bool ok = platform::os::is_content_reference(name) &&
@@ -80,9 +81,7 @@ bool read_image(const char* name, img::texture_options options, img::image& out)
     options.pixel_format =
         img::has_alpha(out.pixel_format) ? img::format::a8r8g8b8 : img::format::x8r8g8b8;
   }
-  ok = ok && img::prepare_texture(out, options, error);
-  if (!ok) app.log("Failed to load %s", name);
-  return ok;
+  return ok && img::prepare_texture(out, options, error);
 }
 
 // Copies one surface (its first slice) into a locked level.
@@ -442,10 +441,7 @@ bool d3d_app::load_cube_texture(const char* name, gfx::cube_texture** out) {
   *out = nullptr;
   img::image im;
   if (!read_image(name, options_for(img::format::unknown, false, 0), im)) return false;
-  if (im.type != img::image_type::cube_texture) {
-    log("Failed to load %s", name);
-    return false;
-  }
+  if (im.type != img::image_type::cube_texture) return false;
   const gfx::format f = device_format(im.pixel_format);
   if (!device || !KS_CHECK(device->create_cube_texture(im.width, im.level_count, 0, f,
                                                        gfx::pool::managed, out))) {

@@ -93,7 +93,7 @@ void graphics::queue_text(float x1, float y1, float x2, float y2, const char* te
                           std::uint32_t colour, float size_x, float size_y, int font,
                           std::uint32_t flags) {
   if (d3d_font* f = font_at(font)) {
-    f->queue_text(viewport, x1, y1, x2, y2, text, flags, 0.0f, 0.0f, size_x * text_scale_x,
+    f->queue_text(device_viewport(), x1, y1, x2, y2, text, flags, 0.0f, 0.0f, size_x * text_scale_x,
                   size_y * text_scale_y, colour);
   }
 }
@@ -104,14 +104,15 @@ std::span<const textured_vertex> graphics::draw_text(float x1, float y1, float x
                                                      std::uint32_t flags) {
   d3d_font* f = font_at(font);
   if (!f) return {};
-  return f->draw_text(viewport, x1, y1, x2, y2, text, flags, 0.0f, 0.0f, size_x * text_scale_x,
-                      size_y * text_scale_y, colour);
+  return f->draw_text(device_viewport(), x1, y1, x2, y2, text, flags, 0.0f, 0.0f,
+                      size_x * text_scale_x, size_y * text_scale_y, colour);
 }
 
 void graphics::queue_text_at(float x, float y, const char* text, std::uint32_t colour, float size_x,
                              float size_y, int font) {
   if (d3d_font* f = font_at(font)) {
-    f->queue_text_at(viewport, x, y, text, colour, size_x * text_scale_x, size_y * text_scale_y);
+    f->queue_text_at(device_viewport(), x, y, text, colour, size_x * text_scale_x,
+                     size_y * text_scale_y);
   }
 }
 

@@ -95,6 +95,9 @@ class graphics {
                                                    const char* text, std::uint32_t colour,
                                                    float size, bool bold, std::uint32_t flags);
   static std::uint32_t pack_colour(float r, float g, float b, float a);
+  // The application device's viewport in pixels, which every text is laid out for when it is
+  // queued or drawn; 640 x 480 without a device.
+  static text_viewport device_viewport();
 
   // --- GUI primitives (rectangles lower-left corner first) ---
   overlay_draw draw_rect(float x1, float y1, float x2, float y2, std::uint32_t colour);
@@ -195,9 +198,11 @@ class graphics {
   // Textured triangles, with the texture on stage 0 (null draws them untextured).
   static void submit_textured(platform::gfx::device& d, std::span<const textured_vertex> triangles,
                               platform::gfx::base_texture* texture);
-  // A font's glyph batch with its atlas texture.
-  void submit_text(platform::gfx::device& d, int font,
-                   std::span<const textured_vertex> triangles) const;
+  // A font's glyphs with its atlas, point-filtered so that they keep their texels sharp
+  // (linear with the layout flag linear_filter); a font without an atlas draws its quads
+  // untextured. Sampler 0 goes back to linear filtering afterwards.
+  void submit_text(platform::gfx::device& d, int font, std::span<const textured_vertex> triangles,
+                   std::uint32_t layout_flags = 0) const;
 
   // --- the loading screen (graphics_loading.cpp) ---
   // The device screen once the device exists, else the splash; a second show changes nothing.
@@ -247,7 +252,6 @@ class graphics {
   float screen_scale_y = 1.0f;
   float text_scale_x = 1.0f;
   float text_scale_y = 1.0f;
-  text_viewport viewport;  // the device viewport the text is laid out for
   bool progress_on = false;
   bool splash_on = false;
   std::int32_t progress_ms = 0;  // 0 .. 9999, the bar's sweep

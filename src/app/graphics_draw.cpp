@@ -2,6 +2,7 @@
 // coloured scratch geometry, textured quads and glyph batches.
 #include <cstring>
 
+#include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/resources.h"
@@ -84,10 +85,25 @@ void graphics::submit_textured(gfx::device& d, std::span<const textured_vertex> 
   d.set_texture(0, nullptr);
 }
 
-void graphics::submit_text(gfx::device& d, int font,
-                           std::span<const textured_vertex> triangles) const {
+void graphics::submit_text(gfx::device& d, int font, std::span<const textured_vertex> triangles,
+                           std::uint32_t layout_flags) const {
   if (font < 0 || font >= font_count) return;
-  gfx::texture* atlas = font_textures[static_cast<std::size_t>(font)];
-  if (!atlas) return;
-  submit_textured(d, triangles, atlas);
+  using gfx::sampler_state;
+  namespace v = gfx::value;
+  const std::uint32_t filter =
+      layout_flags & text_flags::linear_filter ? v::filter_linear : v::filter_point;
+  d.set_sampler_state(0, sampler_state::min_filter, filter);
+  d.set_sampler_state(0, sampler_state::mag_filter, filter);
+  d.set_sampler_state(0, sampler_state::mip_filter, v::filter_none);
+  submit_textured(d, triangles, font_textures[static_cast<std::size_t>(font)]);
+  d.set_sampler_state(0, sampler_state::min_filter, v::filter_linear);
+  d.set_sampler_state(0, sampler_state::mag_filter, v::filter_linear);
+  if (app.use_mipmaps) d.set_sampler_state(0, sampler_state::mip_filter, v::filter_linear);
+}
+
+text_viewport graphics::device_viewport() {
+  if (!app.device) return {};
+  const gfx::viewport v = app.device->get_viewport();
+  if (v.width == 0 || v.height == 0) return {};
+  return {static_cast<float>(v.width), static_cast<float>(v.height)};
 }

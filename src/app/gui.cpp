@@ -221,6 +221,7 @@ void gui_rect::create(float ax1, float ay1, float ax2, float ay2, int k) {
       break;
   }
   set_scheme(scheme);
+  if (k == rect_title) set3(text_colour, 255, 255, 255);  // white on the dark title face
   if (text_bytes > 0) {
     text = new char[text_bytes]();
     text_size_ = text_bytes;
@@ -450,7 +451,6 @@ void gui_window::create(float x1, float y1, float x2, float y2, int k) {
   lay_out(x1, y1, x2, y2);
   clicked_rect = selected_item = active_child = hovered_rect = hovered_child = 0;
   idle_time = 0.0f;
-  refresh();
 }
 
 void gui_window::create_plain(float x1, float y1, float x2, float y2, int k) {
@@ -543,13 +543,11 @@ void gui::init() {
 }
 
 void gui::set_screen() {
-  int width = 640, height = 480;
-  if (hooks.viewport_size) hooks.viewport_size(width, height);
-  if (width <= 0 || height <= 0) width = 640, height = 480;
-  graphics_record.screen_scale_x = static_cast<float>(width) / 640.0f;
-  graphics_record.screen_scale_y = static_cast<float>(height) / 480.0f;
-  proxie.screen_projection = math::matrix_scaling(640.0f / static_cast<float>(width),
-                                                  480.0f / static_cast<float>(height), 1.0f);
+  const text_viewport screen = graphics::device_viewport();
+  graphics_record.screen_scale_x = screen.width / 640.0f;
+  graphics_record.screen_scale_y = screen.height / 480.0f;
+  proxie.screen_projection =
+      math::matrix_scaling(640.0f / screen.width, 480.0f / screen.height, 1.0f);
   if (kind != window_menu_bar) {
     kind = window_root;
     gui_handler start = named(start_screen_handler);

@@ -346,22 +346,20 @@ enum gui_handler_name {
   lights_panel_handler,
   sails_panel_handler,
   vehicle_parts_handler,
+  map_handler,  // the external windows' own
+  marine_radar_handler,
+  attitude_indicator_handler,
   handler_name_count
 };
 
 enum class gui_cursor { arrow, size_all, size_we, size_ns };
 
 // What the toolkit needs of the program but must not reach upward for: the named handlers and
-// the frame-level actions of the application commands. All may stay null.
+// the answers of the windows and vehicles above it. All may stay null.
 struct gui_hooks {
   gui_handler handlers[handler_name_count] = {};
-  void (*apply_window_mode)() = nullptr;
-  void (*recreate_device)() = nullptr;
-  void (*center_window)() = nullptr;
   // Answers for command 34: 2 components, 1 elements, 0 a plain vehicle, -1 no vehicle.
   int (*current_vehicle_build)() = nullptr;
-  // Viewport size of the device, for the screen scale and the main window's pointer.
-  void (*viewport_size)(int& width, int& height) = nullptr;
   // Shows a system pointer shape.
   void (*set_cursor)(gui_cursor shape) = nullptr;
 };
@@ -401,6 +399,8 @@ class gui : public gui_window {
   gui_window& pointer_tree(int px, int py, float& x, float& y);
   void handle_pending_list_change();
   void escape();
+  // The action of command `code` (1..47) from the command table.
+  void run_command_entry(int code);
 };
 
 // The one GUI record, and the 2D drawing record it draws and asks through.

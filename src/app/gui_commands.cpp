@@ -86,10 +86,6 @@ constexpr command_entry command_table[gui::command_count] = {
     command(toggle, vehicle_parts_handler),
 };
 
-void call(void (*hook)()) {
-  if (hook) hook();
-}
-
 }  // namespace
 
 void gui_window::tick() {
@@ -113,9 +109,13 @@ void gui::run_command() {
     handle_pending_list_change();
     return;
   }
-  proxie.play_sound(4);
+  proxie.play_sound(scene_proxie::click_sound);
+  if (code >= 1 && code <= command_count) run_command_entry(code);
+  // A command stored while this one ran is dropped with it.
   graphics_record.pending_command = 0;
-  if (code < 1 || code > command_count) return;
+}
+
+void gui::run_command_entry(int code) {
   const command_entry& c = command_table[code - 1];
   auto handler_of = [this](gui_handler_name n) { return n == no_window ? nullptr : named(n); };
   gui_handler window = handler_of(c.window);
@@ -129,13 +129,13 @@ void gui::run_command() {
       set_handler(named(start_screen_handler) ? named(start_screen_handler) : empty_root_handler);
       break;
     case window_mode:
-      call(hooks.apply_window_mode);
+      app.apply_window_mode();
       break;
     case recreate_device:
-      call(hooks.recreate_device);
+      app.recreate_device();
       break;
     case center_window:
-      call(hooks.center_window);
+      app.center_window();
       break;
     case open:
       if (window) open_dialog(window);

@@ -90,8 +90,8 @@ void gui_window::scroll_text() {
   d3d_font* font = graphics_record.fonts[area->font_2 ? 2 : 0];
   text_size text{}, cell{};
   if (!font || !font->measure(area->text, &text) || !font->measure("*", &cell)) return;
-  const float w = static_cast<float>(std::max<std::uint32_t>(1, graphics_record.viewport.width));
-  const float h = static_cast<float>(std::max<std::uint32_t>(1, graphics_record.viewport.height));
+  const text_viewport screen = graphics::device_viewport();
+  const float w = screen.width, h = screen.height;
   const float tw = static_cast<float>(text.width), th = static_cast<float>(text.height);
   if (h_thumb->track_length > 0.0f)
     h_thumb->value_scale = std::max(

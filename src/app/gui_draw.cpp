@@ -216,11 +216,18 @@ void gui_rect::draw(bool highlighted, bool hovered, float text_x, float text_y, 
     tx1 += 0.02f + offset_x;
     ty2 -= 0.08f - offset_y;
   }
+  // The window's glyph scale already undoes its own and the overlay's transforms, so the text
+  // goes to its font at that scale rather than through the record's text scale once more.
+  d3d_font* f = g.fonts[static_cast<std::size_t>(font())];
+  if (!f) return;
+  const text_viewport screen = graphics::device_viewport();
   if (batched) {
-    g.queue_text(tx1, ay1, ax2, ty2, shown, text_c, text_x, text_y, font(), flags);
+    f->queue_text(screen, tx1, ay1, ax2, ty2, shown, flags, 0.0f, 0.0f, text_x, text_y, text_c);
   } else {
-    g.submit_text(*d, font(),
-                  g.draw_text(tx1, ay1, ax2, ty2, shown, text_c, text_x, text_y, font(), flags));
+    g.submit_text(
+        *d, font(),
+        f->draw_text(screen, tx1, ay1, ax2, ty2, shown, flags, 0.0f, 0.0f, text_x, text_y, text_c),
+        flags);
   }
 }
 
@@ -312,6 +319,12 @@ void gui::render() {
 }
 
 void gui::release() {
+  // The windows' face textures cannot outlive the device that made them: the four trees go
+  // with it, to be built again by their handlers on the next device.
+  horiz_root.clear();
+  radar_root.clear();
+  map_root.clear();
+  clear();
   graphics_record.release_font_textures();
   gfx::release(graphics_record.background);
 }

@@ -10,7 +10,6 @@
 #include "platform/os/keys.h"
 #include "platform/os/messages.h"
 #include "scene/scene_proxie.h"
-#include "scene/view_rays.h"
 
 namespace math = platform::math;
 namespace os = platform::os;
@@ -416,10 +415,7 @@ gui_window& gui::pointer_tree(int px, int py, float& x, float& y) {
     graphics_record.cursor_y = y;
     return tree;
   }
-  int width = 640, height = 480;
-  if (hooks.viewport_size) hooks.viewport_size(width, height);
-  screen_to_view(x, y, static_cast<float>(px), static_cast<float>(py),
-                 static_cast<float>(std::max(1, width)), static_cast<float>(std::max(1, height)));
+  proxie.screen_to_view(x, y, static_cast<float>(px), static_cast<float>(py));
   graphics_record.cursor_x = x;
   graphics_record.cursor_y = y;
   return *this;

@@ -27,14 +27,16 @@ class scheme_reader {
  public:
   explicit scheme_reader(std::string_view text) : text_(text) {}
 
-  // The next line without its end; false at the end of the text or at an over-long line.
+  // The next line without its end, cut to its first max_line characters; false at the end of
+  // the text.
   bool next_line(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     const std::size_t end = std::min(text_.find('\n', pos_), text_.size());
     line = text_.substr(pos_, end - pos_);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = line.substr(0, max_line);
     pos_ = end + 1;
-    return line.size() <= max_line;
+    return true;
   }
 
   // The next number as an integer in 0..65535 or a finite float. On failure nothing is taken,

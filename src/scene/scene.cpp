@@ -7,6 +7,7 @@
 #include "app/joystick_input.h"
 #include "app/sound_device.h"
 #include "app/speech.h"
+#include "platform/os/keys.h"
 #include "platform/os/messages.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/render_device.h"
@@ -17,18 +18,6 @@ scene::~scene() {
   // A start whose device creation failed keeps the adapters' object: the shutdown is left here.
   if (app.direct3d) shutdown();
 }
-
-namespace {
-
-// The main window's client size stands in for the viewport until a device gives one.
-void main_client_size(int& width, int& height) {
-  if (!app.main_window) return;
-  const platform::os::rect c = platform::os::client_rect(app.main_window);
-  width = c.right - c.left;
-  height = c.bottom - c.top;
-}
-
-}  // namespace
 
 bool scene::init() {
   started_ = true;
@@ -48,26 +37,41 @@ bool scene::init() {
   joysticks.init();
 
   proxie.loading_message("Loading Textures");
-  proxie.load_textures();
-  graphics_record.restore(static_cast<std::uint32_t>(app.max_texture_size));
-  graphics_record.upload_fonts(*app.device);
+  load_device_objects();
 
   proxie.loading_message("Creating Scene");
   load_settings();
   camera.normal_fov = camera.fov = kept.normal_fov;
   sky.init();
+  user_interface.init();
+  graphics_record.hide_loading_screen();
 
   if (sound_card.initialised && sound_card.music_on) {
     sound_card.send_music_command("open \"music\\intro.mp3\" alias MediaFile");
     set_music_volume(sound_card.volume_music);
     sound_card.send_music_command("play MediaFile notify", app.main_window);
   }
-
   scan_map = new std::uint32_t[scan_map_size * scan_map_size];
-  if (!user_interface.hooks.viewport_size) user_interface.hooks.viewport_size = main_client_size;
-  user_interface.init();
-  graphics_record.hide_loading_screen();
   return true;
+}
+
+void scene::load_device_objects() {
+  proxie.load_textures();
+  graphics_record.restore(static_cast<std::uint32_t>(app.max_texture_size));
+  graphics_record.upload_fonts(*app.device);
+}
+
+void scene::on_new_device() {
+  load_device_objects();
+  sky.init();
+  point_world_light();
+  user_interface.init();
+  // The external windows' GUI windows are rebuilt by their handlers, as binding them does.
+  for (gui_window* root :
+       {&user_interface.map_root, &user_interface.radar_root, &user_interface.horiz_root}) {
+    if (root->handler) root->set_handler(root->handler);
+  }
+  app.set_render_defaults(true);
 }
 
 void scene::shutdown() {
@@ -98,15 +102,40 @@ void scene::frame_move() {
   const bool camera_attached = camera.parent != nullptr;
   if (app.start_screen) {
     proxie.step_clock_idle();
+    user_interface.update();
     joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
+    return;
+  }
+  steer_with_mouse();
+  joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
+  proxie.step_clock();
+  if (app.start_screen) {  // switched on by this frame's input
     user_interface.update();
     return;
   }
-  joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
-  proxie.step_clock();
-  user_interface.update();
-  if (app.start_screen) return;
   camera.update(mouse.pitch, mouse.yaw);
   sky.update();
+  user_interface.update();
   update_ambient_sound(camera.move[2], camera_attached && current_vehicle != nullptr);
+}
+
+void scene::steer_with_mouse() {
+  if (proxie.gui_pressed || proxie.panel_pressed || proxie.control_pressed) return;
+  const bool left = (mouse.buttons & platform::os::mk_lbutton) != 0;
+  const bool right = (mouse.buttons & platform::os::mk_rbutton) != 0;
+  const bool shift = platform::os::key_down(platform::os::vk_shift);
+  const bool placing_objects = proxie.designer_on != 0 && proxie.design_mode != 0;
+  const float rate = proxie.sim_rate;
+  // With a vehicle and no joystick a left drag is the vehicle's stick, not the camera's.
+  if (left && current_vehicle && !app.use_joystick) return;
+  if (left && !current_vehicle && !shift && !placing_objects) {
+    camera.move[2] = rate * 10.0f * mouse.drag_dy * mouse.sensitivity[3];
+  } else if (right && !camera.parent && camera.followed && camera.look_at_mode) {
+    camera.move[0] = rate * 0.25f * mouse.drag_dx * mouse.sensitivity[2];
+    if (shift) {
+      camera.move[1] = rate * -0.25f * mouse.drag_dy * mouse.sensitivity[3];
+    } else {
+      camera.move[2] = rate * 0.25f * mouse.drag_dy * mouse.sensitivity[3];
+    }
+  }
 }

@@ -9,6 +9,7 @@
 #include "app/mouse.h"
 #include "environment/sky.h"
 #include "platform/os/result.h"
+#include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
 
 class vehicle;
@@ -21,20 +22,8 @@ class scene {
  public:
   static constexpr int table_size = 64;  // the last slot stays empty: at most 63 of each
 
-  // The scene sounds by slot.
-  enum sound_index {
-    wind_sound,
-    thunder_sound,
-    rain_sound,
-    wave_sound,
-    click_sound,
-    check_sound,
-    change_sound,
-    beep_sound,
-    mark_sound,
-    horn_sound,
-    sound_count
-  };
+  // The scene sounds by slot: scene::click_sound and the others name the service object's.
+  using enum scene_proxie::sound_index;
 
   scene();
   ~scene();
@@ -48,12 +37,17 @@ class scene {
   void shutdown();
   // The per-frame update of the whole simulation.
   void frame_move();
+  // The mouse's part of the frame: without a vehicle a left drag moves the free camera forward
+  // and back; a right drag moves a free camera that looks at the frame it follows.
+  void steer_with_mouse();
   // Every message of the main window comes here first: it goes to the GUI, the mouse, the
   // camera and the current vehicle, and the scene's hot keys act on it.
   void handle_message(const platform::os::message& m);
   // The flood-light key: the camera's light on or off, the lighting again, the light the
   // world is lit by, and the status line.
   void toggle_flood_light();
+  // Points the service object's world light at the flood light while it is on, else the sun's.
+  void point_world_light();
 
   // Loads the ten scene sounds from "sounds\"; nothing without a sound device.
   void load_sounds();
@@ -83,6 +77,8 @@ class scene {
   // Device hooks: before a reset the device objects are released, after it they are restored.
   void on_lost_device();
   void on_reset_device();
+  // A new device: everything the start-up made on the device is made again on it.
+  void on_new_device();
   // Resets the device to the window's new size unless the program runs full screen (false then).
   bool reset_device_if_windowed();
 
@@ -120,6 +116,9 @@ class scene {
   } kept;
 
  private:
+  // The shared textures, shaders and render targets and the fonts' atlases on the device.
+  void load_device_objects();
+
   bool settings_loaded_ = false;
   bool started_ = false;
 };

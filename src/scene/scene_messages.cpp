@@ -54,10 +54,13 @@ void scene::toggle_flood_light() {
   proxie.play_sound(click_sound);
   camera.toggle_flood_light();
   sky.update_lighting();
-  const bool on = camera.flood_light_on;
-  proxie.sun_light =
-      on && camera.flood_light ? &camera.flood_light->d3d_light : &sky.sun_light.d3d_light;
-  status(on ? "Flood light ON" : "Flood light OFF");
+  point_world_light();
+  status(camera.flood_light_on ? "Flood light ON" : "Flood light OFF");
+}
+
+void scene::point_world_light() {
+  const bool flood = camera.flood_light_on && camera.flood_light;
+  proxie.sun_light = flood ? &camera.flood_light->d3d_light : &sky.sun_light.d3d_light;
 }
 
 void scene::handle_message(const os::message& m) {

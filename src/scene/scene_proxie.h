@@ -86,6 +86,21 @@ class scene_proxie {
   static constexpr int history_line_size = 150;
   static constexpr int loading_text_size = 120;
 
+  // The scene sounds by slot, as play_sound and stop_sound take them.
+  enum sound_index {
+    wind_sound,
+    thunder_sound,
+    rain_sound,
+    wave_sound,
+    click_sound,
+    check_sound,
+    change_sound,
+    beep_sound,
+    mark_sound,
+    horn_sound,
+    sound_count
+  };
+
   scene_proxie();
   // Releases the device resources the object still holds (each once: a second release finds
   // them null).
@@ -180,6 +195,12 @@ class scene_proxie {
   void set_date_from(const sim_date& local, bool set_day, bool set_time);
   // Copies a text (Windows-1252) to the system clipboard; false when it cannot.
   bool copy_to_clipboard(const char* text) const;
+  // The designer's outline of a selected object in the current world transform, drawn with
+  // lighting off by the caller: the yellow box between the two corners and a line from its
+  // centre down to y = -height. Callers pass their altitude (world y + origin_offset y), so
+  // the line ends at true altitude 0.
+  void draw_line_3d(const platform::math::vector3& corner_1,
+                    const platform::math::vector3& corner_2, float height);
   // The fog, light and pass state every render pass starts from (scene_proxie_passes.cpp), above
   // or below the water. Pass kind 0 is the main view and the ordinary passes, 1 the sea
   // reflection, 2 the sea refraction.
@@ -187,8 +208,7 @@ class scene_proxie {
   // Whether the scene camera's flood light is on.
   bool flood_light_on() const;
 
-  // Sounds and music. Scene sounds go by their slot (scene::sound_index); other slots do
-  // nothing.
+  // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);
   void stop_sound(int index);
   void set_sound_volume(int index, int hundredths_db);
@@ -229,6 +249,12 @@ class scene_proxie {
   void release_render_targets();
   // After a change of the night flag, the night or day reflection cube map replaces the other.
   void swap_reflection_map();
+  // The scene's work around the device (scene_proxie_device.cpp): before a reset it lets go of
+  // what a reset does not keep and makes it again afterwards; on a new device it makes again
+  // everything the start-up made on the device.
+  void on_lost_device();
+  void on_reset_device();
+  void on_new_device();
 
   // --- shared textures ---
   platform::gfx::texture* white_texture = nullptr;

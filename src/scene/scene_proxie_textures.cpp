@@ -47,23 +47,30 @@ void create_overlay(gfx::texture** out) {
       app.device->create_texture(640, 480, 1, 0, gfx::format::r5g6b5, gfx::pool::managed, out));
 }
 
+// The texture loaders stay silent; a shared texture that is missing is named in the log.
+void log_unless(bool loaded, const char* name) {
+  if (!loaded) app.log("Failed to load %s", name);
+}
+
 }  // namespace
 
 void scene_proxie::load_textures() {
   app.create_filled_texture(&white_texture, 32, 32, true, 0xFFFFFFFFu);
   app.create_filled_texture(&yellow_texture, 32, 32, true, 0xFFFFFF00u);
-  app.load_normal_map("graphics\\bump.jpg", &normal_map, true);
-  app.load_texture_uncached("graphics\\dense.jpg", &dense_texture);
-  app.load_texture_uncached("graphics\\bump.jpg", &bump_texture);
-  app.load_texture_uncached("graphics\\earth_map.jpg", &earth_map);
-  app.load_cube_texture(day_reflection_map, &reflection_map);
+  log_unless(app.load_normal_map("graphics\\bump.jpg", &normal_map, true), "graphics\\bump.jpg");
+  log_unless(app.load_texture_uncached("graphics\\dense.jpg", &dense_texture),
+             "graphics\\dense.jpg");
+  app.load_texture_uncached("graphics\\bump.jpg", &bump_texture);  // named above when missing
+  log_unless(app.load_texture_uncached("graphics\\earth_map.jpg", &earth_map),
+             "graphics\\earth_map.jpg");
+  log_unless(app.load_cube_texture(day_reflection_map, &reflection_map), day_reflection_map);
   create_overlay(&hud_texture);
   create_overlay(&camera_hud_texture);
   create_overlay(&attitude_texture);
   for (int i = 0; i < wave_texture_count; ++i) {
     char name[32] = {};
     std::snprintf(name, sizeof name, "graphics\\waves%03d.jpg", i);
-    app.load_texture(name, &wave_textures[i], 0, true);
+    log_unless(app.load_texture(name, &wave_textures[i], 0, true), name);
   }
   create_render_targets();
   load_shaders();
@@ -76,7 +83,8 @@ void scene_proxie::swap_reflection_map() {
   reflection_night = night;
   if (!app.device) return;
   gfx::release(reflection_map);
-  app.load_cube_texture(night ? night_reflection_map : day_reflection_map, &reflection_map);
+  const char* name = night ? night_reflection_map : day_reflection_map;
+  log_unless(app.load_cube_texture(name, &reflection_map), name);
 }
 
 void scene_proxie::load_shaders() {

@@ -10,7 +10,6 @@
 #include "app/d3d_app.h"
 #include "platform/math/math.h"
 #include "platform/os/keys.h"
-#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/light.h"
 
@@ -317,7 +316,7 @@ void camera::handle_key(int key, bool shift) {
       std::snprintf(proxie.status_line, sizeof proxie.status_line, "%s",
                     wide ? "Wide View" : "Normal View");
       fov = normal_fov;
-      proxie.play_sound(scene::click_sound);
+      proxie.play_sound(scene_proxie::click_sound);
       break;
     }
     default:

@@ -8,7 +8,6 @@
 #include "app/d3d_app.h"
 #include "platform/math/math.h"
 #include "platform/os/random.h"
-#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/render_device.h"
@@ -101,7 +100,7 @@ void frame::step_motions(float dt) {
         velocity = {};
         moving = spinning = 0;
         dead = 1;
-        proxie.play_sound(scene::thunder_sound);
+        proxie.play_sound(scene_proxie::thunder_sound);
       } else {
         const float k = dt * 0.1f;
         velocity.y -= dt * gravity;

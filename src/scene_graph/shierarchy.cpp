@@ -205,7 +205,7 @@ os::hresult SHierarchy::read_animation(const model::x_object& object, SModel& m,
       if (r != os::s_ok) return r;
     } else if (c.is(model::x_id::animation_key)) {
       std::string error;
-      if (!model::read_animation_key(c, node->keys, error)) {
+      if (!model::read_animation_key(c, node->keys, error, model::key_reading::as_stored)) {
         app.log("animation of %s: %.160s", name, error.c_str());
         return os::e_invalidarg;
       }

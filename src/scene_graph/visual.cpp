@@ -274,24 +274,9 @@ void visual::draw_beam() {
 
 void visual::draw_outline() {
   gfx::device& d = *app.device;
-  const vector3& a = box_min;
-  const vector3& b = box_max;
-  const vector3 c[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, a.y, b.z}, {a.x, a.y, b.z},
-                        {a.x, b.y, a.z}, {b.x, b.y, a.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
-  constexpr int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
-                                {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-  color_vertex lines[24] = {};
-  for (int e = 0; e < 12; ++e) {
-    for (int k = 0; k < 2; ++k) {
-      const vector3& p = c[edges[e][k]];
-      lines[e * 2 + k] = {p.x, p.y, p.z, 0xFFFFFFFFu};
-    }
-  }
   d.set_transform(gfx::transform::world, world);
   d.set_render_state(gfx::rs::lighting, 0);
-  d.set_texture(0, nullptr);
-  d.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse);
-  d.draw_primitive_up(gfx::primitive::line_list, 12, lines, sizeof(color_vertex));
+  proxie.draw_line_3d(box_min, box_max, world.m[3][1] + proxie.origin_offset[1]);
   d.set_render_state(gfx::rs::lighting, 1);
 }
 

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
 #include "platform/os/dialogs.h"
 #include "platform/os/messages.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
 #include "support/program_harness.h"
 
 namespace {
@@ -257,6 +261,46 @@ TEST_F(Device, CentreWindowFramesAModeSmallerThanTheDesktop) {
   EXPECT_EQ(r.top, 0);
   EXPECT_EQ(r.right, desktop.width);
   EXPECT_EQ(r.bottom, desktop.height);
+}
+
+// The GUI's device commands, stored as a window stores them and run by the next frame.
+TEST_F(Device, GuiCommandsApplyTheWindowModeCentreTheWindowAndMakeANewDevice) {
+  // 3: a window takes the work area, and the device follows it.
+  const std::uint32_t restores = world.device_restores;
+  graphics_record.pending_command = 3;
+  ASSERT_TRUE(program.settle());
+  ASSERT_TRUE(program.settle());  // the size messages the change sent
+  const os::rect work = os::work_area();
+  os::rect r = os::window_rect(app.main_window);
+  EXPECT_EQ(r.left, work.left);
+  EXPECT_EQ(r.right - r.left, app.work_width);
+  EXPECT_GT(world.device_restores, restores);
+
+  // 5: in a window the display mode is the desktop's, which the window then covers.
+  os::set_window_rect(app.main_window, 10, 10, 320, 240);
+  ASSERT_TRUE(program.settle());
+  graphics_record.pending_command = 5;
+  ASSERT_TRUE(program.settle());
+  os::display_mode desktop;
+  ASSERT_TRUE(os::desktop_mode(0, desktop));
+  r = os::window_rect(app.main_window);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, desktop.width);
+  EXPECT_EQ(r.bottom, desktop.height);
+
+  // 4: a new device, and on it again what the start-up made: fonts, shared textures, screen.
+  app.clear_log();
+  graphics_record.pending_command = 4;
+  ASSERT_TRUE(program.settle());
+  EXPECT_NE(app.log_text().find("Adapter is "), std::string::npos) << "the new device's report";
+  EXPECT_NE(graphics_record.font_textures[1], nullptr);
+  EXPECT_NE(proxie.white_texture, nullptr);
+  EXPECT_NE(proxie.radar_texture, nullptr);
+  ASSERT_GT(user_interface.rect_count, 0) << "the start screen built again";
+  EXPECT_NE(user_interface.rects[0]->texture, nullptr);
+  ASSERT_TRUE(program.settle());
+  EXPECT_FALSE(program.ended());
 }
 
 // A first creation made to fail: the second attempt asks for software vertex processing.

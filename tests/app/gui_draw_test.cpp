@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -64,12 +65,10 @@ class GuiDraw : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     graphics_record.restore(static_cast<std::uint32_t>(app.device->get_caps().max_texture_width));
     ASSERT_TRUE(graphics_record.upload_fonts(*app.device));
-    graphics_record.viewport = {static_cast<float>(width), static_cast<float>(height)};
     gui_texture_source = blue_face;
 
     user_interface.clear();
     user_interface.hooks = {};
-    user_interface.hooks.viewport_size = [](int& w, int& h) { w = width, h = height; };
     user_interface.visible = true;
     user_interface.kind = window_root;
     user_interface.set_screen();
@@ -177,6 +176,41 @@ TEST_F(GuiDraw, FacesComeFromTheEmbeddedPictures) {
     t->release();
   }
   EXPECT_EQ(gui_resource_texture(9999, true), nullptr);
+}
+
+TEST_F(GuiDraw, ATextBoxScrollsByItsTextsOverflowOnTheDevice) {
+  gui_window* box = dialog->add_window();
+  box->create(-0.35f, -0.3f, 0.35f, 0.25f, window_text_box);
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\n";
+  box->text_set(text.c_str());
+  text_size size;
+  ASSERT_TRUE(graphics_record.fonts[0]->measure(box->rects[0]->text, &size));
+  // In window units the text is its pixel height over the 240 pixels a unit spans upwards: the
+  // thumb's travel moves it by what does not fit the area.
+  const gui_rect* area = box->rects[0];
+  const gui_rect* thumb = box->rects[6];
+  const float overflow = static_cast<float>(size.height) / 240.0f - (area->y2 - area->y1) + 0.08f;
+  ASSERT_GT(overflow, 0.0f);
+  EXPECT_NEAR(thumb->value_scale * thumb->track_length, overflow, 1e-4f);
+}
+
+TEST_F(GuiDraw, AFontWithoutItsAtlasDrawsItsGlyphsAsPlainQuads) {
+  gui_rect* label = dialog->add_rect();
+  label->create(-0.35f, -0.12f, -0.05f, 0.0f, rect_label);  // white text on dark blue
+  label->set_text("MMMM");
+  auto white_in_label = [&] {
+    int n = 0;
+    for (float x = -0.33f; x < -0.07f; x += 0.004f)
+      for (float y = -0.1f; y < -0.02f; y += 0.004f) n += at(x, y) == 0xFFFFFFu ? 1 : 0;
+    return n;
+  };
+  frame();
+  const int glyphs = white_in_label();
+  EXPECT_GT(glyphs, 0);
+  graphics_record.release_font_textures();
+  frame();
+  EXPECT_GT(white_in_label(), glyphs) << "the quads' whole area";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -14,6 +15,7 @@
 #include "platform/os/keys.h"
 #include "platform/os/messages.h"
 #include "scene/scene_proxie.h"
+#include "support/headless_device.h"
 #include "support/temp_folder.h"
 
 namespace os = platform::os;
@@ -84,6 +86,13 @@ TEST_F(Gui, FramedDialogLayoutAndAlphaSlider) {
     EXPECT_EQ(d.children[0]->kind, window_h_slider);
     EXPECT_NEAR(d.children[0]->slider_value(), expected, 0.01f);
   }
+  // Creating refreshes nothing: a dialog opened under the root fades in from transparent.
+  user_interface.open_dialog([](gui_window* d, int event) {
+    if (event != gui_create) return;
+    d->has_alpha_slider = true;
+    d->create(-0.5f, -0.4f, 0.5f, 0.4f, window_framed);
+  });
+  EXPECT_EQ(user_interface.last_child()->alpha, 0.0f);
 }
 
 TEST_F(Gui, SchemesAndKindsSetColoursFlagsAndText) {
@@ -166,8 +175,15 @@ TEST_F(Gui, ResizeByLeftEdgeStopsAtHalfScaleAndMaximizeFitsTheScreen) {
   EXPECT_FLOAT_EQ(w->scale_x(), 0.5f);
   EXPECT_FLOAT_EQ(w->scale_y(), 1.0f);
 
-  // Maximize on 800 x 600: scale min(1.5 * 1.25 / 1, 1.5 * 1.25 / 1) = 1.875.
-  user_interface.hooks.viewport_size = [](int& width, int& height) { width = 800, height = 600; };
+  // Maximize on an 800 x 600 device: scale min(1.5 * 1.25 / 1, 1.5 * 1.25 / 1) = 1.875.
+  ASSERT_NE(test_support::open_headless_device(800, 600, "gui test"), nullptr);
+  struct closer {
+    ~closer() {
+      user_interface.clear();  // the faces made on the device go before it
+      app.device.reset();
+      os::shutdown_windows();
+    }
+  } close_device;
   user_interface.set_screen();
   w = open_tree();
   w->create(-0.5f, -0.5f, 0.5f, 0.5f, window_framed);
@@ -490,11 +506,6 @@ void install(std::integer_sequence<int, names...>) {
 
 TEST_F(Gui, CommandCodesOpenTheirWindows) {
   install(std::make_integer_sequence<int, handler_name_count>{});
-  static int hook_calls[3];
-  hook_calls[0] = hook_calls[1] = hook_calls[2] = 0;
-  user_interface.hooks.apply_window_mode = [] { ++hook_calls[0]; };
-  user_interface.hooks.recreate_device = [] { ++hook_calls[1]; };
-  user_interface.hooks.center_window = [] { ++hook_calls[2]; };
   static int build = -1;
   user_interface.hooks.current_vehicle_build = [] { return build; };
 
@@ -546,11 +557,9 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
                                                          sails_panel_handler,
                                                          vehicle_parts_handler};
   for (int code = 1; code <= gui::command_count; ++code) {
+    if (code >= 3 && code <= 5) continue;  // the window and the device: the program's tests
     SetUp();
     install(std::make_integer_sequence<int, handler_name_count>{});
-    user_interface.hooks.apply_window_mode = [] { ++hook_calls[0]; };
-    user_interface.hooks.recreate_device = [] { ++hook_calls[1]; };
-    user_interface.hooks.center_window = [] { ++hook_calls[2]; };
     user_interface.hooks.current_vehicle_build = [] { return build; };
     opened().clear();
     graphics_record.pending_command = code;
@@ -563,9 +572,6 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
     ASSERT_FALSE(opened().empty()) << code;
     EXPECT_EQ(opened().back(), expected[code - 1]) << code;
   }
-  EXPECT_EQ(hook_calls[0], 1);
-  EXPECT_EQ(hook_calls[1], 1);
-  EXPECT_EQ(hook_calls[2], 1);
 
   // Command 1 leaves the start screen for the menu bar, 2 comes back.
   SetUp();
@@ -613,6 +619,21 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
     user_interface.update();
     EXPECT_EQ(graphics_record.pending_command, 0);
   }
+}
+
+TEST_F(Gui, ACommandStoredWhileOneRunsIsDroppedWithIt) {
+  install(std::make_integer_sequence<int, handler_name_count>{});
+  // The video window's build asks for the sound window, as a tab would.
+  user_interface.hooks.handlers[video_properties_handler] = [](gui_window* w, int event) {
+    named_handler<video_properties_handler>(w, event);
+    if (event == gui_create) graphics_record.pending_command = 7;
+  };
+  opened().clear();
+  graphics_record.pending_command = 6;
+  user_interface.update();
+  EXPECT_EQ(graphics_record.pending_command, 0);
+  user_interface.update();
+  EXPECT_EQ(opened(), std::vector<int>{video_properties_handler});
 }
 
 }  // namespace

@@ -186,9 +186,10 @@ TEST_F(Schemes, EntriesBeyondTheTablesAreReadPastAndTheRestStillApplies) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(controls.axis_scales[7][i], in_record[i]) << i;
 }
 
-TEST_F(Schemes, ReadingStopsAfterAHundredEmptyLinesOrAnOverLongLine) {
+TEST_F(Schemes, ReadingStopsAfterAHundredEmptyLinesAndReadsLongLinesCut) {
   connect();
-  const std::string actions = "1\t[joystick_actions]\n4 5\n";
+  const std::string section = "1\t[joystick_actions]";
+  const std::string actions = section + "\n4 5\n";
   const std::string header = "1\t[joysticks_num]\nScheme Stick\n";
   struct stop_case {
     std::string text;
@@ -198,7 +199,10 @@ TEST_F(Schemes, ReadingStopsAfterAHundredEmptyLinesOrAnOverLongLine) {
       {header + std::string(99, '\n') + actions, 4},
       {header + std::string(100, '\n') + actions, 0},
       {header + std::string(256, 'x') + "\n" + actions, 4},
-      {header + std::string(257, 'x') + "\n" + actions, 0},
+      {header + std::string(1000, 'x') + "\n" + actions, 4},  // read on past a long line
+      {header + section + std::string(300, ' ') + "\n4 5\n", 4},
+      // The line is its first 256 characters: a key beyond them is not seen.
+      {header + std::string(250, ' ') + section + "\n4 5\n", 0},
   };
   for (const stop_case& c : cases) {
     controls.reset_actions();

@@ -116,7 +116,7 @@ TEST_F(textures, cache_shares_by_name_and_mode_until_the_last_release) {
 TEST_F(textures, failed_load_keeps_its_slot_and_is_not_tried_again) {
   gfx::texture* t = nullptr;
   EXPECT_FALSE(app.load_texture("missing.bmp", &t, 0, true));
-  EXPECT_NE(app.log_text().find("Failed to load missing.bmp"), std::string::npos);
+  EXPECT_EQ(app.log_text(), "") << "the callers that care log the file";
   write_image("missing.bmp", 2, 2, quad_texel);
   EXPECT_FALSE(app.load_texture("missing.bmp", &t, 0, true));
   EXPECT_EQ(t, nullptr);
@@ -136,7 +136,7 @@ TEST_F(textures, bad_files_fail_with_a_null_texture) {
     gfx::texture* t = nullptr;
     EXPECT_FALSE(app.load_texture(name, &t, 0, false)) << name;
     EXPECT_EQ(t, nullptr);
-    EXPECT_NE(app.log_text().find(std::string("Failed to load ") + name), std::string::npos);
+    EXPECT_EQ(app.log_text(), "") << name;
   }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "app/main_module.h"
+#include "main_module.h"
 #include "platform/math/math.h"
 #include "platform/os/messages.h"
 #include "scene/scene.h"

@@ -176,4 +176,32 @@ TEST_F(mesh_draw, NightLitMeshIgnoresTheAmbientSetting) {
   EXPECT_EQ(app.device->get_render_state(gfx::rs::ambient), 0u);  // put back
 }
 
+TEST_F(mesh_draw, ASelectedMeshIsOutlinedInYellowWithALineDownToAltitudeZero) {
+  draw(file(quad_mesh(false, one_material(material(0, 0, 0, 1, "")))));  // black on black
+  shown_->set_position(0.0f, 0.5f, 0.0f);  // the wall spans y -0.5 .. 1.5
+  shown_->update_world();
+  shown_->selected = 1;
+  app.no_cull = 0;
+  proxie.origin_offset[1] = 1.0f;  // true altitude 0 lies at y = -1
+  app.device->set_render_state(gfx::rs::zenable, 0);
+  redraw();
+  proxie.origin_offset[1] = 0.0f;
+  // Pixels of world (x, y) on the wall's plane: the view is 2 units high above and below its
+  // centre, and 4/3 as wide.
+  auto yellow_near = [&](float x, float y) {
+    const int px = static_cast<int>(app_test::back_width / 2 * (1.0f + x / (2.0f * 4.0f / 3.0f)));
+    const int py = static_cast<int>(app_test::back_height / 2 * (1.0f - y / 2.0f));
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (pixel(px + dx, py + dy) == 0xFFFF00u) return true;
+    return false;
+  };
+  EXPECT_TRUE(yellow_near(-0.5f, -0.5f)) << "the box's bottom edge";
+  EXPECT_TRUE(yellow_near(1.0f, 1.0f)) << "its right edge";
+  EXPECT_TRUE(yellow_near(0.0f, -0.75f)) << "the line below the box";
+  EXPECT_FALSE(yellow_near(0.0f, -1.5f)) << "the line ends at altitude 0";
+  EXPECT_EQ(app.device->get_render_state(gfx::rs::lighting), 1u);
+  app.device->set_render_state(gfx::rs::zenable, 1);
+}
+
 }  // namespace

@@ -313,6 +313,48 @@ TEST_F(shierarchy_files, BrokenKeysStopOnlyTheirAnimation) {
   EXPECT_TRUE(h.current_model->animations->keys.empty());
 }
 
+TEST_F(shierarchy_files, KeysAreTakenAsStoredWhateverTheirValueCountsAndOrder) {
+  struct stored_case {
+    const char* what;
+    const char* key;
+    std::size_t keys;
+    float ticks;
+    math::vector3 pose;
+  };
+  // The time wraps at the last key's 20 ticks; at 10 the pose lies a quarter of the way from
+  // the first key to the next later one.
+  const stored_case going_back{"times going back",
+                               "2; 3; 0;3;0.0,0.0,0.0;;, 40;3;4.0,0.0,0.0;;, 20;3;2.0,0.0,0.0;;",
+                               3,
+                               10.0f,
+                               {1.0f, 0.0f, 0.0f}};
+  // Two values given where a position has three: the key takes the next cell as its third, and
+  // the list, too short for a second key, ends.
+  const stored_case too_few{"a value count too small",
+                            "2; 2; 0;2;1.0,2.0;;, 40;3;4.0,0.0,0.0;;",
+                            1,
+                            10.0f,
+                            {1.0f, 2.0f, 0.0f}};
+  for (const stored_case& c : {going_back, too_few}) {
+    SCOPED_TRACE(c.what);
+    app.clear_log();
+    const std::string file = header + "Frame a { " + square(0.0f, 1.0f) +
+                             " }\nAnimationSet s { Animation { {a} AnimationKey { " + c.key +
+                             "; } } }\n";
+    SHierarchy h;
+    ASSERT_EQ(h.load(write("keys.x", file).c_str()), os::s_ok);
+    EXPECT_EQ(app.log_text(), "");
+    ASSERT_NE(h.current_model->animations, nullptr);
+    EXPECT_EQ(h.current_model->animations->keys.position.size(), c.keys);
+    h.set_time(c.ticks);
+    const SFrame* a = h.current_model->animations->target;
+    ASSERT_NE(a, nullptr);
+    EXPECT_FLOAT_EQ(a->rotation.m[3][0], c.pose.x);
+    EXPECT_FLOAT_EQ(a->rotation.m[3][1], c.pose.y);
+    EXPECT_NEAR(a->rotation.m[3][2], c.pose.z, 1e-6f);
+  }
+}
+
 TEST_F(shierarchy_files, RayHitsTheCrossedRectanglesOfTheBox) {
   SHierarchy h;
   ASSERT_EQ(h.load(write("one.x", header + "Frame a { " + square(0.0f, 1.0f) + " }\n").c_str()),

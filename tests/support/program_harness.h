@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/main_module.h"
+#include "main_module.h"
 #include "platform/gfx/device.h"
 #include "platform/os/messages.h"
 #include "support/temp_folder.h"

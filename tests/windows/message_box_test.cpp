@@ -108,7 +108,7 @@ TEST_F(MessageBox, TextInputReturnsTheTypedText) {
   EXPECT_EQ(graphics_record.box_answer, 1);
 }
 
-TEST_F(MessageBox, FileChoiceWithoutSelectionAnswersNo) {
+TEST_F(MessageBox, FileChoiceAnswersYesWithTheChosenNameOrNone) {
   test_support::temp_folder folder;
   folder.write("zeta.sit", "");
   folder.write("Alpha.sit", "");
@@ -117,8 +117,13 @@ TEST_F(MessageBox, FileChoiceWithoutSelectionAnswersNo) {
   ASSERT_EQ(list->list_count(), 2);
   EXPECT_STREQ(list->rects[5]->text, "Alpha");
   user_interface.on_message(os::wm_keydown, os::vk_return);  // Enter, nothing selected
-  EXPECT_EQ(graphics_record.box_answer, 0);
-  EXPECT_STREQ(graphics_record.box_second_text, "*.sit") << "left unchanged";
+  EXPECT_EQ(graphics_record.box_answer, 1);
+  EXPECT_STREQ(graphics_record.box_second_text, "") << "no file chosen";
+
+  ask(4, "Choose", "*.sit");
+  click(button(box(), "Accept"));  // likewise
+  EXPECT_EQ(graphics_record.box_answer, 1);
+  EXPECT_STREQ(graphics_record.box_second_text, "");
 
   ask(3, "Choose", "*.sit");
   list = static_cast<gui_window*>(box()->children[0]);

@@ -46,10 +46,11 @@ std::uint32_t animation_keys::last_time() const {
   return std::max({last_of(rotation), last_of(scale), last_of(position), last_of(matrix)});
 }
 
-bool read_animation_key(const x_object& key, animation_keys& keys, std::string& error) {
+bool read_animation_key(const x_object& key, animation_keys& keys, std::string& error,
+                        key_reading reading) {
   cell_reader r(key);
   const std::uint32_t type = r.uint();
-  const std::uint32_t count = r.uint();
+  std::uint32_t count = r.uint();
   const bool known = type == key_type::rotation || type == key_type::scale ||
                      type == key_type::position || type == key_type::matrix;
   if (!r.ok() || !known) {
@@ -65,16 +66,22 @@ bool read_animation_key(const x_object& key, animation_keys& keys, std::string& 
     return false;
   }
   const std::uint32_t needed = type == key_type::rotation ? 4 : type == key_type::matrix ? 16 : 3;
+  const bool checked = reading == key_reading::checked;
   // Each key holds at least its time, a value count and the values.
-  if (key.cells.size() / (needed + 2) < count) {
+  if (checked && key.cells.size() / (needed + 2) < count) {
     error = "animation key counts " + std::to_string(count) + " keys but holds fewer";
     return false;
+  }
+  if (!checked) {
+    count = static_cast<std::uint32_t>(
+        std::min<std::size_t>(count, (key.cells.size() - 2) / (needed + 2)));
   }
   std::vector<std::uint32_t> times(count);
   std::vector<float> values(std::size_t{count} * needed);
   for (std::uint32_t k = 0; k < count; ++k) {
     times[k] = r.uint();
-    const std::uint32_t n = r.uint();
+    const std::uint32_t stored = r.uint();  // the key's own value count
+    const std::uint32_t n = checked ? stored : needed;
     if (!r.ok() || n < needed || !r.has(n)) {
       error = "animation key " + std::to_string(k) + " has " + std::to_string(n) +
               " values where " + std::to_string(needed) + " are needed";
@@ -84,7 +91,7 @@ bool read_animation_key(const x_object& key, animation_keys& keys, std::string& 
       const float v = r.real();
       if (i < needed) values[std::size_t{k} * needed + i] = v;
     }
-    if (k > 0 && times[k] < times[k - 1]) {
+    if (checked && k > 0 && times[k] < times[k - 1]) {
       error = "animation key times go back at key " + std::to_string(k);
       return false;
     }

@@ -51,9 +51,20 @@ struct animation_keys {
   std::uint32_t last_time() const;  // the largest key time, 0 without keys
 };
 
+// How the keys of an AnimationKey object are taken.
+enum class key_reading {
+  // Each key's value count must give at least the values of its type, the times must rise and
+  // the object must hold every key it counts: what the animation controller needs.
+  checked,
+  // Each key is its time, a value count that is read past, and exactly the values of its type;
+  // times may go back; a key list that ends before its count keeps the keys that are whole.
+  as_stored,
+};
+
 // Adds the keys of one AnimationKey object. False with a reason for an unknown key type, a
-// type the keys already hold, or a key with fewer values than its type needs.
-bool read_animation_key(const x_object& key, animation_keys& keys, std::string& error);
+// type the keys already hold, or (checked) keys that break the rules above.
+bool read_animation_key(const x_object& key, animation_keys& keys, std::string& error,
+                        key_reading reading = key_reading::checked);
 
 // One Animation: the frame it moves (by name) and its keys.
 struct animation {

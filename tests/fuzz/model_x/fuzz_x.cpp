@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/model/animation.h"
 #include "platform/model/x_document.h"
 #include "platform/model/x_hierarchy.h"
 #include "platform/model/x_mesh.h"
@@ -15,9 +16,15 @@ namespace {
 
 using namespace platform::model;
 
-// Visits every object through children and references, as the loaders do.
+// Visits every object through children and references, as the loaders do; the keys of every
+// AnimationKey are read as the animated models take them, whatever their counts.
 std::size_t walk(const x_object& o, std::uint32_t depth) {
   std::size_t n = 1;
+  if (o.is(x_id::animation_key)) {
+    animation_keys keys;
+    std::string error;
+    read_animation_key(o, keys, error, key_reading::as_stored);
+  }
   for (const x_child& c : o.children) n += walk(*c.object, depth + 1);
   return n;
 }

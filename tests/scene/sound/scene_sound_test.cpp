@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "app/main_module.h"
+#include "app/gui.h"
 #include "app/sound_device.h"
 #include "app/speech.h"
+#include "main_module.h"
 #include "platform/os/messages.h"
 #include "platform/os/random.h"
 #include "scene/scene.h"
@@ -263,6 +264,27 @@ TEST_F(program_music, the_intro_comes_first_then_random_other_tracks_at_the_musi
       EXPECT_NEAR(level(sound, heard[i]) / intro, 0.5f, 0.05f) << "track " << i;
     }
   }
+}
+
+// What the music player answered when the start-up built the start screen.
+platform::audio::music_result intro_when_built = platform::audio::music_result::ok;
+
+void start_screen_asking_for_the_intro(gui_window* window, int event) {
+  if (event == gui_create) {
+    intro_when_built = sound_card.send_music_command("setaudio MediaFile volume to 1000");
+  }
+  empty_root_handler(window, event);
+}
+
+TEST_F(program_music, the_intro_begins_after_the_start_screen_is_built) {
+  write_mp3("intro.mp3", 300.0, 0.3, 0.0);
+  user_interface.hooks.handlers[start_screen_handler] = start_screen_asking_for_the_intro;
+  start(sound_settings(1));
+  user_interface.hooks.handlers[start_screen_handler] = nullptr;
+  EXPECT_EQ(intro_when_built, platform::audio::music_result::unknown_alias) << "not open yet";
+  EXPECT_EQ(sound_card.send_music_command("setaudio MediaFile volume to 1000"),
+            platform::audio::music_result::ok)
+      << "open once the start-up has ended";
 }
 
 TEST_F(program_music, stop_does_not_advance_and_with_music_off_a_notice_starts_nothing) {

@@ -1,6 +1,6 @@
 // The main module: window creation, the window procedures and the message loop with its
 // frame pacing.
-#include "app/main_module.h"
+#include "main_module.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,9 +33,9 @@ os::window_desc window_description(const char* title, os::window_proc proc) {
   return d;
 }
 
-// The external window procedures differ only in their handle slot and mouse flag.
+// The external window procedures differ only in their handle slot, mouse flag and GUI window.
 os::lresult external_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lparam lp,
-                             os::window*& slot, std::uint8_t& pointer_inside) {
+                             os::window*& slot, std::uint8_t& pointer_inside, gui_window& root) {
   if (id == os::wm_destroy) {
     slot = nullptr;
     return 0;
@@ -47,7 +47,27 @@ os::lresult external_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os:
                              mouse::camera_view{world.camera.fov, &world.camera.view_pitch,
                                                 &world.camera.view_yaw});
   pointer_inside = 0;
+  if (id == os::wm_size && app.main_window && root.base_width > 0.0f && root.base_height > 0.0f) {
+    // The GUI window keeps its share of the window as the window's size changes against the
+    // main window's.
+    const os::rect main = os::window_rect(app.main_window);
+    const os::rect own = os::window_rect(w);
+    const float main_w = static_cast<float>(std::max(1, main.right - main.left));
+    const float main_h = static_cast<float>(std::max(1, main.bottom - main.top));
+    root.set_scale(4.0f * static_cast<float>(own.right - own.left) / main_w / root.base_width,
+                   4.0f * static_cast<float>(own.bottom - own.top) / main_h / root.base_height);
+  }
   return os::default_window_proc(w, id, wp, lp);
+}
+
+// Binds an external window's GUI window under the GUI root, built by its handler once that
+// window exists in the program, and scaled to fill its view.
+void bind_external_root(gui_window& root, gui_handler_name handler) {
+  root.parent = &user_interface;
+  if (gui_handler h = user_interface.named(handler)) root.set_handler(h);
+  if (root.base_width > 0.0f && root.base_height > 0.0f) {
+    root.set_scale(2.0f / root.base_width, 2.0f / root.base_height);
+  }
 }
 
 }  // namespace
@@ -124,17 +144,20 @@ os::lresult main_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lpa
 
 os::lresult external_map_wndproc(os::window* w, std::uint32_t id, os::wparam wp,
                                  os::lparam lp) {
-  return external_wndproc(w, id, wp, lp, app.external_map, app.mouse_in_external_map);
+  return external_wndproc(w, id, wp, lp, app.external_map, app.mouse_in_external_map,
+                          user_interface.map_root);
 }
 
 os::lresult external_radar_wndproc(os::window* w, std::uint32_t id, os::wparam wp,
                                    os::lparam lp) {
-  return external_wndproc(w, id, wp, lp, app.external_radar, app.mouse_in_external_radar);
+  return external_wndproc(w, id, wp, lp, app.external_radar, app.mouse_in_external_radar,
+                          user_interface.radar_root);
 }
 
 os::lresult attitude_indicator_wndproc(os::window* w, std::uint32_t id, os::wparam wp,
                                        os::lparam lp) {
-  return external_wndproc(w, id, wp, lp, app.external_horiz, app.mouse_in_external_horiz);
+  return external_wndproc(w, id, wp, lp, app.external_horiz, app.mouse_in_external_horiz,
+                          user_interface.horiz_root);
 }
 
 void update_external_windows(d3d_app& a) {
@@ -169,6 +192,9 @@ void update_external_windows(d3d_app& a) {
       if (e.handle) os::show_window(e.handle, os::show_mode::normal);
     }
   }
+  bind_external_root(user_interface.map_root, map_handler);
+  bind_external_root(user_interface.radar_root, marine_radar_handler);
+  bind_external_root(user_interface.horiz_root, attitude_indicator_handler);
 }
 
 bool start_program() {

@@ -6,7 +6,8 @@
 #include <filesystem>
 
 #include "app/d3d_app.h"
-#include "app/main_module.h"
+#include "app/gui.h"
+#include "main_module.h"
 #include "scene/scene_proxie.h"
 #include "support/program_harness.h"
 
@@ -103,6 +104,36 @@ TEST_F(MessageLoop, CloseEndsTheLoopAndShutdownWritesSettings) {
   const std::string settings = program.folder().read("qzt.ini");
   EXPECT_NE(settings.find("320\t[window_width]"), std::string::npos);
   EXPECT_NE(settings.find("1\t[window_mode]"), std::string::npos);
+}
+
+// A map window 4 units wide and 2 high, as the map's own handler will build it.
+void map_window(gui_window* w, int event) {
+  if (event == gui_create) w->create(-2.0f, -1.0f, 2.0f, 1.0f, window_plain);
+}
+
+TEST_F(MessageLoop, AnExternalWindowsGuiWindowFillsItAndFollowsItsSize) {
+  ASSERT_TRUE(program.started());
+  user_interface.hooks.handlers[map_handler] = map_window;
+  app.use_external_map = 1;
+  update_external_windows(app);
+  ASSERT_NE(app.external_map, nullptr);
+  gui_window& map = user_interface.map_root;
+  EXPECT_EQ(map.parent, &user_interface);
+  EXPECT_EQ(map.handler, &map_window);
+  EXPECT_FLOAT_EQ(map.base_width, 4.0f) << "built by its handler";
+  EXPECT_FLOAT_EQ(map.scale_x(), 0.5f) << "2 units across its view";
+  EXPECT_FLOAT_EQ(map.scale_y(), 1.0f);
+
+  // At the main window's size: twice the share of the main window that it first had.
+  const os::rect main = os::window_rect(app.main_window);
+  os::set_window_rect(app.external_map, 600, 200, main.right - main.left, main.bottom - main.top);
+  program.settle();
+  EXPECT_FLOAT_EQ(map.scale_x(), 1.0f);
+  EXPECT_FLOAT_EQ(map.scale_y(), 2.0f);
+
+  user_interface.hooks.handlers[map_handler] = nullptr;
+  app.use_external_map = 0;
+  update_external_windows(app);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 int win_main();
 
 // Creates or destroys the external windows (map, radar, attitude indicator) to match their
-// options.
+// options, and binds their GUI windows under the GUI root, each scaled to its view.
 void update_external_windows(class d3d_app& a);
 
 platform::os::lresult main_wndproc(platform::os::window* w, std::uint32_t id,
