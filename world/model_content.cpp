@@ -1,6 +1,7 @@
 // The common models of the default world, written as text .x files: a box, a textured box with
-// its own small bitmap, a multi-material hut, an animated flag and a skinned figure with two
-// animation sets. The scene's mesh, hierarchy and skinned-mesh classes and their tests load them.
+// its own small bitmap, a multi-material hut, a floating buoy, an animated flag and a skinned
+// figure with two animation sets. The scene's mesh, hierarchy and skinned-mesh classes and their
+// tests load them.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -141,6 +142,22 @@ model::x_mesh hut() {
   m.materials = {material(0.8f, 0.7f, 0.5f, 1.0f), material(0.6f, 0.1f, 0.1f, 1.0f),
                  material(0.6f, 0.8f, 0.9f, 0.5f)};
   finish(m, "hut");
+  return m;
+}
+
+// A buoy: a 1 x 1 m float, half of it below its origin, and a 2 m mast in red and white bands.
+model::x_mesh buoy() {
+  model::x_mesh m;
+  add_box(m, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0);
+  constexpr int bands = 4;
+  constexpr float band = 2.0f / bands, half_width = 0.08f;
+  for (int b = 0; b < bands; ++b) {
+    const float y = 0.5f + band * static_cast<float>(b);
+    add_box(m, {-half_width, y, -half_width}, {half_width, y + band, half_width},
+            static_cast<std::uint32_t>(b % 2));
+  }
+  m.materials = {material(0.85f, 0.1f, 0.1f, 1.0f), material(0.95f, 0.95f, 0.95f, 1.0f)};
+  finish(m, "buoy");
   return m;
 }
 
@@ -328,7 +345,8 @@ bool make_models(const std::filesystem::path& root) {
   };
   return write_bmp(common / "box_texture.bmp", 64, 64, checker) && write_mesh("box.x", box({})) &&
          write_mesh("textured_box.x", box("box_texture.bmp")) &&
-         write_mesh("multi_material.x", hut()) && write_flag(common / "anim_flag.x") &&
+         write_mesh("multi_material.x", hut()) && write_mesh("buoy.x", buoy()) &&
+         write_flag(common / "anim_flag.x") &&
          write_figure(common / "skinned_figure.x");
 }
 

@@ -247,6 +247,9 @@ class d3d_app {
   std::uint8_t shader_pass = 0;
   std::uint8_t offscreen_pass = 0;
   std::uint8_t sea_pass = 0;
+  // The wave sea is in effect this frame: the sea's update decides it, the water queries, the
+  // sea's drawing, the wakes and the foam pass read it.
+  std::uint8_t waves_active = 0;
   std::uint8_t camera_upright = 1;
   std::uint8_t cockpit_pass = 0;
   std::uint8_t animation_on = 0;

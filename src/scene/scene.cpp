@@ -43,6 +43,7 @@ bool scene::init() {
   load_settings();
   camera.normal_fov = camera.fov = kept.normal_fov;
   sky.init();
+  sea.init();
   user_interface.init();
   graphics_record.hide_loading_screen();
 
@@ -80,6 +81,7 @@ void scene::shutdown() {
   kept.normal_fov = camera.normal_fov;
   save_settings();
   sky.release();
+  sea.release();
   proxie.release();
 
   for (auto& slot : sounds) slot.reset();
@@ -115,6 +117,7 @@ void scene::frame_move() {
   }
   camera.update(mouse.pitch, mouse.yaw);
   sky.update();
+  if (proxie.near_view) sea.update();
   user_interface.update();
   update_ambient_sound(camera.move[2], camera_attached && current_vehicle != nullptr);
 }

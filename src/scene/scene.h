@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/mouse.h"
+#include "environment/sea.h"
 #include "environment/sky.h"
 #include "platform/os/result.h"
 #include "scene/scene_proxie.h"
@@ -95,6 +96,7 @@ class scene {
   ::camera camera;  // the main camera: the view of every render path
   ::mouse mouse;    // the orbit control whose view angles the camera follows
   ::sky sky;        // sun, moon, stars, dome and the colours of the light and the fog
+  ::sea sea;        // the wave model the sea's drawing and every water query use
   std::int32_t vehicle_count = 0;
   vehicle* current_vehicle = nullptr;
   vehicle* vehicles[table_size] = {};
@@ -107,10 +109,9 @@ class scene {
   std::uint32_t* scan_map = nullptr;  // 512 x 512 cells, allocated by init
   std::uint32_t device_restores = 0;  // device resets whose objects were restored
 
-  // Settings whose holders (camera, sea, land) are not part of the program yet: kept here so
-  // the shutdown write returns them as they were read.
+  // Settings whose holders (camera, land) are not part of the program yet: kept here so the
+  // shutdown write returns them as they were read.
   struct kept_settings {
-    float sea_res = 2000.0f;
     float land_res = 0.0f;
     float normal_fov = 0.785398f;
   } kept;

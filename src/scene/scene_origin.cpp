@@ -64,6 +64,12 @@ void scene_proxie::shift_world_origin(float dx, float dy, float dz) {
 
   // What lives in world coordinates moves the other way.
   if (!world.camera.parent) world.camera.move_by(-dx, -dy, -dz);
+  // The wave pattern keeps its place in the near view; a far jump starts it anywhere.
+  constexpr float far_jump = 10000.0f;
+  if (near_view && std::fabs(dx) < far_jump && std::fabs(dy) < far_jump &&
+      std::fabs(dz) < far_jump) {
+    world.sea.shift_origin(-dx, -dz);
+  }
 }
 
 void scene_proxie::set_position(float longitude, float latitude, float altitude) {

@@ -13,6 +13,7 @@
 #include "platform/gdi/types.h"
 #include "platform/gfx/types.h"
 #include "platform/math/types.h"
+#include "platform/os/result.h"
 
 namespace platform::gdi {
 class context;
@@ -132,7 +133,11 @@ class scene_proxie {
   // camera, else the cached hit test. True when an object surface was found.
   bool get_object_height(float x, float z, float& height);
   bool get_object_height_cached(float x, float z, float& height);
+  // The force-point term of a point at depth below a moving sea surface: 0 while the wave sea
+  // is off and outside one sea cell of depth.
   float get_wave_depth_term(float x, float y, float z);
+  // Terrain below sea level within the radius (m) of the camera; without a scenery all is sea.
+  bool water_near_camera(float radius);
 
   // Geographic conversions of world x, z (degrees) about `geo_origin`.
   void world_to_geo(float x, float z, float& longitude, float& latitude);
@@ -145,6 +150,11 @@ class scene_proxie {
   platform::math::vector3* get_camera_target(platform::math::vector3* out);
   // The designer's rubber-band test of one frame; nothing until the designer exists.
   void select_in_window(frame* f);
+  // A floating body under the parent, owned by it, for the scenery's objects and buoys: its
+  // nominal immersion in metres, and whether it is a placed object (six sample points, depth
+  // from its mass, moving while out of view). E_FAIL when memory runs out.
+  platform::os::hresult create_floater(frame* parent, frame** out, float float_depth,
+                                       bool placed);
 
   // Pointer dispatch, called by the mouse with the cursor in pixels: the GUI first, and the one
   // who takes a press keeps the moves until the release.
@@ -401,9 +411,12 @@ class scene_proxie {
   float wind_z = 0.0f;
   float tide_alt = 0.0f;
   float outside_height = -100.0f;
-  float current_x = 0.0f;
+  float current_x = 0.0f;  // the user's water current (m/s), set by situations
   float current_z = 0.0f;
-  float current_drift[2] = {};
+  // The sea's surface current: its surge about the user's current, written by the sea.
+  float surface_current_x = 0.0f;
+  float surface_current_z = 0.0f;
+  float current_drift[2] = {};  // drift accumulated from the current: the caustics' offset
   std::int32_t thermal_num = 0;
   float thermal_rd = 100.0f;
   float thermal_vy = 10.0f;

@@ -1,6 +1,6 @@
-// The service object's height queries: ground, water and decks under a point, the top of the
-// land objects from the scan map near the camera or from a cached hit test, and the wave-depth
-// term of the force-point physics.
+// The service object's height queries: ground, water and decks under a point, water near the
+// camera, the top of the land objects from the scan map near the camera or from a cached hit
+// test, and the wave-depth term of the force-point physics.
 #include <algorithm>
 #include <cmath>
 
@@ -35,9 +35,13 @@ void scene_proxie::get_ground_height(float, float, float& height) {
   height = outside_height - origin_offset[1];
 }
 
-void scene_proxie::get_water_height(float, float, float& height) {
-  // Without waves the sea surface is the sea level.
-  height = tide_alt - origin_offset[1];
+void scene_proxie::get_water_height(float x, float z, float& height) {
+  world.sea.height_at(x, z, &height);
+}
+
+bool scene_proxie::water_near_camera(float) {
+  // Without a scenery every point lies outside the elevation grid, at sea.
+  return true;
 }
 
 bool scene_proxie::get_deck_height(float, float, float&, bool) {
@@ -124,7 +128,14 @@ bool scene_proxie::get_object_height_cached(float x, float z, float& height) {
   return slot->valid;
 }
 
-float scene_proxie::get_wave_depth_term(float, float, float) {
-  // The term grows with the depth below a moving sea surface; without a sea there is none.
-  return 0.0f;
+float scene_proxie::get_wave_depth_term(float x, float y, float z) {
+  if (!app.waves_active) return 0.0f;
+  float h = 0.0f;
+  get_water_height(x, z, h);
+  const float d = h - y;
+  const float cell = world.sea.cell_size;
+  if (!(d > 0.0f && d < cell)) return 0.0f;
+  // Under a trough the term lifts, under a crest it presses down.
+  const float term = std::sqrt(cell - d);
+  return h <= tide_alt - origin_offset[1] ? term : -term;
 }

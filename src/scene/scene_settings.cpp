@@ -93,7 +93,7 @@ std::vector<std::vector<setting>> settings_groups(scene& s) {
        integer("[volume_engine]", sound_card.volume_engine),
        integer("[volume_sounds]", sound_card.volume_sounds),
        integer("[volume_music]", sound_card.volume_music)},
-      {real("[sea_res]", k.sea_res), real("[land_res]", k.land_res)},
+      {real("[sea_res]", s.sea.range), real("[land_res]", k.land_res)},
       {real("[objects_complexity]", proxie.objects_complexity),
        real("[objects_density]", proxie.objects_density),
        real("[objects_step]", proxie.objects_step), real("[objects_max]", proxie.objects_max)},
@@ -280,12 +280,15 @@ void bound_window_size(bool report) {
 }
 
 // The settings that could stop the program: a frame period so long that the loop never sees
-// the quit, a physics step of nothing, and a field of view beyond the camera's zoom range.
+// the quit, a physics step of nothing, a field of view beyond the camera's zoom range, and a
+// sea range beyond what the sea's meshes hold.
 void bound_settings(scene& s) {
   keep_within("[sleep_time]", app.sleep_time, 0, 1000, 0, true);
   keep_within("[step_time]", app.step_time, 1, 1000, 1, true);
   keep_within("[normal_fov]", s.kept.normal_fov, camera::min_fov, camera::max_fov, camera::min_fov,
               true);
+  // A negative range would make the wave sea's reach negative.
+  keep_within("[sea_res]", s.sea.range, 0.0f, sea::max_range, 0.0f, true);
 }
 
 // The whole file: every group in order, the video group as the device runs, the joysticks.

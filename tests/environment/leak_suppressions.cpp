@@ -1,0 +1,6 @@
+// Fontconfig, D-Bus and the window system's GL set-up under SDL keep a little memory until the
+// process ends; the leak checker of the sanitize build is told to ignore them (the end-to-end
+// test opens the program's window and draws its fonts).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
+}
