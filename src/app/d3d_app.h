@@ -20,6 +20,9 @@ class texture;
 class cube_texture;
 }  // namespace platform::gfx
 
+// The kinds of picture file the application saves.
+enum class image_file : std::uint8_t { dds, jpeg };
+
 class d3d_app {
  public:
   static constexpr int log_capacity = 64000;
@@ -102,6 +105,14 @@ class d3d_app {
   bool load_cube_texture(const char* name, platform::gfx::cube_texture** out);
   // Releases every cached texture and empties the cache; due before the device goes.
   void release_all_textures();
+  // Saves a render target, plain surface or texture level at a program path: as an A8R8G8B8
+  // DDS file (rows as read back, the top row first) or a JPEG file of quality 90, written to a
+  // temporary file beside it that is renamed over the old one. False, logged as "Failed to
+  // save %s" with the old file untouched, for a path that is not a content reference, a
+  // compressed, V8U8 or depth surface, or a failed read or write.
+  bool save_surface(platform::gfx::surface* s, const char* path, image_file kind);
+  // Level 0 of a texture, as save_surface.
+  bool save_texture(platform::gfx::texture* t, const char* path, image_file kind);
 
   // The graphics device (d3d_app_device.cpp).
   // Creates the device on the main window, multithreaded; a failed first attempt is logged and
@@ -138,8 +149,8 @@ class d3d_app {
   // on failure (logged). True when the pointer is set afterwards.
   bool create_render_to_surface(platform::gfx::render_to_surface** out, std::uint32_t width,
                                 std::uint32_t height, platform::gfx::format format);
-  bool create_render_target(platform::gfx::surface** out, std::uint32_t width,
-                            std::uint32_t height, platform::gfx::format format);
+  bool create_render_target(platform::gfx::surface** out, std::uint32_t width, std::uint32_t height,
+                            platform::gfx::format format);
   bool create_render_texture(platform::gfx::texture** out, std::uint32_t width,
                              std::uint32_t height, platform::gfx::format format);
   // The device draws into the main window and cannot outlive it: called when the window goes.
@@ -287,7 +298,8 @@ class d3d_app {
                                                    platform::gfx::device_type type,
                                                    platform::os::window* focus,
                                                    platform::gfx::present_parameters& params,
-                                                   std::unique_ptr<platform::gfx::device>& out);
+                                                   std::unique_ptr<platform::gfx::device>& out,
+                                                   platform::gfx::log_sink log);
   device_creator create_gfx_device = &platform::gfx::device::create;
   bool direct3d = false;
   std::unique_ptr<platform::gfx::device> device;

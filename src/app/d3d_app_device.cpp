@@ -75,13 +75,15 @@ bool d3d_app::create_device() {
   if (!direct3d) return false;
   build_present_params();
   const auto type = static_cast<gfx::device_type>(device_type);
+  // What the device reports once (a shader pair that does not link) goes to the log.
+  const gfx::log_sink log_line = [this](const std::string& line) { log("%s", line.c_str()); };
   // The GL device has no vertex-processing modes, and it is always safe for loader threads.
-  if (!KS_CHECK(create_gfx_device(adapter, type, main_window, present, device))) {
+  if (!KS_CHECK(create_gfx_device(adapter, type, main_window, present, device, log_line))) {
     // Software vertex processing: the software renderer while the driver can still be chosen,
     // else the same device once more.
     behaviour_flags = os::behaviour_software;
     const gfx::device_type retry = gfx::driver_selectable() ? gfx::device_type::software : type;
-    if (!KS_CHECK(create_gfx_device(adapter, retry, main_window, present, device))) {
+    if (!KS_CHECK(create_gfx_device(adapter, retry, main_window, present, device, log_line))) {
       device.reset();
       return false;
     }

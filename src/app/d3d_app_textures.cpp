@@ -1,6 +1,7 @@
 // Textures from image files: the application object's cache, the load modes and their alpha
 // passes, and the builders of bump, normal-map, tiled, filled and cube textures. Files are
 // decoded and shaped on the CPU by the image layer, then copied into managed device textures.
+// Surfaces and textures are saved back as DDS or JPEG files.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/image/image.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
+#include "platform/os/replace_file.h"
 
 namespace {
 
@@ -18,7 +20,6 @@ namespace gfx = platform::gfx;
 namespace img = platform::image;
 using platform::os::failed;
 
-constexpr std::uint32_t black_key = 0xFF000000u;
 // Cache keys of the builders, beside the five load modes 0..4: a plain load of the same file
 // never returns a normal or bump map, nor the other way round.
 constexpr std::uint32_t normal_map_key = 5, bump_gradient_key = 6, bump_direct_key = 7;
@@ -57,6 +58,78 @@ gfx::format device_format(img::format f) {
     default:
       return gfx::format::unknown;
   }
+}
+
+// The image form of a device format whose pixels read as colours; unknown for the compressed,
+// signed and depth formats.
+img::format image_format(gfx::format f) {
+  switch (f) {
+    case gfx::format::a8r8g8b8:
+      return img::format::a8r8g8b8;
+    case gfx::format::x8r8g8b8:
+      return img::format::x8r8g8b8;
+    case gfx::format::r5g6b5:
+      return img::format::r5g6b5;
+    case gfx::format::x1r5g5b5:
+      return img::format::x1r5g5b5;
+    case gfx::format::a1r5g5b5:
+      return img::format::a1r5g5b5;
+    case gfx::format::a4r4g4b4:
+      return img::format::a4r4g4b4;
+    case gfx::format::a8:
+      return img::format::a8;
+    case gfx::format::l8:
+      return img::format::l8;
+    default:
+      return img::format::unknown;
+  }
+}
+
+// The pixels of a surface as one A8R8G8B8 image, the top row first: render targets read back
+// from the device, other surfaces through a lock.
+bool read_surface(gfx::surface* s, img::image& out) {
+  gfx::surface_desc d;
+  s->get_desc(d);
+  const img::format f = image_format(d.fmt);
+  std::string error;
+  if (f == img::format::unknown ||
+      !img::create_image(out, img::format::a8r8g8b8, img::image_type::texture, d.width, d.height, 1,
+                         1, error)) {
+    return false;
+  }
+  auto* dst = reinterpret_cast<std::uint32_t*>(out.at(0, 0).bytes.data());
+  const std::size_t count = std::size_t{d.width} * d.height;
+  if (d.usage & gfx::usage_render_target) {
+    std::vector<gfx::argb> px;
+    const platform::os::rect all{0, 0, static_cast<int>(d.width), static_cast<int>(d.height)};
+    if (failed(app.device->read_pixels(s, all, px)) || px.size() != count) return false;
+    std::memcpy(dst, px.data(), count * 4);
+  } else {
+    gfx::locked_rect lr;
+    if (failed(s->lock_rect(lr, nullptr, gfx::lock_read_only))) return false;
+    for (std::uint32_t y = 0; y < d.height; ++y) {
+      img::decode_pixels(f, static_cast<const std::uint8_t*>(lr.bits) + std::size_t{y} * lr.pitch,
+                         dst + std::size_t{y} * d.width, d.width);
+    }
+    s->unlock_rect();
+  }
+  // A target without alpha may hold any value there; the file says opaque.
+  if (!img::has_alpha(f)) {
+    for (std::size_t i = 0; i < count; ++i) dst[i] |= 0xFF000000u;
+  }
+  return true;
+}
+
+bool write_picture(gfx::surface* s, const char* path, image_file kind) {
+  img::image im;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!platform::os::is_content_reference(path) || !read_surface(s, im)) return false;
+  const bool encoded = kind == image_file::dds ? img::write_dds(im, bytes, error)
+                                               : img::write_jpeg(im, 90, bytes, error);
+  return encoded &&
+         platform::os::replace_file(
+             path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // The options of a load; the format unknown keeps the file's own.
@@ -460,4 +533,21 @@ bool d3d_app::load_cube_texture(const char* name, gfx::cube_texture** out) {
     }
   }
   return true;
+}
+
+bool d3d_app::save_surface(gfx::surface* s, const char* path, image_file kind) {
+  const bool ok = device && s && path && write_picture(s, path, kind);
+  if (!ok) log("Failed to save %s", path ? path : "");
+  return ok;
+}
+
+bool d3d_app::save_texture(gfx::texture* t, const char* path, image_file kind) {
+  gfx::surface* level = nullptr;
+  if (!device || !t || failed(t->get_surface_level(0, &level))) {
+    log("Failed to save %s", path ? path : "");
+    return false;
+  }
+  const bool ok = save_surface(level, path, kind);
+  level->release();
+  return ok;
 }

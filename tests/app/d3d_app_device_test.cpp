@@ -308,10 +308,11 @@ std::vector<gfx::device_type> attempts;
 int failures_wanted = 0;
 
 os::hresult failing_creator(std::uint32_t adapter, gfx::device_type type, os::window* focus,
-                            gfx::present_parameters& params, std::unique_ptr<gfx::device>& out) {
+                            gfx::present_parameters& params, std::unique_ptr<gfx::device>& out,
+                            gfx::log_sink log) {
   attempts.push_back(type);
   if (static_cast<int>(attempts.size()) <= failures_wanted) return os::err_notavailable;
-  return gfx::device::create(adapter, type, focus, params, out);
+  return gfx::device::create(adapter, type, focus, params, out, std::move(log));
 }
 
 class CreationFallback : public ::testing::Test {

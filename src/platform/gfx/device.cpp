@@ -262,7 +262,7 @@ void allocate_surface_storage(surface_desc& d, std::uint32_t gl_texture, std::ui
 }  // namespace
 
 hresult device::create(std::uint32_t, device_type type, os::window* focus,
-                       present_parameters& params, std::unique_ptr<device>& out) {
+                       present_parameters& params, std::unique_ptr<device>& out, log_sink log) {
   try {
     out.reset();
     os::window* w = params.device_window ? params.device_window : focus;
@@ -278,10 +278,12 @@ hresult device::create(std::uint32_t, device_type type, os::window* focus,
     }
     std::unique_ptr<device> d(new device());
     state& s = *d->s_;
+    s.self = d.get();
     s.window = w;
     s.context = ctx;
     s.type = loaded_driver;
     s.main_thread = std::this_thread::get_id();
+    s.log = std::move(log);
     read_caps(s.device_caps);
     if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
       glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -295,8 +297,9 @@ hresult device::create(std::uint32_t, device_type type, os::window* focus,
     glGenSamplers(max_samplers, s.sampler_objects);
     for (int i = 0; i < max_samplers; ++i)
       glBindSampler(static_cast<GLuint>(i), s.sampler_objects[i]);
-    glGenBuffers(1, &s.up_vertices);
-    glGenBuffers(1, &s.up_indices);
+    init_stream_ring(s, s.up_vertices, GL_ARRAY_BUFFER);
+    init_stream_ring(s, s.up_indices, GL_ELEMENT_ARRAY_BUFFER);
+    if (!init_programs(s)) return os::err_notavailable;
     glEnable(GL_PROGRAM_POINT_SIZE);
     // Sprite coordinates start at the top-left once the origin flip is applied.
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
@@ -326,13 +329,16 @@ device::~device() {
   release(s.indices);
   release(s.declaration);
   release(s.program);
+  release(s.vshader);
+  release(s.pshader);
+  release_own_depths(s);
   for (auto& [k, fbo] : s.framebuffers) glDeleteFramebuffers(1, &fbo);
-  for (auto& [k, p] : s.programs) glDeleteProgram(p.gl);
+  release_programs(s);
   glDeleteFramebuffers(1, &s.resolve_fbo);
   glDeleteTextures(1, &s.resolve_texture);
   glDeleteSamplers(max_samplers, s.sampler_objects);
-  glDeleteBuffers(1, &s.up_vertices);
-  glDeleteBuffers(1, &s.up_indices);
+  release_stream_ring(s.up_vertices);
+  release_stream_ring(s.up_indices);
   glDeleteVertexArrays(1, &s.vao);
   SDL_GL_MakeCurrent(s.window->sdl, nullptr);
   SDL_GL_DeleteContext(s.context);
@@ -391,6 +397,7 @@ hresult device::reset(present_parameters& params) {
     }
     SDL_GL_MakeCurrent(s.window->sdl, s.context);
     if (!apply_screen_mode(s.window, params)) return os::err_notavailable;
+    release_own_depths(s);
     s.params = params;
     s.lost = false;
     set_swap_interval(s.params);
@@ -469,7 +476,8 @@ hresult device::end_scene() {
 hresult device::clear(std::uint32_t count, const os::rect* rects, std::uint32_t flags, argb color,
                       float z, std::uint32_t stencil) {
   state& s = *s_;
-  if (!framebuffer_for(s, s.render_target, s.depth_stencil)) return os::err_invalidcall;
+  if (!s.on_main_thread() || !framebuffer_for(s, s.render_target, s.depth_stencil))
+    return os::err_invalidcall;
   s.target_dirty = false;
   const bool has_depth = s.depth_stencil != nullptr;
   const bool has_stencil = has_depth && find_format(s.depth_stencil->desc_.fmt)->stencil;
@@ -570,8 +578,39 @@ viewport device::get_viewport() const {
 
 // ---- Render targets ----------------------------------------------------------------------
 
+namespace {
+
+// A depth-stencil buffer of a target's size in place of one that is smaller than the target,
+// so that clears and draws cover the whole target.
+surface* depth_for(device::state& s, surface* color, surface* depth) {
+  if (!depth) return nullptr;
+  const surface_desc& c = color->desc_;
+  if (depth->desc_.width >= c.width && depth->desc_.height >= c.height) return depth;
+  const auto k = std::make_tuple(c.width, c.height, depth->desc_.fmt, c.multisample);
+  auto it = s.own_depths.find(k);
+  if (it != s.own_depths.end()) return it->second;
+  surface* own = nullptr;
+  if (os::failed(s.self->create_depth_stencil_surface(c.width, c.height, depth->desc_.fmt,
+                                                      c.multisample, &own))) {
+    return depth;
+  }
+  s.own_depths.emplace(k, own);
+  return own;
+}
+
+}  // namespace
+
+void release_own_depths(device::state& s) {
+  for (auto& [k, d] : s.own_depths) {
+    forget_surface(s, d->serial_);
+    d->release();
+  }
+  s.own_depths.clear();
+}
+
 GLuint framebuffer_for(device::state& s, surface* color, surface* depth) {
   if (!color) return 0;
+  depth = depth_for(s, color, depth);
   const framebuffer_key k{color->serial_, depth ? depth->serial_ : 0};
   auto it = s.framebuffers.find(k);
   GLuint fbo = 0;

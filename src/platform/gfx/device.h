@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,12 +93,17 @@ inline constexpr int shader_constant_count = 256;         // vec4 registers of e
 
 class loader_context;
 
+// Where the device reports what the program should know once: a pair of stages that does not
+// link, clip planes it could not take into clip space.
+using log_sink = std::function<void(const std::string& line)>;
+
 class device {
  public:
   // Makes the GL context on the focus window (software: Mesa's llvmpipe, chosen before the
   // first context of the process). Fails without a window system, GL 3.3 or the window.
   static hresult create(std::uint32_t adapter, device_type type, os::window* focus,
-                        present_parameters& params, std::unique_ptr<device>& out);
+                        present_parameters& params, std::unique_ptr<device>& out,
+                        log_sink log = {});
   ~device();
   device(const device&) = delete;
   device& operator=(const device&) = delete;
@@ -147,6 +153,8 @@ class device {
                             std::uint32_t stride);
   hresult set_indices(index_buffer* ib);
 
+  // Draws from the main thread only. A count of 2^31 or more, or one whose vertices or bytes
+  // do not fit 32 bits, draws nothing and gives err_invalidcall.
   hresult draw_primitive(primitive p, std::uint32_t start_vertex, std::uint32_t count);
   hresult draw_indexed_primitive(primitive p, int base_vertex, std::uint32_t min_index,
                                  std::uint32_t vertex_count, std::uint32_t start_index,
@@ -181,6 +189,24 @@ class device {
   // A compile or link failure returns e_fail with the driver's log in `log`.
   hresult create_shader_program(const char* vertex_glsl, const char* fragment_glsl,
                                 shader_program** out, std::string* log);
+  // One programmable stage from GLSL that starts with its #version line; a compile failure
+  // returns e_fail with the driver's log in `log`. What the stages read and write:
+  // - A vertex shader reads the vertex at the `attribute` locations and the vertex constant
+  //   registers as "uniform vec4 c[N];"; it writes gl_Position and any of "out vec4 v_diffuse",
+  //   "v_specular", "v_tc0".."v_tc7" and "out float v_fog" (the fog factor: 1 clear, 0 all
+  //   fog). Outputs it leaves unwritten read white, black, (0, 0, 0, 1) and 1.
+  // - A pixel shader reads those inputs, the pixel constant registers as "uniform vec4 pc[N];"
+  //   and samplers "s0".."s7" (the textures of the stages of that number), and writes
+  //   "out vec4 o_color". Behind the fixed vertex stage, v_tc<i> is coordinate set i as stage
+  //   i makes it (texcoord_index, generation, texture transform), whatever the colour ops.
+  // Around the stages the device does what the fixed pipeline does: it clips by the enabled
+  // world-space clip planes (taken into clip space through the inverse of view x projection),
+  // and after the pixel stage, shader or fixed, it applies the alpha test and then fog: table
+  // fog from the fragment's distance (the eye depth, clip w, under a perspective projection;
+  // the 0..1 depth under an affine one), else, with a vertex fog mode, the vertex stage's
+  // v_fog (the fixed vertex stage always gives one).
+  hresult create_vertex_shader(const char* glsl, vertex_shader** out, std::string* log);
+  hresult create_pixel_shader(const char* glsl, pixel_shader** out, std::string* log);
   // Made on the main thread, then made current on a loader thread (see loader_context).
   hresult create_loader_context(loader_context** out);
 
@@ -195,13 +221,18 @@ class device {
   // Reads a render target's pixels as 0xAARRGGBB rows, top row first.
   hresult read_pixels(surface* target, const os::rect& r, std::vector<argb>& out);
 
-  // The programmable path: a program (null: fixed function) and its constant registers.
+  // The programmable path. A stage set to null is the fixed-function stage; setting a stage
+  // unbinds a pair, and setting a pair (null: fixed function) replaces both stages. Constant
+  // registers (256 of each kind) keep their values across shaders.
+  hresult set_vertex_shader(vertex_shader* v);
+  hresult set_pixel_shader(pixel_shader* p);
   hresult set_shader_program(shader_program* p);
   hresult set_vertex_shader_constant_f(std::uint32_t reg, const float* v, std::uint32_t count);
   hresult set_pixel_shader_constant_f(std::uint32_t reg, const float* v, std::uint32_t count);
 
-  // Number of fixed-function programs generated so far (one per distinct state key).
-  std::size_t fixed_function_program_count() const;
+  // Programs linked so far: one per combination of stages and the state they depend on, so
+  // values such as fog density or constants never add one.
+  std::size_t program_count() const;
 
   // The recorded and applied state, for the device's own files and resources.
   struct state;
@@ -213,9 +244,10 @@ class device {
 };
 
 // A GL context shared with the device's for a loader thread: made with the device on the
-// main thread, made current by the loader thread, which creates and fills textures and
-// buffers and then calls `finish`. Each upload there leaves a fence that the main thread
-// waits on before the resource's first use. Destroyed on the main thread.
+// main thread, made current by the loader thread, which creates and fills textures, buffers,
+// shaders and pairs and then calls `finish`. Each of them leaves a fence that the main thread
+// waits on before the resource's first use; nothing there touches the main context's state.
+// Destroyed on the main thread.
 class loader_context {
  public:
   ~loader_context();

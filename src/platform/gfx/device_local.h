@@ -8,9 +8,12 @@
 
 #include <array>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gfx/device.h"
@@ -59,75 +62,149 @@ struct vertex_layout {
 bool layout_from_fvf(std::uint32_t fvf_bits, vertex_layout& out);
 bool layout_from_declaration(const std::vector<vertex_element>& elements, vertex_layout& out);
 
-// ---- Fixed-function programs -------------------------------------------------------------
+// ---- Programs ---------------------------------------------------------------------------
+// Each draw runs one linked program: a vertex stage (a vertex shader, or the fixed stage made
+// from a vertex_key) and a pixel stage (a pixel shader, or the fixed stage made from a
+// pixel_key) with the device's epilogues around them, or a pair. Stages are shader objects
+// compiled once; programs are linked on first use and cached by program_key.
 
-// The state a generated program depends on, packed. Stages after the first disabled one are
-// zero, so equal pipelines share one program.
-struct ff_key {
+// The fixed vertex stage's state, packed: the vertex format, lighting and its light kinds,
+// vertex fog, point scaling, blending, and the coordinate set each stage makes. Equal
+// pipelines share one stage.
+struct vertex_key {
   std::uint64_t general = 0;
-  std::uint64_t lights = 0;
-  std::uint64_t stages[max_texture_stages] = {};
-  bool operator==(const ff_key&) const = default;
+  std::uint64_t lights = 0;  // 2 bits of kind per enabled light
+  std::uint16_t coords[max_texture_stages] = {};
+  bool operator==(const vertex_key&) const = default;
 };
 
-struct ff_key_hash {
-  std::size_t operator()(const ff_key& k) const {
-    std::uint64_t h = k.general * 0x9E3779B97F4A7C15ull ^ k.lights;
-    for (std::uint64_t s : k.stages) h = (h ^ s) * 0x100000001B3ull;
+// The fixed pixel stage's state: the texture stages up to the first disabled one, the
+// specular sum and point sprites.
+struct pixel_key {
+  std::uint64_t general = 0;
+  std::uint64_t stages[max_texture_stages] = {};
+  bool operator==(const pixel_key&) const = default;
+};
+
+// What the epilogue after the pixel stage does (the bits of namespace epilogue), and the
+// stages it follows, identified by serial.
+struct program_key {
+  std::uint32_t vertex = 0, pixel = 0, epilogue = 0;
+  bool operator==(const program_key&) const = default;
+};
+
+// A hash of the bytes of a plain key.
+template <class key_type>
+struct key_hash {
+  std::size_t operator()(const key_type& k) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(&k);
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < sizeof k; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
     return static_cast<std::size_t>(h ^ (h >> 29));
   }
 };
 
 // Uniform groups: each program remembers the serial of the values it last received.
-enum ff_group { g_world, g_camera, g_lighting, g_fog, g_misc, g_texture_matrices, g_clip, g_count };
+enum uniform_group {
+  g_world,
+  g_camera,
+  g_lights,
+  g_material,
+  g_fog,
+  g_misc,
+  g_texture_matrices,
+  g_clip,        // world-space planes, for the fixed vertex stage
+  g_clip_space,  // the same planes in clip space, for shaders and pairs
+  g_vs_constants,
+  g_ps_constants,
+  g_count
+};
 
-struct ff_program {
-  GLuint gl = 0;
+// A linked program and where its uniforms are (-1: not used by it).
+struct linked_program {
+  GLuint gl = 0;           // 0: the stages did not link; the draw fails
+  std::uint32_t uses = 0;  // the uniform groups it reads, by bit
   GLint world = -1, view = -1, projection = -1, normal_matrix = -1;
   GLint light_position = -1, light_direction = -1, light_diffuse = -1, light_specular = -1,
         light_ambient = -1, light_attenuation = -1, light_spot = -1;
   GLint material_diffuse = -1, material_ambient = -1, material_specular = -1,
         material_emissive = -1, material_power = -1, global_ambient = -1;
-  GLint fog_color = -1, fog_params = -1;
+  GLint fog_color = -1, fog_params = -1, fog_enable = -1;
   GLint texture_factor = -1, alpha_ref = -1, viewport = -1, point = -1, point_scale = -1;
   GLint texture_matrix = -1;
-  GLint clip_plane = -1;
+  GLint clip_plane = -1, clip_space = -1;
+  GLint vertex_constants = -1, pixel_constants = -1;
+  int vertex_count = 0, pixel_count = 0;  // registers the program declares
   std::uint32_t uploaded[g_count] = {};
 };
 
-// Makes the GLSL pair of a key. Exposed for the program cache and its tests.
-struct ff_source {
-  std::string vertex, fragment;
-};
-ff_source generate_fixed_function(const ff_key& key);
+// Finds the uniforms of a linked program and points its samplers at their units; the
+// program's own `gl` must be set. Leaves the context's current program changed.
+void describe_program(linked_program& p);
+
+// The GLSL of the device-made stages. Exposed for the stage caches.
+std::string vertex_stage_source(const vertex_key& k);
+std::string pixel_stage_source(const pixel_key& k);
+std::string pixel_epilogue_source(std::uint32_t epilogue_bits);
+// The vertex epilogue of a vertex shader (with_defaults) or of a pair's vertex stage.
+std::string vertex_epilogue_source(bool with_defaults);
+// The name a program's own main takes, so that an epilogue's main can call it.
+inline constexpr const char* stage_main = "ks_stage_main";
 
 // Key fields.
 namespace key {
-// general
+// general (the vertex and the pixel keys each use their own fields)
 inline constexpr int rhw = 0, normal = 1, diffuse = 2, specular_attr = 3, psize = 4;
 inline constexpr int blend_weights = 5;    // 3 bits: weights in the vertex
 inline constexpr int texcoords = 8;        // 4 bits
 inline constexpr int texcoord_sizes = 12;  // 2 bits each (size - 1), 16 bits
 inline constexpr int lighting = 28, specular_enable = 29, local_viewer = 30;
 inline constexpr int diffuse_source = 31, ambient_source = 33, specular_source = 35,
-                     emissive_source = 37;                              // 2 bits each
-inline constexpr int fog_table = 39, fog_vertex = 41, fog_enable = 43;  // modes 2 bits
-inline constexpr int alpha_test = 44, alpha_func = 45;                  // func 4 bits
+                     emissive_source = 37;  // 2 bits each
+inline constexpr int fog_vertex = 41;       // the vertex fog mode, 2 bits
 inline constexpr int point_sprite = 49, point_scale = 50;
 inline constexpr int vertex_blend = 51;  // 2 bits: blend matrices used - 1 ... 0 none
 inline constexpr int normalize = 53;
 inline constexpr int light_count = 54;  // 4 bits
-// lights: 2 bits of kind per enabled light
-// stages
+// pixel stages
 inline constexpr int color_op = 0, color_arg1 = 5, color_arg2 = 11, color_arg0 = 17;
 inline constexpr int alpha_op = 23, alpha_arg1 = 28, alpha_arg2 = 34, alpha_arg0 = 40;
-inline constexpr int tc_set = 46, tc_gen = 49, tt_count = 52, tt_projected = 55;
+inline constexpr int tt_count = 52, tt_projected = 55;
 inline constexpr int tex_kind = 56;  // 2 bits: 0 none, 1 2D, 2 cube, 3 volume
 }  // namespace key
+
+// The coordinate set a stage makes in the vertex stage.
+namespace coord {
+inline constexpr int set = 0, gen = 3, tt_count = 6;  // 3 bits each
+inline constexpr int made = 9;                        // the stage's v_tc is computed
+}  // namespace coord
+
+// The pixel epilogue's fields.
+namespace epilogue {
+inline constexpr int alpha_test = 0, alpha_func = 1;  // func 4 bits
+inline constexpr int fog_table = 5;                   // the table fog mode, 2 bits
+inline constexpr int fog_vertex = 7;                  // fog by the vertex stage's v_fog
+inline constexpr int affine = 8;                      // table fog measures the 0..1 depth
+}  // namespace epilogue
 
 inline std::uint64_t bits(std::uint64_t word, int at, int count) {
   return (word >> at) & ((1ull << count) - 1);
 }
+
+// A streaming buffer of the user-pointer draws: data is appended at a multiple of the
+// stride, so attribute pointers set once stay valid and each draw starts at its first
+// vertex. Persistently mapped where the driver can (written by plain copies, regions fenced
+// against reuse while the GPU reads them), else filled by buffer uploads.
+struct stream_ring {
+  static constexpr std::uint32_t capacity = 8u << 20;
+  static constexpr std::uint32_t regions = 4;
+  GLuint buffer = 0;
+  std::uint32_t serial = 0;
+  std::uint8_t* mapped = nullptr;
+  std::uint32_t used = 0;      // bytes up to the end of the last data
+  std::uint32_t unfenced = 0;  // the first region written since the last fence
+  GLsync fences[regions] = {};
+};
 
 // ---- The device's state ------------------------------------------------------------------
 
@@ -144,6 +221,7 @@ struct framebuffer_key {
 };
 
 struct device::state {
+  device* self = nullptr;
   os::window* window = nullptr;
   SDL_GLContext context = nullptr;
   device_type type = device_type::hardware;
@@ -158,7 +236,11 @@ struct device::state {
   surface* render_target = nullptr;
   surface* depth_stencil = nullptr;
   std::map<framebuffer_key, GLuint> framebuffers;
+  // Depth-stencil buffers of the device's own for targets larger than the one set, by size,
+  // format and samples; released on reset.
+  std::map<std::tuple<std::uint32_t, std::uint32_t, format, std::uint32_t>, surface*> own_depths;
   std::atomic<std::uint32_t> next_serial{1};  // loader threads make surfaces too
+  log_sink log;
   bool in_scene = false;
   bool lost = false;  // a full-screen device that was minimised
 
@@ -177,9 +259,11 @@ struct device::state {
   stream_source stream;
   index_buffer* indices = nullptr;
   shader_program* program = nullptr;
+  vertex_shader* vshader = nullptr;
+  pixel_shader* pshader = nullptr;
   std::vector<float> vs_constants = std::vector<float>(shader_constant_count * 4);
   std::vector<float> ps_constants = std::vector<float>(shader_constant_count * 4);
-  std::uint32_t vs_serial = 1, ps_serial = 1;
+  bool affine_projection = false;  // the projection's fourth column is (0, 0, 0, 1)
 
   // What changed since the last draw.
   std::uint32_t serial = 1;  // source of the group serials
@@ -203,15 +287,34 @@ struct device::state {
   std::uint32_t applied_layout = 0, applied_buffer = 0;  // serials
   std::uint32_t applied_offset = 0, applied_stride = 0;
   std::uint32_t enabled_attributes = 0;
-  GLuint up_vertices = 0, up_indices = 0;  // streaming buffers of the user-pointer draws
-  std::uint32_t up_vertex_used = 0, up_index_used = 0;
+  stream_ring up_vertices, up_indices;  // of the user-pointer draws
 
   std::unordered_map<std::uint32_t, vertex_layout> fvf_layouts;
-  std::unordered_map<ff_key, ff_program, ff_key_hash> programs;
-  ff_program* current_ff = nullptr;
-  ff_key current_key;
 
-  void bump(ff_group g) { group_serial[g] = ++serial; }
+  // Stages and programs.
+  struct fixed_stage {
+    GLuint gl = 0;
+    std::uint32_t serial = 0;
+  };
+  std::unordered_map<vertex_key, fixed_stage, key_hash<vertex_key>> vertex_stages;
+  std::unordered_map<pixel_key, fixed_stage, key_hash<pixel_key>> pixel_stages;
+  std::unordered_map<std::uint32_t, GLuint> pixel_epilogues;
+  GLuint vertex_epilogue = 0, pair_epilogue = 0;  // made with the device
+  std::unordered_map<program_key, linked_program, key_hash<program_key>> programs;
+  linked_program* current = nullptr;  // of the separate stages
+  std::uint32_t blend_matrices = 1;   // world matrices the current program reads
+  // Clip planes in clip space, made again when the planes or the camera change.
+  math::plane clip_space_planes[max_clip_planes];
+  std::uint32_t clip_space_serial = 0;
+  bool singular_camera_logged = false;
+  // Shaders and pairs alive (made, not yet destroyed), for the checks of the setters; loader
+  // threads make them too. Stages destroyed off the main thread wait there for their
+  // programs to be forgotten.
+  std::mutex shader_mutex;
+  std::unordered_set<const resource*> live_shaders;
+  std::vector<std::uint32_t> retired_stages;
+
+  void bump(uniform_group g) { group_serial[g] = ++serial; }
   void mark(rs s) {
     const auto i = static_cast<std::uint32_t>(s);
     if (!state_dirty[i]) {
@@ -226,6 +329,11 @@ struct device::state {
 
 // Binds the framebuffer of a colour and depth surface pair, making it on first use.
 GLuint framebuffer_for(device::state& s, surface* color, surface* depth);
+// The streaming buffers of the user-pointer draws.
+void init_stream_ring(device::state& s, stream_ring& r, GLenum target);
+void release_stream_ring(stream_ring& r);
+// Releases the depth-stencil buffers made for targets larger than the one set.
+void release_own_depths(device::state& s);
 // Forgets the framebuffers that use a surface being destroyed.
 void forget_surface(device::state& s, std::uint32_t serial);
 // Waits, on the main context, for what a loader context uploaded.
@@ -240,5 +348,19 @@ inline constexpr GLenum upload_unit = GL_TEXTURE0 + 15;
 void init_states(device::state& s);
 // Applies what changed before a draw; false when nothing can be drawn (no program, format).
 bool apply_state(device::state& s);
+// Binds the program of the current stages, linking it on first use, and uploads the uniform
+// groups that changed; false when they do not link.
+bool apply_program(device::state& s);
+// Makes the vertex epilogues; false when the driver cannot compile them.
+bool init_programs(device::state& s);
+// Deletes every stage and program the device made.
+void release_programs(device::state& s);
+// Forgets the programs linked with a stage that is going.
+void forget_stage(device::state& s, std::uint32_t serial);
+
+// Compiles one shader object, appending the driver's messages to `log`; 0 on failure.
+GLuint compile_shader(GLenum kind, const char* text, std::string* log);
+// Links shader objects into a program, appending the driver's messages to `log`; 0 on failure.
+GLuint link_shaders(std::initializer_list<GLuint> shaders, std::string* log);
 
 }  // namespace platform::gfx

@@ -1,6 +1,8 @@
-// The fixed-function pipeline as generated GLSL: one vertex and fragment pair per state key,
-// holding only what the key switches on (vertex blending, lights of the enabled kinds, fog
-// mode, texture coordinate generation and transforms, the texture stages, alpha test).
+// The fixed-function pipeline as generated GLSL: a vertex stage per vertex_key and a pixel
+// stage per pixel_key, each holding only what its key switches on (vertex blending, lights of
+// the enabled kinds, vertex fog, texture coordinate generation and transforms, the texture
+// stages), and the epilogues the device links around every stage: the alpha test and fog
+// after the pixel stage, output defaults and clip distances after a vertex shader.
 #include <string>
 
 #include "platform/gfx/device_local.h"
@@ -46,6 +48,7 @@ uniform vec4 u_clip_plane[6];
 out vec4 v_diffuse;
 out vec4 v_specular;
 out float v_fog;
+out vec4 v_tc0, v_tc1, v_tc2, v_tc3, v_tc4, v_tc5, v_tc6, v_tc7;
 out float gl_ClipDistance[6];
 )";
 
@@ -70,14 +73,15 @@ std::string material_source(std::uint64_t src, const char* material) {
   return material;
 }
 
-std::string vertex_shader(const ff_key& k) {
+}  // namespace
+
+std::string vertex_stage_source(const vertex_key& k) {
   const std::uint64_t g = k.general;
   std::string s = vertex_header;
   const int texcoords = static_cast<int>(bits(g, key::texcoords, 4));
   for (int i = 0; i < texcoords; ++i) {
     s += "layout(location = " + num(attribute::texcoord0 + i) + ") in vec4 a_tc" + num(i) + ";\n";
   }
-  for (int i = 0; i < max_texture_stages && k.stages[i]; ++i) s += "out vec4 v_tc" + num(i) + ";\n";
   s += "void main() {\n";
   const bool rhw = bits(g, key::rhw, 1);
   const bool normal = bits(g, key::normal, 1);
@@ -169,14 +173,11 @@ std::string vertex_shader(const ff_key& k) {
     s += "  v_diffuse = a_diffuse;\n  v_specular = a_specular;\n";
   }
 
-  // Fog: the eye distance for per-pixel (table) fog, else a per-vertex factor.
-  const std::uint64_t table = bits(g, key::fog_table, 2), vertex = bits(g, key::fog_vertex, 2);
-  if (table)
-    s += "  v_fog = ep.z;\n";
-  else if (vertex)
-    s += "  v_fog = " + fog_factor(vertex, "ep.z") + ";\n";
-  else
-    s += "  v_fog = a_specular.a;\n";
+  // Vertex fog from the eye depth; without a vertex fog mode the vertex brings its own factor
+  // in the specular alpha.
+  const std::uint64_t vertex_fog = bits(g, key::fog_vertex, 2);
+  s += vertex_fog ? "  v_fog = " + fog_factor(vertex_fog, "ep.z") + ";\n"
+                  : "  v_fog = a_specular.a;\n";
 
   // Point size, scaled by distance when asked.
   s += "  float size = " + std::string(bits(g, key::psize, 1) ? "a_psize" : "u_point.x") + ";\n";
@@ -187,10 +188,14 @@ std::string vertex_shader(const ff_key& k) {
   }
   s += "  gl_PointSize = clamp(size, u_point.y, max(u_point.y, u_point.z));\n";
 
-  for (int i = 0; i < max_texture_stages && k.stages[i]; ++i) {
-    const std::uint64_t st = k.stages[i];
-    const std::uint64_t set = bits(st, key::tc_set, 3), gen = bits(st, key::tc_gen, 3);
+  for (int i = 0; i < max_texture_stages; ++i) {
+    const std::uint64_t st = k.coords[i];
+    const std::uint64_t set = bits(st, coord::set, 3), gen = bits(st, coord::gen, 3);
     const std::string I = num(i);
+    if (!bits(st, coord::made, 1)) {
+      s += "  v_tc" + I + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+      continue;
+    }
     std::string tc;
     if (gen == 1 && !rhw)
       tc = "vec4(n, 1.0)";
@@ -221,12 +226,14 @@ std::string vertex_shader(const ff_key& k) {
     } else {
       tc = "vec4(0.0)";
     }
-    if (bits(st, key::tt_count, 3)) tc = "u_texture_matrix[" + I + "] * " + tc;
+    if (bits(st, coord::tt_count, 3)) tc = "u_texture_matrix[" + I + "] * " + tc;
     s += "  v_tc" + I + " = " + tc + ";\n";
   }
   s += "}\n";
   return s;
 }
+
+namespace {
 
 // A texture argument as a GLSL expression, for the colour (vec3) or alpha (float) part.
 std::string argument(std::uint64_t a, int stage, bool alpha) {
@@ -317,13 +324,14 @@ const char* compare_glsl(std::uint64_t f) {
   }
 }
 
-std::string fragment_shader(const ff_key& k) {
+}  // namespace
+
+std::string pixel_stage_source(const pixel_key& k) {
   const std::uint64_t g = k.general;
   std::string s =
       "#version 330 core\n"
-      "in vec4 v_diffuse;\nin vec4 v_specular;\nin float v_fog;\n"
-      "uniform vec4 u_texture_factor;\nuniform float u_alpha_ref;\n"
-      "uniform vec4 u_fog_color;\nuniform vec3 u_fog;\n"
+      "in vec4 v_diffuse;\nin vec4 v_specular;\n"
+      "uniform vec4 u_texture_factor;\n"
       "out vec4 o_color;\n";
   static const char* samplers[4] = {"", "sampler2D", "samplerCube", "sampler3D"};
   int stages = 0;
@@ -333,7 +341,8 @@ std::string fragment_shader(const ff_key& k) {
     s += "in vec4 v_tc" + num(i) + ";\n";
     if (kind) s += "uniform " + std::string(samplers[kind]) + " s" + num(i) + ";\n";
   }
-  s += "void main() {\n  vec4 cur = v_diffuse;\n  vec4 tmp = vec4(0.0);\n";
+  s += "void " + std::string(stage_main) +
+       "() {\n  vec4 cur = v_diffuse;\n  vec4 tmp = vec4(0.0);\n";
   const bool sprite = bits(g, key::point_sprite, 1);
   for (int i = 0; i < stages; ++i) {
     const std::uint64_t st = k.stages[i];
@@ -378,24 +387,59 @@ std::string fragment_shader(const ff_key& k) {
          ";\n    cur = clamp(vec4(c, a), 0.0, 1.0); }\n";
   }
   if (bits(g, key::specular_enable, 1)) s += "  cur.rgb = min(cur.rgb + v_specular.rgb, 1.0);\n";
-  if (bits(g, key::alpha_test, 1)) {
-    // The reference is 0..255; the alpha compares at that precision.
-    s += "  { float a = floor(cur.a * 255.0 + 0.5);\n    if (!(" +
-         std::string(compare_glsl(bits(g, key::alpha_func, 4))) + ")) discard; }\n";
-  }
-  if (bits(g, key::fog_enable, 1)) {
-    const std::uint64_t table = bits(g, key::fog_table, 2);
-    const std::string f = table ? fog_factor(table, "v_fog") : "v_fog";
-    s += "  cur.rgb = mix(u_fog_color.rgb, cur.rgb, clamp(" + f + ", 0.0, 1.0));\n";
-  }
   s += "  o_color = cur;\n}\n";
   return s;
 }
 
-}  // namespace
+std::string pixel_epilogue_source(std::uint32_t e) {
+  std::string s =
+      "#version 330 core\n"
+      "out vec4 o_color;\n"
+      "uniform float u_alpha_ref;\n"
+      "uniform vec4 u_fog_color;\n"
+      "uniform vec3 u_fog;\n";
+  const bool vertex_fog = bits(e, epilogue::fog_vertex, 1);
+  if (vertex_fog) s += "in float v_fog;\n";
+  s += "void " + std::string(stage_main) + "();\nvoid main() {\n  " + stage_main +
+       "();\n  o_color = clamp(o_color, 0.0, 1.0);\n";
+  if (bits(e, epilogue::alpha_test, 1)) {
+    // The reference is 0..255; the alpha compares at that precision.
+    s += "  { float a = floor(o_color.a * 255.0 + 0.5);\n    if (!(" +
+         std::string(compare_glsl(bits(e, epilogue::alpha_func, 4))) + ")) discard; }\n";
+  }
+  // Table fog measures the eye depth (clip w) under a perspective projection, the 0..1 depth
+  // under an affine one.
+  if (const std::uint64_t table = bits(e, epilogue::fog_table, 2)) {
+    const char* distance =
+        bits(e, epilogue::affine, 1) ? "gl_FragCoord.z" : "(1.0 / gl_FragCoord.w)";
+    s += "  o_color.rgb = mix(u_fog_color.rgb, o_color.rgb, clamp(" + fog_factor(table, distance) +
+         ", 0.0, 1.0));\n";
+  } else if (vertex_fog) {
+    s += "  o_color.rgb = mix(u_fog_color.rgb, o_color.rgb, clamp(v_fog, 0.0, 1.0));\n";
+  }
+  s += "}\n";
+  return s;
+}
 
-ff_source generate_fixed_function(const ff_key& k) {
-  return {vertex_shader(k), fragment_shader(k)};
+std::string vertex_epilogue_source(bool with_defaults) {
+  std::string s =
+      "#version 330 core\nout float gl_ClipDistance[6];\nuniform vec4 u_clip_space[6];\n";
+  if (with_defaults) {
+    s += "out vec4 v_diffuse;\nout vec4 v_specular;\nout float v_fog;\n";
+    for (int i = 0; i < max_texture_stages; ++i) s += "out vec4 v_tc" + num(i) + ";\n";
+  }
+  s += "void " + std::string(stage_main) + "();\nvoid main() {\n";
+  if (with_defaults) {
+    s += "  v_diffuse = vec4(1.0);\n  v_specular = vec4(0.0);\n  v_fog = 1.0;\n";
+    for (int i = 0; i < max_texture_stages; ++i) {
+      s += "  v_tc" + num(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    }
+  }
+  s += "  " + std::string(stage_main) +
+       "();\n"
+       "  for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(gl_Position, u_clip_space[i]);\n"
+       "}\n";
+  return s;
 }
 
 }  // namespace platform::gfx

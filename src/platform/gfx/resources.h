@@ -1,7 +1,7 @@
 // The device's resources: textures (2D, cube, volume), surfaces, vertex and index buffers,
-// vertex declarations, shader programs and render-to-surface objects. Each is reference
-// counted; `release` frees it with the last reference. Lockable data keeps a CPU copy that a
-// lock hands out and an unlock uploads.
+// vertex declarations, vertex and pixel shaders, shader programs and render-to-surface
+// objects. Each is reference counted; `release` frees it with the last reference. Lockable
+// data keeps a CPU copy that a lock hands out and an unlock uploads.
 #pragma once
 
 #include <atomic>
@@ -251,26 +251,58 @@ class vertex_declaration : public resource {
   std::unique_ptr<vertex_layout> layout_;
 };
 
-// A GLSL vertex and fragment pair. The vertex stage sees the vertex constant registers as
-// "uniform vec4 c[N];", the fragment stage the pixel constant registers as
-// "uniform vec4 pc[N];"; samplers "s0".."s7" read the textures of the stages of that number.
-// Vertex inputs use the locations of `attribute`.
+struct linked_program;
+
+// One programmable stage, bound with `device::set_vertex_shader` or `set_pixel_shader` (the
+// contract of the GLSL they take is in device.h). The device links each pair of stages it
+// draws with on first use; a bound stage lives until it is unbound.
+class shader_stage : public resource {
+ public:
+  const std::string& info_log() const { return log_; }
+
+ protected:
+  explicit shader_stage(device* d) : resource(d) {}
+  ~shader_stage() override;
+
+ public:
+  // The device's own data, shared by its files; not for the program.
+  std::uint32_t gl_ = 0;               // the compiled shader object
+  std::uint32_t serial_ = 0;           // identifies the stage in the linked-program cache
+  std::atomic<void*> fence_{nullptr};  // set when a loader thread compiled it
+  std::string log_;
+};
+
+class vertex_shader : public shader_stage {
+ private:
+  friend class device;
+  explicit vertex_shader(device* d) : shader_stage(d) {}
+};
+
+class pixel_shader : public shader_stage {
+ private:
+  friend class device;
+  explicit pixel_shader(device* d) : shader_stage(d) {}
+};
+
+// A GLSL vertex and fragment pair that replaces both stages at once. The vertex stage sees the
+// vertex constant registers as "uniform vec4 c[N];", the fragment stage the pixel constant
+// registers as "uniform vec4 pc[N];"; samplers "s0".."s7" read the textures of the stages of
+// that number. Vertex inputs use the locations of `attribute`. The device clips it by the
+// enabled clip planes; fog and the alpha test are its own, from the uniforms it declares of
+// "u_fog_color" (vec4), "u_fog" (vec3: start, end, density) and "u_fog_enable" (bool).
 class shader_program : public resource {
  public:
   const std::string& info_log() const { return log_; }
 
  private:
   friend class device;
-  explicit shader_program(device* d) : resource(d) {}
+  explicit shader_program(device* d);
   ~shader_program() override;
 
  public:
   // The device's own data, shared by its files; not for the program.
-  std::uint32_t gl_ = 0;
-  int vertex_constants_ = -1;  // uniform locations of the two register files
-  int pixel_constants_ = -1;
-  int vertex_count_ = 0, pixel_count_ = 0;           // registers the program declares
-  std::uint32_t uploaded_vs_ = 0, uploaded_ps_ = 0;  // serials of the files last uploaded
+  std::unique_ptr<linked_program> linked_;
+  std::atomic<void*> fence_{nullptr};  // set when a loader thread linked it
   std::string log_;
 };
 

@@ -22,7 +22,7 @@ math::matrix identity() {
   return m;
 }
 
-enum class effect { none, key, lighting, fog, misc, gl };
+enum class effect { none, key, material, fog, misc, gl };
 
 effect effect_of(rs s) {
   switch (s) {
@@ -59,7 +59,7 @@ effect effect_of(rs s) {
     case rs::point_scale_c:
       return effect::misc;
     case rs::ambient:
-      return effect::lighting;
+      return effect::material;
     case rs::zenable:
     case rs::fill_mode:
     case rs::zwrite_enable:
@@ -148,11 +148,12 @@ void init_states(device::state& s) {
   }
   for (math::matrix& m : s.world) m = identity();
   s.view = s.projection = identity();
+  s.affine_projection = true;
   for (math::matrix& m : s.texture_matrices) m = identity();
   for (std::uint32_t i = 0; i < render_state_count; ++i) {
     if (effect_of(static_cast<rs>(i)) == effect::gl) s.mark(static_cast<rs>(i));
   }
-  for (int g = 0; g < g_count; ++g) s.bump(static_cast<ff_group>(g));
+  for (int g = 0; g < g_count; ++g) s.bump(static_cast<uniform_group>(g));
 }
 
 void device::set_render_state(rs st, std::uint32_t v) {
@@ -167,8 +168,8 @@ void device::set_render_state(rs st, std::uint32_t v) {
     case effect::fog:
       s.bump(g_fog);
       break;
-    case effect::lighting:
-      s.bump(g_lighting);
+    case effect::material:
+      s.bump(g_material);
       break;
     case effect::misc:
       s.bump(g_misc);
@@ -179,8 +180,12 @@ void device::set_render_state(rs st, std::uint32_t v) {
     default:
       break;
   }
-  // The enable mask also selects which planes reach the programs.
-  if (st == rs::clip_plane_enable) s.bump(g_clip);
+  // The enable mask also selects which planes reach the programs; pairs read fog_enable.
+  if (st == rs::clip_plane_enable) {
+    s.bump(g_clip);
+    s.bump(g_clip_space);
+  }
+  if (st == rs::fog_enable) s.bump(g_fog);
 }
 
 std::uint32_t device::get_render_state(rs st) const {
@@ -237,10 +242,19 @@ hresult device::set_transform(transform t, const math::matrix& m) {
   if (t == transform::view) {
     s.view = m;
     s.bump(g_camera);
-    s.bump(g_lighting);  // lights live in camera space
+    s.bump(g_lights);  // lights live in camera space
+    s.bump(g_clip_space);
   } else if (t == transform::projection) {
     s.projection = m;
     s.bump(g_camera);
+    s.bump(g_clip_space);
+    // Table fog measures the 0..1 depth under an affine projection, the eye depth otherwise.
+    const bool affine =
+        m.m[0][3] == 0.0f && m.m[1][3] == 0.0f && m.m[2][3] == 0.0f && m.m[3][3] == 1.0f;
+    if (affine != s.affine_projection) {
+      s.affine_projection = affine;
+      s.key_dirty = true;
+    }
   } else if (i >= 16 && i < 16 + max_texture_stages) {
     s.texture_matrices[i - 16] = m;
     s.bump(g_texture_matrices);
@@ -273,7 +287,7 @@ hresult device::set_light(std::uint32_t index, const light& l) {
   auto it = s.lights.find(index);
   if (it != s.lights.end() && it->second.type != l.type) s.key_dirty = true;
   s.lights[index] = l;
-  s.bump(g_lighting);
+  s.bump(g_lights);
   return os::s_ok;
 }
 
@@ -304,7 +318,7 @@ hresult device::light_enable(std::uint32_t index, bool on) {
     en.erase(it);
   }
   s.key_dirty = true;
-  s.bump(g_lighting);
+  s.bump(g_lights);
   return os::s_ok;
 }
 
@@ -315,7 +329,7 @@ bool device::get_light_enable(std::uint32_t index) const {
 
 hresult device::set_material(const material& m) {
   s_->mat = m;
-  s_->bump(g_lighting);
+  s_->bump(g_material);
   return os::s_ok;
 }
 
@@ -327,6 +341,7 @@ hresult device::set_clip_plane(std::uint32_t i, const math::plane& p) {
   if (i >= max_clip_planes) return os::err_invalidcall;
   s_->clip_planes[i] = p;
   s_->bump(g_clip);
+  s_->bump(g_clip_space);
   return os::s_ok;
 }
 

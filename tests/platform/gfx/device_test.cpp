@@ -1,5 +1,9 @@
 // The device itself: creation and caps, clears with viewports, present, the resize and reset
-// cycle, render targets read back, and refused requests.
+// cycle, render targets read back, loader threads, and refused requests.
+#include <epoxy/gl.h>
+
+#include <cstring>
+#include <functional>
 #include <thread>
 
 #include "gfx_fixture.h"
@@ -327,6 +331,188 @@ TEST_F(device_test, loader_thread_resources_draw_after_their_fence) {
   vb->release();
   t->release();
   delete lc;
+}
+
+TEST_F(device_test, shaders_made_on_a_loader_thread_draw_as_themselves) {
+  const char* transform = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+void main() { gl_Position = vec4(a_position, 1.0); })";
+  auto solid = [](const char* color) {
+    return std::string("#version 330 core\nout vec4 o_color;\nvoid main() { o_color = ") + color +
+           "; }";
+  };
+  gfx::shader_program* a = nullptr;
+  ASSERT_EQ(dev_->create_shader_program(transform, solid("vec4(0, 1, 0, 1)").c_str(), &a, nullptr),
+            os::s_ok);
+  const color_vertex quad[4] = {
+      {-1, 1, 0.5f, 0}, {1, 1, 0.5f, 0}, {-1, -1, 0.5f, 0}, {1, -1, 0.5f, 0}};
+  auto draw_quad = [&] {
+    dev_->set_fvf(color_fvf);
+    return dev_->draw_primitive_up(gfx::primitive::triangle_strip, 2, quad, sizeof quad[0]);
+  };
+  dev_->set_shader_program(a);
+  ASSERT_EQ(draw_quad(), os::s_ok);
+
+  gfx::loader_context* lc = nullptr;
+  ASSERT_EQ(dev_->create_loader_context(&lc), os::s_ok);
+  gfx::shader_program* b = nullptr;
+  gfx::vertex_shader* vs = nullptr;
+  gfx::pixel_shader* ps = nullptr;
+  gfx::volume_texture* volume = nullptr;
+  os::hresult loader_draw = os::s_ok;
+  constexpr std::uint32_t edge = 1024, slices = 16;
+  auto slice_color = [](std::uint32_t k) { return 0xFF000000u | (k * 16) << 16 | (255 - k * 16); };
+  std::thread worker([&] {
+    if (!lc->make_current()) return;
+    dev_->create_shader_program(transform, solid("vec4(1, 0, 0, 1)").c_str(), &b, nullptr);
+    dev_->create_vertex_shader(transform, &vs, nullptr);
+    dev_->create_pixel_shader(solid("vec4(1, 1, 0, 1)").c_str(), &ps, nullptr);
+    if (dev_->create_volume_texture(edge, edge, slices, 1, 0, gfx::format::a8r8g8b8,
+                                    gfx::pool::managed, &volume) == os::s_ok) {
+      gfx::locked_box lb;
+      volume->lock_box(0, lb, 0);
+      for (std::uint32_t k = 0; k < slices; ++k) {
+        auto* slice = static_cast<std::uint8_t*>(lb.bits) + std::size_t{k} * lb.slice_pitch;
+        std::fill_n(reinterpret_cast<gfx::argb*>(slice), std::size_t{edge} * edge, slice_color(k));
+      }
+      volume->unlock_box(0);
+    }
+    loader_draw = draw_quad();
+    lc->finish();
+  });
+  worker.join();
+  EXPECT_EQ(loader_draw, os::err_invalidcall);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(vs, nullptr);
+  ASSERT_NE(ps, nullptr);
+  ASSERT_NE(volume, nullptr);
+  struct bind_case {
+    const char* name;
+    std::function<void()> bind;
+    int r, g, b;
+  } binds[] = {
+      {"pair made there", [&] { dev_->set_shader_program(b); }, 255, 0, 0},
+      {"stages made there",
+       [&] {
+         dev_->set_vertex_shader(vs);
+         dev_->set_pixel_shader(ps);
+       },
+       255, 255, 0},
+  };
+  for (const bind_case& c : binds) {
+    SCOPED_TRACE(c.name);
+    clear(0xFF000000);
+    c.bind();
+    ASSERT_EQ(draw_quad(), os::s_ok);
+    EXPECT_TRUE(near_color(pixel(160, 120), c.r, c.g, c.b, 0));
+  }
+  // The volume's slices, each sampled at its middle depth.
+  struct volume_vertex {
+    float x, y, z, rhw, u, v, w;
+  };
+  dev_->set_shader_program(nullptr);
+  dev_->set_texture(0, volume);
+  dev_->set_fvf(gfx::fvf::xyzrhw | gfx::fvf::tex1 | gfx::fvf::texcoord_size3(0));
+  for (std::uint32_t k : {0u, 7u, 15u}) {
+    clear(0xFF000000);
+    const float w = (static_cast<float>(k) + 0.5f) / slices;
+    const volume_vertex q[4] = {{0, 0, 0.5f, 1, 0, 0, w},
+                                {32, 0, 0.5f, 1, 1, 0, w},
+                                {0, 32, 0.5f, 1, 0, 1, w},
+                                {32, 32, 0.5f, 1, 1, 1, w}};
+    ASSERT_EQ(dev_->draw_primitive_up(gfx::primitive::triangle_strip, 2, q, sizeof q[0]), os::s_ok);
+    const gfx::argb want = slice_color(k);
+    EXPECT_TRUE(near_color(pixel(16, 16), red(want), green(want), blue(want), 0)) << "slice " << k;
+  }
+  dev_->set_texture(0, nullptr);
+  for (gfx::resource* r : std::initializer_list<gfx::resource*>{a, b, vs, ps, volume}) r->release();
+  delete lc;
+}
+
+TEST_F(device_test, impossible_counts_draw_nothing) {
+  gfx::vertex_buffer* vb = nullptr;
+  gfx::index_buffer* ib = nullptr;
+  ASSERT_EQ(dev_->create_vertex_buffer(4 * sizeof(rhw_vertex), 0, rhw_fvf, gfx::pool::managed, &vb),
+            os::s_ok);
+  ASSERT_EQ(dev_->create_index_buffer(6 * 2, 0, gfx::format::index16, gfx::pool::managed, &ib),
+            os::s_ok);
+  const rhw_vertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
+                              {50, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
+                              {0, 50, 0.5f, 1, 0xFFFF0000, 0, 0},
+                              {50, 50, 0.5f, 1, 0xFFFF0000, 0, 0}};
+  const std::uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+  void* data = nullptr;
+  ASSERT_EQ(vb->lock(0, 0, &data, 0), os::s_ok);
+  std::memcpy(data, quad, sizeof quad);
+  vb->unlock();
+  ASSERT_EQ(ib->lock(0, 0, &data, 0), os::s_ok);
+  std::memcpy(data, indices, sizeof indices);
+  ib->unlock();
+  dev_->set_fvf(rhw_fvf);
+  dev_->set_stream_source(0, vb, 0, sizeof(rhw_vertex));
+  dev_->set_indices(ib);
+  using p = gfx::primitive;
+  struct draw_kind {
+    const char* name;
+    std::function<os::hresult(gfx::primitive, std::uint32_t)> draw;
+    gfx::primitive quad_kind;  // the two triangles of the quad
+  } kinds[] = {
+      {"from memory",
+       [&](p k, std::uint32_t n) { return dev_->draw_primitive_up(k, n, quad, sizeof quad[0]); },
+       p::triangle_strip},
+      {"indexed from memory",
+       [&](p k, std::uint32_t n) {
+         return dev_->draw_indexed_primitive_up(k, 0, 4, n, indices, gfx::format::index16, quad,
+                                                sizeof quad[0]);
+       },
+       p::triangle_list},
+      {"from a buffer", [&](p k, std::uint32_t n) { return dev_->draw_primitive(k, 0, n); },
+       p::triangle_strip},
+      {"indexed from a buffer",
+       [&](p k, std::uint32_t n) { return dev_->draw_indexed_primitive(k, 0, 0, 4, 0, n); },
+       p::triangle_list},
+  };
+  // Nothing, the negative counts -1 and -4, 2^31, and a triangle count whose vertices wrap
+  // 32 bits around to 2.
+  const std::uint32_t counts[] = {0, 0xFFFFFFFFu, 0xFFFFFFFCu, 0x80000000u, 0x55555556u};
+  for (const draw_kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    for (gfx::primitive prim : {p::triangle_list, p::triangle_strip, p::line_strip}) {
+      for (std::uint32_t n : counts) {
+        EXPECT_EQ(k.draw(prim, n), os::err_invalidcall) << n;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << n;
+      }
+    }
+    clear(0xFF000000);
+    ASSERT_EQ(k.draw(k.quad_kind, 2), os::s_ok);
+    EXPECT_TRUE(near_color(pixel(25, 25), 255, 0, 0, 0));
+  }
+  dev_->set_stream_source(0, nullptr, 0, 0);
+  dev_->set_indices(nullptr);
+  vb->release();
+  ib->release();
+}
+
+TEST_F(device_test, a_target_larger_than_the_depth_buffer_is_covered_whole) {
+  gfx::surface* big = nullptr;
+  gfx::surface* back = nullptr;
+  ASSERT_EQ(dev_->create_render_target(512, 512, gfx::format::a8r8g8b8, 0, true, &big), os::s_ok);
+  ASSERT_EQ(dev_->get_render_target(0, &back), os::s_ok);
+  ASSERT_EQ(dev_->set_render_target(0, big), os::s_ok);  // the 320 x 240 depth buffer stays
+  ASSERT_EQ(dev_->clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, 0xFF0000FF, 1.0f, 0),
+            os::s_ok);
+  auto at = [&](int x, int y) {
+    std::vector<gfx::argb> px;
+    EXPECT_EQ(dev_->read_pixels(big, {x, y, x + 1, y + 1}, px), os::s_ok);
+    return px.empty() ? 0 : px[0];
+  };
+  EXPECT_TRUE(near_color(at(500, 500), 0, 0, 255, 0));
+  draw_rect(400, 400, 512, 512, 0xFF00FF00);  // depth tested against the cleared depth
+  EXPECT_TRUE(near_color(at(500, 500), 0, 255, 0, 0));
+  EXPECT_TRUE(near_color(at(300, 300), 0, 0, 255, 0));
+  dev_->set_render_target(0, back);
+  back->release();
+  big->release();
 }
 
 TEST_F(device_test, shader_program_reads_constant_registers) {

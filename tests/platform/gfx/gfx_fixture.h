@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/device.h"
@@ -56,6 +58,13 @@ inline math::matrix perspective(float near_z, float far_z) {
   return m;
 }
 
+// The bits of a float render state.
+inline std::uint32_t float_bits(float f) {
+  std::uint32_t u = 0;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
 inline int red(gfx::argb c) {
   return static_cast<int>((c >> 16) & 255);
 }
@@ -80,7 +89,9 @@ class device_test : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     params_.device_window = window_;
     params_.auto_depth_stencil_format = gfx::format::d24s8;
-    ASSERT_EQ(gfx::device::create(0, gfx::device_type::software, window_, params_, dev_), os::s_ok);
+    ASSERT_EQ(gfx::device::create(0, gfx::device_type::software, window_, params_, dev_,
+                                  [this](const std::string& line) { log_.push_back(line); }),
+              os::s_ok);
     dev_->set_render_state(gfx::rs::lighting, 0);
     dev_->set_render_state(gfx::rs::cull_mode, gfx::value::cull_none);
     // Texture x vertex alpha, as the program's passes set it; a stage without a texture
@@ -140,6 +151,7 @@ class device_test : public ::testing::Test {
   os::window* window_ = nullptr;
   gfx::present_parameters params_;
   std::unique_ptr<gfx::device> dev_;
+  std::vector<std::string> log_;  // what the device reported
 };
 
 // Whether a colour is within `tol` of (r, g, b) in each channel.

@@ -5,15 +5,10 @@
 #include <cstring>
 
 #include "gfx_fixture.h"
+#include "platform/math/math.h"
 
 namespace gfx_test {
 namespace {
-
-std::uint32_t float_bits(float f) {
-  std::uint32_t u = 0;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 
 class pixel_test : public device_test {
  protected:
@@ -151,7 +146,8 @@ TEST_F(pixel_test, fog_at_known_distances) {
     const char* name;
     std::uint32_t table_mode, vertex_mode;
     float depth, density, start, end;
-    float factor;  // the share of the object's colour
+    float factor;          // the share of the object's colour
+    bool scaling = false;  // the map passes' projection: a scaling by (0.01, 0.01, 0.0001)
   };
   const fog_case cases[] = {
       {"table exp", gfx::value::fog_exp, 0, 10.0f, 0.1f, 0, 0, std::exp(-1.0f)},
@@ -160,19 +156,30 @@ TEST_F(pixel_test, fog_at_known_distances) {
       {"table linear beyond end", gfx::value::fog_linear, 0, 30.0f, 0, 5.0f, 25.0f, 0.0f},
       {"vertex linear", 0, gfx::value::fog_linear, 20.0f, 0, 10.0f, 30.0f, 0.5f},
       {"vertex exp", 0, gfx::value::fog_exp, 5.0f, 0.2f, 0, 0, std::exp(-1.0f)},
+      // Under an affine projection table fog measures the 0..1 depth.
+      {"scaling, linear to a tenth, half way", gfx::value::fog_linear, 0, 500.0f, 0, 0.0f, 0.1f,
+       0.5f, true},
+      {"scaling, linear to a tenth, beyond", gfx::value::fog_linear, 0, 2000.0f, 0, 0.0f, 0.1f,
+       0.0f, true},
   };
   camera();
   dev_->set_render_state(gfx::rs::fog_enable, 1);
   dev_->set_render_state(gfx::rs::fog_color, 0xFF0000FF);
+  math::matrix scaling;
+  scaling.m[0][0] = scaling.m[1][1] = 0.01f;
+  scaling.m[2][2] = 0.0001f;
+  scaling.m[3][3] = 1.0f;
   for (const fog_case& c : cases) {
     SCOPED_TRACE(c.name);
     clear(0xFF000000);
+    dev_->set_transform(gfx::transform::projection,
+                        c.scaling ? scaling : perspective(0.5f, 100.0f));
     dev_->set_render_state(gfx::rs::fog_table_mode, c.table_mode);
     dev_->set_render_state(gfx::rs::fog_vertex_mode, c.vertex_mode);
     dev_->set_render_state(gfx::rs::fog_density, float_bits(c.density));
     dev_->set_render_state(gfx::rs::fog_start, float_bits(c.start));
     dev_->set_render_state(gfx::rs::fog_end, float_bits(c.end));
-    draw_square(c.depth, c.depth, 0xFFFFFFFF);
+    draw_square(c.depth, c.scaling ? 50.0f : c.depth, 0xFFFFFFFF);
     const int f = static_cast<int>(std::lround(255.0f * c.factor));
     EXPECT_TRUE(near_color(pixel(160, 120), f, f, 255, 3));
   }
@@ -356,11 +363,43 @@ TEST_F(pixel_test, clip_plane_cuts_a_quad_in_world_space) {
   dev_->set_transform(gfx::world_matrix(0), shift);
   // Keep x >= 1 in world space: the quad's left half (in its own space) goes.
   dev_->set_clip_plane(0, {1.0f, 0.0f, 0.0f, -1.0f});
+  // The same transform in c0..c3 (transposed world x view x projection) for the shaders.
+  const math::matrix wvp = math::matrix_multiply(shift, perspective(0.5f, 100.0f));
+  float columns[16];
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) columns[i * 4 + j] = wvp.m[j][i];
+  }
+  dev_->set_vertex_shader_constant_f(0, columns, 4);
+  const char* vertex_glsl = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 5) in vec4 a_diffuse;
+uniform vec4 c[4];
+out vec4 v_diffuse;
+void main() {
+  gl_Position = vec4(a_position, 1.0) * mat4(c[0], c[1], c[2], c[3]);
+  v_diffuse = a_diffuse;
+})";
+  const char* fragment_glsl = R"(#version 330 core
+in vec4 v_diffuse;
+out vec4 o;
+void main() { o = v_diffuse; })";
+  gfx::vertex_shader* vs = nullptr;
+  gfx::shader_program* pair = nullptr;
+  ASSERT_EQ(dev_->create_vertex_shader(vertex_glsl, &vs, nullptr), os::s_ok);
+  ASSERT_EQ(dev_->create_shader_program(vertex_glsl, fragment_glsl, &pair, nullptr), os::s_ok);
   struct clip_case {
+    const char* stage;
     std::uint32_t mask;
     bool left_drawn;
-  } cases[] = {{0, true}, {1, false}};
+  } cases[] = {{"fixed", 0, true},          {"fixed", 1, false}, {"vertex shader", 0, true},
+               {"vertex shader", 1, false}, {"pair", 0, true},   {"pair", 1, false}};
   for (const clip_case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    const std::string stage = c.stage;
+    if (stage == "pair")
+      dev_->set_shader_program(pair);
+    else
+      dev_->set_vertex_shader(stage == "fixed" ? nullptr : vs);
     clear(0xFF000000);
     dev_->set_render_state(gfx::rs::clip_plane_enable, c.mask);
     draw_square(4.0f, 2.0f, 0xFFFFFFFF);
@@ -368,6 +407,22 @@ TEST_F(pixel_test, clip_plane_cuts_a_quad_in_world_space) {
     EXPECT_EQ(red(pixel(180, 120)) == 255, c.left_drawn) << "mask " << c.mask;
     EXPECT_EQ(red(pixel(200, 120)), 255);
   }
+  // A camera that cannot be inverted takes no clip plane into clip space: the planes are off
+  // for its draws, and the log says so once. (The shader's registers keep the real transform.)
+  EXPECT_TRUE(log_.empty());
+  dev_->set_vertex_shader(vs);
+  dev_->set_render_state(gfx::rs::clip_plane_enable, 1);
+  dev_->set_transform(gfx::transform::projection, math::matrix{});
+  for (int draw = 0; draw < 2; ++draw) {
+    clear(0xFF000000);
+    draw_square(4.0f, 2.0f, 0xFFFFFFFF);
+    EXPECT_EQ(red(pixel(180, 120)), 255);
+  }
+  EXPECT_EQ(log_.size(), 1u);
+  dev_->set_render_state(gfx::rs::clip_plane_enable, 0);
+  dev_->set_shader_program(nullptr);
+  vs->release();
+  pair->release();
 }
 
 // ---- Cube maps and texture coordinate generation -----------------------------------------
@@ -601,7 +656,7 @@ TEST_F(pixel_test, indexed_draws_from_buffers_and_declarations) {
 TEST_F(pixel_test, programs_are_cached_by_state) {
   camera();
   draw_square(4.0f, 1.0f, 0xFFFFFFFF);
-  const std::size_t first = dev_->fixed_function_program_count();
+  const std::size_t first = dev_->program_count();
   dev_->set_render_state(gfx::rs::fog_enable, 1);
   draw_square(4.0f, 1.0f, 0xFFFFFFFF);
   dev_->set_render_state(gfx::rs::fog_enable, 0);
@@ -609,7 +664,7 @@ TEST_F(pixel_test, programs_are_cached_by_state) {
   // Uniform-only changes reuse the program.
   dev_->set_render_state(gfx::rs::fog_density, float_bits(0.5f));
   draw_square(4.0f, 1.0f, 0xFFFFFFFF);
-  EXPECT_EQ(dev_->fixed_function_program_count(), first + 1);
+  EXPECT_EQ(dev_->program_count(), first + 1);
 }
 
 }  // namespace
