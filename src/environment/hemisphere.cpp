@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string>
 
 #include "app/d3d_app.h"
 #include "platform/gfx/device.h"
 #include "platform/math/math.h"
+#include "platform/os/resources.h"
 #include "scene/scene_proxie.h"
 
 namespace gfx = platform::gfx;
@@ -28,6 +30,9 @@ constexpr float segment_angle = 0.34906587f;  // 20 degrees
 constexpr float ring_width = 0.1f;
 constexpr float skirt_depth = -10.0f;  // the skirt's point, below the rim
 constexpr std::uint32_t dome_blue = 0xFF3F7FFFu;
+constexpr int fog_shader_id = 182;
+constexpr float fog_density_visibility = 2.3f;  // exponential fog: 10% left at the visibility
+constexpr float e = 2.7182817f;
 
 // The six corners of a segment's two triangles: which edge (outer or inner) and which of its
 // two angles (the second or the first) each takes.
@@ -48,6 +53,20 @@ std::uint32_t channel(float v) {
 std::uint32_t scaled(std::int32_t level, float v) {
   if (!(v > 0.0f)) return 0;
   return static_cast<std::uint32_t>(std::min(255.0f, static_cast<float>(level) * v));
+}
+
+std::uint32_t density(float visibility) {
+  return std::bit_cast<std::uint32_t>(fog_density_visibility / std::max(1.0f, visibility));
+}
+
+void vertex_matrix(gfx::device& d, std::uint32_t reg, const math::matrix& m) {
+  const math::matrix t = math::matrix_transpose(m);
+  d.set_vertex_shader_constant_f(reg, &t.m[0][0], 4);
+}
+
+void vertex_constant(gfx::device& d, std::uint32_t reg, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  d.set_vertex_shader_constant_f(reg, v, 1);
 }
 
 }  // namespace
@@ -103,7 +122,35 @@ bool hemisphere::create(float sx, float sy, float sz) {
   }
   vertex_buffer->unlock();
   vertex_count = n;
+  if (!glow_mode) load_fog_shader();
   return true;
+}
+
+void hemisphere::load_fog_shader() {
+  const platform::os::resource_entry* text =
+      platform::os::find_resource("shaders", std::to_string(fog_shader_id) + ".vert");
+  if (!text) return;
+  std::string log;
+  if (platform::os::failed(app.device->create_vertex_shader(
+          reinterpret_cast<const char*>(text->data), &vertex_shader, &log))) {
+    app.log("Failed to load shader %d: %s", fog_shader_id, log.c_str());
+  }
+}
+
+void hemisphere::set_fog_constants() {
+  gfx::device& d = *app.device;
+  const scene_proxie& p = proxie;
+  const math::matrix world_view =
+      math::matrix_multiply(matrix, d.get_transform(gfx::transform::view));
+  vertex_matrix(d, 0,
+                math::matrix_multiply(world_view, d.get_transform(gfx::transform::projection)));
+  vertex_matrix(d, 8, world_view);
+  vertex_matrix(d, 12, matrix);
+  // The camera's world height lets the shader turn each vertex's into an altitude.
+  const float camera_y = p.current_camera.world ? p.current_camera.world->m[3][1] : 0.0f;
+  vertex_constant(d, 7, p.fog_alt, p.camera_alt, p.fog_alt - p.camera_alt, camera_y);
+  vertex_constant(d, 16, p.fog_air, 1.0f, fog_density_visibility / std::max(1.0f, p.fog_air), e);
+  vertex_constant(d, 17, p.sky_far, 1.0f, fog_density_visibility / std::max(1.0f, p.fog_max), e);
 }
 
 void hemisphere::set_color(float r, float g, float b, float a) {
@@ -142,11 +189,18 @@ void hemisphere::render() {
   d.set_render_state(gfx::rs::zenable, value::zb_false);
   d.set_material(proxie.material_plain);
   d.set_texture(0, nullptr);
+  // Inside the layered fog the path's share of the layer decides the fog, vertex by vertex.
+  const bool layered = !glow_mode && vertex_shader && app.terrain_pass_flags[0] &&
+                       proxie.camera_alt < proxie.fog_alt;
   if (glow_mode) {
     d.set_render_state(gfx::rs::fog_enable, 0);
+  } else if (layered) {
+    d.set_render_state(gfx::rs::fog_table_mode, value::fog_none);
+    d.set_render_state(gfx::rs::fog_vertex_mode, value::fog_exp);
+    d.set_vertex_shader(vertex_shader);
+    set_fog_constants();
   } else {
-    d.set_render_state(gfx::rs::fog_density,
-                       std::bit_cast<std::uint32_t>(2.3f / std::max(1.0f, proxie.sky_far)));
+    d.set_render_state(gfx::rs::fog_density, density(proxie.sky_far));
   }
   d.set_stream_source(0, vertex_buffer, 0, sizeof(dome_vertex));
   d.set_fvf(dome_fvf);
@@ -158,14 +212,18 @@ void hemisphere::render() {
   d.set_render_state(gfx::rs::zenable, value::zb_true);
   if (glow_mode) {
     d.set_render_state(gfx::rs::fog_enable, app.fog_on);
+  } else if (layered) {
+    d.set_render_state(gfx::rs::fog_table_mode, value::fog_exp);
+    d.set_render_state(gfx::rs::fog_vertex_mode, value::fog_none);
+    d.set_vertex_shader(nullptr);
   } else {
-    d.set_render_state(gfx::rs::fog_density,
-                       std::bit_cast<std::uint32_t>(2.3f / std::max(1.0f, app.visibility)));
+    d.set_render_state(gfx::rs::fog_density, density(app.visibility));
   }
 }
 
 void hemisphere::release() {
   gfx::release(vertex_buffer);
+  gfx::release(vertex_shader);
   vertex_count = 0;
   last_color_ = 0;
 }

@@ -52,7 +52,8 @@ bool scene::init() {
     set_music_volume(sound_card.volume_music);
     sound_card.send_music_command("play MediaFile notify", app.main_window);
   }
-  scan_map = new std::uint32_t[scan_map_size * scan_map_size];
+  // Cleared: object heights are read from it before the first scan pass has written it.
+  scan_map = new std::uint32_t[scan_map_size * scan_map_size]();
   return true;
 }
 

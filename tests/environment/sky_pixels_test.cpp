@@ -83,6 +83,7 @@ TEST_F(SkyPixels, TheSunShowsWhereItStandsAndLightsTheSideOfABoxThatFacesIt) {
 }
 
 TEST_F(SkyPixels, TheDomeFadesIntoTheFogTowardTheHorizon) {
+  app.use_layered = 0;  // the fog of the visibility at the camera's height, fragment by fragment
   place(0.0f, 9.0f);
   const math::vector3 s = sun();
   const float elevation = proxie.sky_state[0] - 0.5236f;  // 30 degrees below the sun
@@ -108,6 +109,29 @@ TEST_F(SkyPixels, TheDomeFadesIntoTheFogTowardTheHorizon) {
            std::abs(static_cast<int>(c >> 8 & 0xFF) - proxie.sky_color_bytes[1]);
   };
   EXPECT_LT(off_fog(horizon), off_fog(centre));
+}
+
+TEST_F(SkyPixels, InsideTheFogLayerTheDomeIsFoggedByThePathsShareOfTheLayer) {
+  proxie.fog_air = 5000.0f;  // thick air below 1000 m, clear air above it
+  const auto off_fog = [](gfx::argb c) {
+    return std::abs(static_cast<int>(c >> 16 & 0xFF) - proxie.sky_color_bytes[0]) +
+           std::abs(static_cast<int>(c >> 8 & 0xFF) - proxie.sky_color_bytes[1]) +
+           std::abs(static_cast<int>(c & 0xFF) - proxie.sky_color_bytes[2]);
+  };
+  // Without the layers the fog goes by the visibility at the camera's height alone: nearly
+  // clear air just under the layer's top, thick air on the ground.
+  int horizon[2] = {}, zenith[2] = {};
+  for (int layered = 0; layered < 2; ++layered) {
+    app.use_layered = static_cast<std::uint8_t>(layered);
+    place(0.0f, 9.0f, 900.0f);
+    aim(raised(0.035f, turned(sun(), 3.14159265f)));
+    horizon[layered] = off_fog(at(render(), width / 2, height / 2));
+    place(0.0f, 9.0f, 10.0f);
+    aim({0.0f, 1.0f, 0.001f});
+    zenith[layered] = off_fog(at(render(), width / 2, height / 2));
+  }
+  EXPECT_LT(horizon[1] + 50, horizon[0]) << "the way to the horizon lies all in the layer";
+  EXPECT_GT(zenith[1], zenith[0] + 30) << "the way up lies mostly above it";
 }
 
 class NightStars : public sky_program {
