@@ -87,6 +87,20 @@ TEST_F(SkyProgram, HighAboveTheGlobeViewShowsStarsAndTheSunWithoutADome) {
   EXPECT_GT(brightness(star), 3 * 100) << "a star of size " << size;
 }
 
+TEST_F(SkyProgram, ANewDeviceGetsTheSkyAgain) {
+  place(0.0f, 9.0f);
+  aim({0.0f, 1.0f, 0.001f});
+  const gfx::argb before = at(render(), width / 2, height / 2);
+  ASSERT_NE(before, 0u) << "the dome overhead";
+  ASSERT_TRUE(app.recreate_device());   // as a change of the video settings makes one
+  test_support::enter_running_scene();  // the new device's GUI starts on the start screen
+  EXPECT_NE(world.sky.dome.vertex_buffer, nullptr);
+  EXPECT_NE(world.sky.stars.vertex_buffer, nullptr);
+  EXPECT_EQ(proxie.sun_light, &world.sky.sun_light.d3d_light);
+  world.sky.update_lighting();
+  EXPECT_EQ(at(render(), width / 2, height / 2), before);
+}
+
 TEST_F(SkyProgram, TheFloodLightAtNightKeepsTheFogFromDarkening) {
   place(0.0f, 0.0f);
   ASSERT_EQ(proxie.night, 1);
