@@ -8,11 +8,12 @@
 
 #include "app/d3d_app.h"
 #include "app/gui.h"
+#include "platform/os/launch.h"
 #include "platform/os/resources.h"
 #include "platform/os/time.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
-#include "windows/message_box.h"
+#include "windows/application_windows.h"
 
 namespace os = platform::os;
 
@@ -97,6 +98,7 @@ bool message_loop::pass() {
   }
   world.frame_move();
   world.render_frame();
+  os::reap_children();  // documents opened in other programs
   ++frames_;
   last_sleep_ = pacing_sleep_ms(proxie.frame_time, last_sleep_, app.sleep_time);
   os::sleep_ms(last_sleep_);
@@ -128,8 +130,7 @@ os::lresult main_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lpa
     case os::wm_syscommand:
       if (wp == os::sc_keymenu) {
         app.paused = !app.paused;
-        std::snprintf(proxie.status_line, sizeof proxie.status_line, "%s",
-                      app.paused ? "Simulation is paused" : "Simulation is restored");
+        proxie.set_status("%s", app.paused ? "Simulation is paused" : "Simulation is restored");
         return 0;
       }
       break;
@@ -212,7 +213,7 @@ bool start_program() {
   d.y = work.top + (app.work_height - app.window_height) / 2;
   app.main_window = os::create_window(d);
   if (!app.main_window) return false;
-  install_message_windows(user_interface);
+  install_application_windows(user_interface);
 
   if (!world.init()) {
     os::window* w = app.main_window;

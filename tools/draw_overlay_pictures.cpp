@@ -96,9 +96,11 @@ int main(int argc, char** argv) {
 
   std::optional<gdi::context> loading = gdi::context::create(512, 384);
   if (!loading) return 1;
+  // The title lies over the sea at the lower right, clear of the start screen's buttons on the
+  // left and of the loading screen's panel in the middle.
   draw_landscape(*loading, 200, 280);
-  draw_kestrel(*loading, 420, 30, 140);
-  draw_title(*loading, 40, 40, 64, "Kestrune", "Land, sea and air simulation");
+  draw_kestrel(*loading, 300, 60, 140);
+  draw_title(*loading, 160, 270, 64, "Kestrune", "Land, sea and air simulation");
 
   if (!tools::save_picture(folder + "/bitmap/171.bmp", *splash, false) ||
       !tools::save_picture(folder + "/jpeg/173.jpg", *loading, true)) {

@@ -195,6 +195,10 @@ class graphics {
   // Coloured geometry of `scratch` (a primitive's returned draw), with no texture.
   void submit(platform::gfx::device& d, const overlay_draw& draw) const;
   void submit(platform::gfx::device& d, const overlay_draw_pair& draws) const;
+  // A tooltip box: filled 0xC0FFFF80, outlined 0xC0000000, the label centred in opaque black
+  // in font 0, drawn at once (font 0's batch must be empty).
+  void draw_button(platform::gfx::device& d, float x1, float y1, float x2, float y2,
+                   const char* label);
   // Textured triangles, with the texture on stage 0 (null draws them untextured).
   static void submit_textured(platform::gfx::device& d, std::span<const textured_vertex> triangles,
                               platform::gfx::base_texture* texture);

@@ -107,3 +107,12 @@ text_viewport graphics::device_viewport() {
   if (v.width == 0 || v.height == 0) return {};
   return {static_cast<float>(v.width), static_cast<float>(v.height)};
 }
+
+void graphics::draw_button(gfx::device& d, float x1, float y1, float x2, float y2,
+                           const char* label) {
+  submit(d, fill_rect(x1, y1, x2, y2, 0xC0FFFF80u));
+  submit(d, draw_rect(x1, y1, x2, y2, 0xC0000000u));
+  submit_text(
+      d, 0,
+      draw_text_rgba(x1, y1, x2, y2, label, 0.0f, 0.0f, 0.0f, 1.0f, false, text_flags::centre));
+}

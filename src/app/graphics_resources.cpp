@@ -26,6 +26,8 @@ bool graphics::image_from_resource(int id, bool keyed, std::uint32_t max_texture
   if (!img::read({entry->data, entry->size}, decoded, error)) return false;
   img::texture_options options;
   options.max_size = max_texture_side;
+  // The device has no 24-bit texels: such a picture goes into 32-bit ones.
+  if (decoded.pixel_format == img::format::r8g8b8) options.pixel_format = img::format::x8r8g8b8;
   if (keyed) {
     options.pixel_format = img::format::a1r5g5b5;
     options.use_color_key = true;

@@ -505,6 +505,18 @@ gui_rect* gui_window::last_rect_of_kind(int k) const {
   return nullptr;
 }
 
+void gui_window::select_child(const gui_window* child) {
+  active_child = 0;
+  for (int i = 0; i < child_count; ++i)
+    if (children[i] == child) active_child = i + 1;
+}
+
+void gui_window::select_rect(const gui_rect* control) {
+  clicked_rect = 0;
+  for (int i = 0; i < rect_count; ++i)
+    if (rects[i] == control) clicked_rect = i + 1;
+}
+
 void gui_window::bring_to_front(int index) {
   if (index < 0 || index >= child_count) return;
   std::swap(children[index], children[child_count - 1]);
@@ -550,11 +562,11 @@ void gui::set_screen() {
       math::matrix_scaling(640.0f / screen.width, 480.0f / screen.height, 1.0f);
   if (kind != window_menu_bar) {
     kind = window_root;
-    gui_handler start = named(start_screen_handler);
+    gui_handler start = named(start_screen_handler_slot);
     if (!start) app.start_screen = 1;
     set_handler(start ? start : empty_root_handler);
   } else {
-    set_handler(named(main_menu_handler) ? named(main_menu_handler) : empty_root_handler);
+    set_handler(named(main_menu_handler_slot) ? named(main_menu_handler_slot) : empty_root_handler);
   }
   dirty = true;
 }

@@ -192,6 +192,11 @@ class gui_window {
   gui_rect* first_rect_of_kind(int kind) const;
   gui_rect* last_rect_of_kind(int kind) const;
   gui_window* last_child() const { return child_count > 0 ? children[child_count - 1] : nullptr; }
+  gui_rect* last_rect() const { return rect_count > 0 ? rects[rect_count - 1] : nullptr; }
+  // The 1-based position of the child (or the control) becomes active_child (clicked_rect);
+  // 0 when it is not this window's.
+  void select_child(const gui_window* child);
+  void select_rect(const gui_rect* control);
   // Exchanges child i (0-based) with the last child.
   void bring_to_front(int index);
   float scale_x() const { return local_transform.m[0][0]; }
@@ -298,11 +303,13 @@ class gui_window {
   void scroll_text();
 };
 
-// The named window handlers the command table and the hot keys open. Each is null until its
-// window exists in the program; a command or key whose handler is null does nothing.
+// The named window handlers the command table, the hot keys, the menus and the tool strip
+// open. Each is null until its window exists in the program; a command, key, item or cell whose
+// handler is null does nothing. A name whose handler the program defines carries "_slot", so
+// that it does not hide the handler function of the same name.
 enum gui_handler_name {
-  main_menu_handler,
-  start_screen_handler,
+  main_menu_handler_slot,
+  start_screen_handler_slot,
   message_box_handler_slot,
   quit_handler_slot,
   video_properties_handler,
@@ -325,8 +332,8 @@ enum gui_handler_name {
   objects_management_handler,
   scenery_files_handler,
   instant_replay_handler,
-  keys_and_controls_handler,
-  help_handler,
+  keys_and_controls_handler_slot,
+  help_handler_slot,
   vehicle_properties_handler,
   vehicle_elements_handler,
   vehicle_components_handler,
@@ -346,9 +353,25 @@ enum gui_handler_name {
   lights_panel_handler,
   sails_panel_handler,
   vehicle_parts_handler,
-  map_handler,  // the external windows' own
-  marine_radar_handler,
-  attitude_indicator_handler,
+  load_situation_handler,
+  save_situation_handler,
+  vehicle_picker_handler,
+  gps_map_handler,
+  map_handler,  // also the external map's
+  hud_handler,
+  telescope_handler,
+  echo_sound_handler,
+  marine_radar_handler,  // also the external radar's
+  marine_autopilot_handler,
+  aviation_autopilot_handler,
+  chat_input_handler,
+  select_animals_handler,
+  panel_selection_handler,
+  scenery_selection_handler,
+  texture_design_handler,
+  vegetation_design_handler,
+  attitude_indicator_handler,  // also the external attitude indicator's
+  router_settings_handler,
   handler_name_count
 };
 
@@ -362,6 +385,8 @@ struct gui_hooks {
   int (*current_vehicle_build)() = nullptr;
   // Shows a system pointer shape.
   void (*set_cursor)(gui_cursor shape) = nullptr;
+  // Draws the status line under the menu bar's windows each frame while a scene runs.
+  void (*draw_status_line)(gui_window& root) = nullptr;
 };
 
 // The root record: the main view's root and the roots of the three external windows.
@@ -386,6 +411,9 @@ class gui : public gui_window {
   void message_box(gui_window* asker, const char* caption, const char* text, int mode, int question,
                    const char* second_text);
   gui_handler named(gui_handler_name n) const { return hooks.handlers[n]; }
+  // The vehicle designer window that fits the current vehicle: components, elements, its
+  // properties, or a new vehicle without one. Null while that window does not exist.
+  gui_handler vehicle_designer() const;
 
   gui_window map_root;
   gui_window radar_root;

@@ -17,7 +17,7 @@ enum class command_action : std::uint8_t {
   open,
   swap,  // close the sibling, then open
   toggle,
-  vehicle_designer,
+  choose_designer,
 };
 
 struct command_entry {
@@ -62,15 +62,15 @@ constexpr command_entry command_table[gui::command_count] = {
     command(open, objects_management_handler),
     command(open, scenery_files_handler),
     command(open, instant_replay_handler),
-    command(open, keys_and_controls_handler),
-    command(open, help_handler),
+    command(open, keys_and_controls_handler_slot),
+    command(open, help_handler_slot),
     command(open, vehicle_properties_handler),
     command(open, vehicle_elements_handler),
     command(open, vehicle_components_handler),
     command(open, panel_design_handler),
     command(open, create_situation_handler),
     command(open, adjust_vehicles_handler),
-    command(vehicle_designer),
+    command(choose_designer),
     command(open, new_vehicle_handler),
     command(open, script_manager_handler),
     command(open, cargo_status_handler),
@@ -103,6 +103,14 @@ void gui::update() {
   if (app.external_horiz) horiz_root.tick();
 }
 
+gui_handler gui::vehicle_designer() const {
+  const int build = hooks.current_vehicle_build ? hooks.current_vehicle_build() : -1;
+  return named(build == 2   ? vehicle_components_handler
+               : build == 1 ? vehicle_elements_handler
+               : build == 0 ? vehicle_properties_handler
+                            : new_vehicle_handler);
+}
+
 void gui::run_command() {
   const int code = graphics_record.pending_command;
   if (code == 0) {
@@ -122,11 +130,13 @@ void gui::run_command_entry(int code) {
   switch (c.action) {
     case main_menu:
       app.start_screen = 0;
-      set_handler(named(main_menu_handler) ? named(main_menu_handler) : empty_root_handler);
+      set_handler(named(main_menu_handler_slot) ? named(main_menu_handler_slot)
+                                                : empty_root_handler);
       break;
     case start_screen:
       app.start_screen = 1;
-      set_handler(named(start_screen_handler) ? named(start_screen_handler) : empty_root_handler);
+      set_handler(named(start_screen_handler_slot) ? named(start_screen_handler_slot)
+                                                   : empty_root_handler);
       break;
     case window_mode:
       app.apply_window_mode();
@@ -147,15 +157,9 @@ void gui::run_command_entry(int code) {
     case toggle:
       if (window) toggle_dialog(window);
       break;
-    case vehicle_designer: {
-      const int build = hooks.current_vehicle_build ? hooks.current_vehicle_build() : -1;
-      const gui_handler_name n = build == 2   ? vehicle_components_handler
-                                 : build == 1 ? vehicle_elements_handler
-                                 : build == 0 ? vehicle_properties_handler
-                                              : new_vehicle_handler;
-      if (gui_handler h = named(n)) open_dialog(h);
+    case choose_designer:
+      if (gui_handler h = vehicle_designer()) open_dialog(h);
       break;
-    }
     case nothing:
       break;
   }

@@ -171,7 +171,7 @@ const char* gui_window::list_selected_text() const {
   if (c && c->kind == rect_item) return c->text;
   const gui_rect* s = rect(selected_item);
   if (s && s->text) return s->text;
-  return proxie.status_line;
+  return "";
 }
 
 void gui_window::list_select(int index) {

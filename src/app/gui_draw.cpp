@@ -1,6 +1,7 @@
 // GUI drawing: the overlay states, the window tree with fading and auto-hide, and each control
 // in its colour set with its fill, face texture, outline, bevel, marks, decoration and text.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numbers>
 #include <string>
@@ -192,8 +193,12 @@ void gui_rect::draw(bool highlighted, bool hovered, float text_x, float text_y, 
   if (!text) return;
   std::string caret_copy;
   const char* shown = text;
-  float tx1 = ax1, ty2 = ay2;
+  float tx1 = ax1;
   std::uint32_t flags = 0;
+  // Text set from the top: its first line lies `below` under the top edge, and the whole rect
+  // clips it.
+  bool from_top = true;
+  float below = 0.08f;
   if (caret && highlighted) {
     caret_timer -= proxie.frame_time;
     if (caret_timer < 0.0f) caret_timer = 1.0f;
@@ -202,31 +207,36 @@ void gui_rect::draw(bool highlighted, bool hovered, float text_x, float text_y, 
     shown = caret_copy.c_str();
     flags = text_wrap;
     tx1 += 0.04f;
-    ty2 -= 0.08f;
   } else if (wrapped) {
     flags = text_wrap;
     tx1 += 0.02f;
-    ty2 -= 0.08f;
   } else if (left_middle) {
     flags = text_middle;
     tx1 += 0.02f;
+    from_top = false;
   } else if (centred) {
     flags = text_centre;
+    from_top = false;
   } else {
     tx1 += 0.02f + offset_x;
-    ty2 -= 0.08f - offset_y;
+    below -= offset_y;  // scrolled text moves up
   }
+  // The layout starts its pen at the first corner, moved by the offset: the top left here.
+  const float ty1 = from_top ? ay2 : ay1, ty2 = from_top ? ay1 : ay2;
+  // Whole pixels of the window's units, so that the glyphs keep to the pixel grid.
+  const float pixel = text_y / (240.0f * g.screen_scale_y);
+  const float dy = from_top ? -std::round(below / pixel) * pixel : 0.0f;
   // The window's glyph scale already undoes its own and the overlay's transforms, so the text
   // goes to its font at that scale rather than through the record's text scale once more.
   d3d_font* f = g.fonts[static_cast<std::size_t>(font())];
   if (!f) return;
   const text_viewport screen = graphics::device_viewport();
   if (batched) {
-    f->queue_text(screen, tx1, ay1, ax2, ty2, shown, flags, 0.0f, 0.0f, text_x, text_y, text_c);
+    f->queue_text(screen, tx1, ty1, ax2, ty2, shown, flags, 0.0f, dy, text_x, text_y, text_c);
   } else {
     g.submit_text(
         *d, font(),
-        f->draw_text(screen, tx1, ay1, ax2, ty2, shown, flags, 0.0f, 0.0f, text_x, text_y, text_c),
+        f->draw_text(screen, tx1, ty1, ax2, ty2, shown, flags, 0.0f, dy, text_x, text_y, text_c),
         flags);
   }
 }
@@ -303,8 +313,9 @@ void gui::render() {
   d->set_transform(gfx::transform::projection, proxie.identity_world);
   d->set_transform(gfx::transform::world, proxie.identity_world);
   graphics_record.fit_text_scale(proxie.identity_world);
-  // The status texts, the g-load tint and the controls overlay join the menu bar's frame with
-  // the views that draw them.
+  // While a scene runs the status line lies under every window. The g-load tint, the vehicle's
+  // status texts and the controls overlay join it with the views that draw them.
+  if (kind == window_menu_bar && hooks.draw_status_line) hooks.draw_status_line(*this);
   gui_window::render();
   d->set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(app.cull_mode));
   d->set_render_state(gfx::rs::zenable, 1);

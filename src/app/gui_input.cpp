@@ -453,7 +453,7 @@ void gui::escape() {
   proxie.play_sound(click_sound);
   if (!visible) {
     visible = true;
-    if (named(main_menu_handler)) set_handler(named(main_menu_handler));
+    if (named(main_menu_handler_slot)) set_handler(named(main_menu_handler_slot));
     return;
   }
   for (int i = child_count - 1; i >= 0; --i) {

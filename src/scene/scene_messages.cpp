@@ -3,7 +3,6 @@
 // joysticks; key presses run the scene's hot keys.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "app/d3d_app.h"
 #include "app/gui.h"
@@ -18,17 +17,11 @@ namespace os = platform::os;
 
 namespace {
 
-void status(const char* text) {
-  std::snprintf(proxie.status_line, sizeof proxie.status_line, "%s", text);
-}
-
 void show_sim_rate(bool fine) {
   if (fine)
-    std::snprintf(proxie.status_line, sizeof proxie.status_line, "Sim rate x %4.2f",
-                  static_cast<double>(proxie.sim_rate));
+    proxie.set_status("Sim rate x %4.2f", static_cast<double>(proxie.sim_rate));
   else
-    std::snprintf(proxie.status_line, sizeof proxie.status_line, "Sim rate x %d",
-                  static_cast<int>(proxie.sim_rate));
+    proxie.set_status("Sim rate x %d", static_cast<int>(proxie.sim_rate));
 }
 
 void step_sim_rate(bool up, bool shift) {
@@ -55,7 +48,7 @@ void scene::toggle_flood_light() {
   camera.toggle_flood_light();
   sky.update_lighting();
   point_world_light();
-  status(camera.flood_light_on ? "Flood light ON" : "Flood light OFF");
+  proxie.set_status("%s", camera.flood_light_on ? "Flood light ON" : "Flood light OFF");
 }
 
 void scene::point_world_light() {
@@ -86,6 +79,10 @@ void scene::handle_message(const os::message& m) {
       proxie.play_sound(click_sound);
       toggle(shift ? script_manager_handler : instant_replay_handler);
       return;
+    case os::vk_f1 + 8:  // F9
+      proxie.play_sound(click_sound);
+      proxie.show_message_history = !proxie.show_message_history;
+      return;
     case os::vk_prior:
     case os::vk_next:
       if (!current_vehicle) camera.move[1] += key == os::vk_prior ? 2.0f : -2.0f;
@@ -93,7 +90,7 @@ void scene::handle_message(const os::message& m) {
     case 'A':
       if (control && !shift) {
         app.animation_on = !app.animation_on;
-        status(app.animation_on ? "Animation On" : "Animation Off");
+        proxie.set_status("%s", app.animation_on ? "Animation On" : "Animation Off");
         proxie.play_sound(change_sound);
       }
       return;
@@ -101,16 +98,17 @@ void scene::handle_message(const os::message& m) {
       proxie.play_sound(click_sound);
       if (shift) {
         sound_card.sound_on = !sound_card.sound_on;
-        status(sound_card.sound_on ? "Sound Enabled" : "Sound Disabled");
+        proxie.set_status("%s", sound_card.sound_on ? "Sound Enabled" : "Sound Disabled");
       } else {
         app.use_joystick = !app.use_joystick;
-        status(app.use_joystick ? "Joystick Control Enabled" : "Mouse Control Enabled");
+        proxie.set_status("%s",
+                          app.use_joystick ? "Joystick Control Enabled" : "Mouse Control Enabled");
       }
       narrator.speak(proxie.status_line);
       return;
     case 'K':
       proxie.play_sound(click_sound);
-      toggle(keys_and_controls_handler);
+      toggle(keys_and_controls_handler_slot);
       return;
     case 'L':
       // Plain L opens the lights panel once panels are part of the program.

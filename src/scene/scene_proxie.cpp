@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -128,6 +129,13 @@ std::string scene_proxie::loading_text_copy() const {
   return loading_text;
 }
 
+void scene_proxie::set_status(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(status_line, sizeof status_line, format, args);
+  va_end(args);
+}
+
 void push_message(const char* text) {
   std::lock_guard<std::mutex> guard(history_lock);
   auto& lines = proxie.message_history;
@@ -136,8 +144,15 @@ void push_message(const char* text) {
   lines[0][scene_proxie::history_line_size - 1] = '\0';
 }
 
-std::string history_line(int index) {
-  if (index < 0 || index >= scene_proxie::history_lines) return {};
+void copy_history_line(int index, char (&out)[scene_proxie::history_line_size]) {
+  out[0] = '\0';
+  if (index < 0 || index >= scene_proxie::history_lines) return;
   std::lock_guard<std::mutex> guard(history_lock);
-  return proxie.message_history[index];
+  std::memcpy(out, proxie.message_history[index], sizeof out);
+}
+
+std::string history_line(int index) {
+  char line[scene_proxie::history_line_size];
+  copy_history_line(index, line);
+  return line;
 }

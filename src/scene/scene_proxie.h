@@ -80,6 +80,20 @@ struct sim_date {
 };
 static_assert(sizeof(sim_date) == 16);
 
+// What the status line reads of the running scene: the driven vehicle's state, or without one
+// the free camera's heading and speed.
+struct status_source {
+  bool has_vehicle = false;
+  const char* vehicle_name = "";
+  bool replay_playing = false;
+  std::int32_t replay_index = 0;  // replay frames, 200 ms apart
+  std::int32_t replay_count = 0;
+  std::int32_t network_id = 0;     // non-zero while a network player drives the vehicle
+  const char* remote_player = "";  // that player's name
+  float heading = 0.0f;            // radians; shown in whole degrees 0..359
+  float speed = 0.0f;              // metres a second
+};
+
 class scene_proxie {
  public:
   static constexpr int catalogue_capacity = 1024;
@@ -122,6 +136,22 @@ class scene_proxie {
   void loading_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // A consistent copy of loading_text, for the thread that draws it.
   std::string loading_text_copy() const;
+  // Formats a one-shot message into status_line (cut to fit), which the status line shows
+  // and moves into the message history on the next frame. Outside names go in as "%s".
+  void set_status(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // The running scene as the application windows see it (scene_proxie_scene.cpp).
+  // Ends the scene: its music, speech and sounds stop, and the start screen returns on the
+  // next frame.
+  void close_scene();
+  // Whether the current vehicle drives on the ground or the water (a car, boat or
+  // submarine); false without one.
+  bool current_vehicle_is_surface() const;
+  // The external cockpit panel's switch.
+  bool panel_shown() const;
+  void show_panel(bool on);
+  // The current readings the status line shows.
+  void read_status_source(status_source& out) const;
 
   // Heights at world x, z (metres of the current origin). Without a scenery the ground is the
   // outside height and the water the sea level; without vehicles there is no deck.
@@ -326,7 +356,8 @@ class scene_proxie {
   char load_folder[128] = {};
   char edit_buffer[1024 + 1] = {};  // up to 1024 characters being edited
   char message_history[history_lines][history_line_size] = {};
-  std::uint8_t quiet = 0;  // loader thread running: loading texts are only stored
+  std::uint8_t show_message_history = 0;  // the history is drawn on screen (F9)
+  std::uint8_t quiet = 0;                 // loader thread running: loading texts are only stored
   char loading_text[loading_text_size] = {};
 
   // --- radios, panel, vehicle catalogue ---
@@ -362,7 +393,7 @@ class scene_proxie {
 
   // --- view and pass state ---
   float sky_angles[2] = {-2.5f, -1.5f};  // the colatitude and the sky's turn, by the sky
-  std::int32_t render_pass = 0;  // 0 ordinary, 1 shadow-map depth, 2 shadow receiving
+  std::int32_t render_pass = 0;           // 0 ordinary, 1 shadow-map depth, 2 shadow receiving
   std::int32_t transparent_pass = 0;  // 0 all subsets, 1 opaque only, 2 translucent only
   float array_split = 5.0f;
   float shadow_distance = 1000.0f;
@@ -497,7 +528,8 @@ extern scene_proxie proxie;
 // Pushes a line into the on-screen message history (newest first, cut at 149 characters).
 // Safe from the network loader threads.
 void push_message(const char* text);
-// A consistent copy of one history line.
+// A consistent copy of one history line (empty beyond the 25th), without allocating.
+void copy_history_line(int index, char (&out)[scene_proxie::history_line_size]);
 std::string history_line(int index);
 
 // Why a file chosen in an object-list dialog is refused, if it is.

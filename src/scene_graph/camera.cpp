@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "app/d3d_app.h"
 #include "platform/math/math.h"
@@ -275,7 +274,7 @@ void camera::handle_key(int key, bool shift) {
   namespace os = platform::os;
   const float s = key_step();
   const auto zoom_status = [this] {
-    std::snprintf(proxie.status_line, sizeof proxie.status_line, "Zoom = %4.2f", normal_fov / fov);
+    proxie.set_status("Zoom = %4.2f", static_cast<double>(normal_fov / fov));
   };
   switch (key) {
     case os::vk_end:
@@ -313,8 +312,7 @@ void camera::handle_key(int key, bool shift) {
     case os::vk_f1 + 6: {  // F7
       const bool wide = normal_fov < 0.9f;
       normal_fov = wide ? 1.0f : quarter_pi;
-      std::snprintf(proxie.status_line, sizeof proxie.status_line, "%s",
-                    wide ? "Wide View" : "Normal View");
+      proxie.set_status("%s", wide ? "Wide View" : "Normal View");
       fov = normal_fov;
       proxie.play_sound(scene_proxie::click_sound);
       break;

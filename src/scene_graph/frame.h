@@ -130,6 +130,7 @@ class frame {
   matrix inverse_world;
   char name[name_size] = {};
   std::int32_t damage = 0;
+  std::int32_t component = 0;  // the vehicle component the frame came with, 0 for none
   std::uint8_t from_auto_list = 0;
   std::uint8_t generated = 0;
   vector3 box_min;

@@ -10,6 +10,7 @@
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/os/messages.h"
+#include "scene/scene_proxie.h"
 
 namespace {
 
@@ -181,12 +182,14 @@ namespace {
 
 enum quit_slot { no_slot, yes_slot };
 
+// On the start screen the program ends; in a scene the scene ends and the start screen follows.
 void quit_now() {
   if (app.start_screen) {
     app.minimised = 1;  // no further frame is drawn
     platform::os::post_quit_message(0);
+  } else {
+    proxie.close_scene();
   }
-  // In a scene the question ends the scene; that comes with the scene loader.
 }
 
 }  // namespace

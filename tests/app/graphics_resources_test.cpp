@@ -19,9 +19,8 @@ TEST(GraphicsResources, TextResourcesCarryTheirWholeSize) {
   std::string keys;
   ASSERT_TRUE(graphics::load_text_resource(176, keys));
   std::size_t at = 0;
-  for (const char* heading :
-       {"Simulation and time:", "Camera controls:", "Vehicle selection:", "Panels and screens:",
-        "Vehicle controls:", "Azipod Control", "Sail boat controls:"}) {
+  // The groups of the keys that act so far, in their order.
+  for (const char* heading : {"Simulation and time:", "Camera controls:", "Panels and screens:"}) {
     const std::string underline = std::string(heading) + "\n" +
                                   std::string(std::char_traits<char>::length(heading), '_') + "\n";
     const std::size_t found = keys.find(underline, at);
@@ -35,14 +34,13 @@ TEST(GraphicsResources, TextResourcesCarryTheirWholeSize) {
     const std::size_t end = keys.find('\n', start);
     const std::string line = keys.substr(start, end - start);
     start = end == std::string::npos ? keys.size() : end + 1;
-    if (line.empty() || line.back() == ':' || line == "Azipod Control" ||
-        line.find_first_not_of('_') == std::string::npos) {
+    if (line.empty() || line.back() == ':' || line.find_first_not_of('_') == std::string::npos) {
       continue;
     }
     EXPECT_NE(line.find(" - "), std::string::npos) << line;
     ++bindings;
   }
-  EXPECT_GT(bindings, 100);
+  EXPECT_GT(bindings, 30);
 
   std::string kept = "kept";
   EXPECT_FALSE(graphics::load_text_resource(999, kept));
@@ -56,6 +54,7 @@ TEST(GraphicsResources, PicturesDecodeIntoPlainAndKeyedTextures) {
   EXPECT_EQ(splash.width, 512u);
   EXPECT_EQ(splash.height, 512u);
   EXPECT_EQ(splash.level_count, img::full_mip_count(512, 512));
+  EXPECT_EQ(splash.pixel_format, img::format::x8r8g8b8) << "a 24-bit bitmap in 32-bit texels";
 
   img::image keyed;
   ASSERT_TRUE(graphics::image_from_resource(171, true, 4096, keyed));

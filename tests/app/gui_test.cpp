@@ -311,7 +311,8 @@ TEST_F(Gui, ListKeysTypeAheadAndThePendingChange) {
   EXPECT_EQ(three.rects[4]->kind, rect_v_thumb);
   EXPECT_STREQ(three.rects[5]->text, "x") << "items keep their place after the structure";
   EXPECT_STREQ(three.rects[7]->text, "z");
-  EXPECT_STREQ(three.list_selected_text(), proxie.status_line);
+  proxie.set_status("%s", "a status message");
+  EXPECT_STREQ(three.list_selected_text(), "") << "nothing chosen gives an empty text";
 }
 
 TEST_F(Gui, InputLineEditingIsCutAtItsCapacity) {
@@ -494,9 +495,10 @@ std::vector<int>& opened() {
 template <int name>
 void named_handler(gui_window* w, int event) {
   if (event == gui_create || event == gui_reshow) opened().push_back(name);
-  if (event == gui_create && name != main_menu_handler && name != start_screen_handler)
+  if (event == gui_create && name != main_menu_handler_slot && name != start_screen_handler_slot)
     w->create(-0.2f, -0.2f, 0.2f, 0.2f, window_plain);
-  if (event == gui_create && name == main_menu_handler) w->create(-1, -1, 1, 1, window_menu_bar);
+  if (event == gui_create && name == main_menu_handler_slot)
+    w->create(-1, -1, 1, 1, window_menu_bar);
 }
 
 template <int... names>
@@ -509,8 +511,8 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
   static int build = -1;
   user_interface.hooks.current_vehicle_build = [] { return build; };
 
-  const gui_handler_name expected[gui::command_count] = {main_menu_handler,
-                                                         start_screen_handler,
+  const gui_handler_name expected[gui::command_count] = {main_menu_handler_slot,
+                                                         start_screen_handler_slot,
                                                          handler_name_count,
                                                          handler_name_count,
                                                          handler_name_count,
@@ -534,8 +536,8 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
                                                          objects_management_handler,
                                                          scenery_files_handler,
                                                          instant_replay_handler,
-                                                         keys_and_controls_handler,
-                                                         help_handler,
+                                                         keys_and_controls_handler_slot,
+                                                         help_handler_slot,
                                                          vehicle_properties_handler,
                                                          vehicle_elements_handler,
                                                          vehicle_components_handler,

@@ -1,8 +1,5 @@
 // Render targets saved as DDS and JPEG files by the application object: the pixels read back,
 // an old file replaced whole, and refused or failed saves that leave it as it was.
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +7,7 @@
 #include <filesystem>
 
 #include "device_fixture.h"
+#include "support/ordinary_user.h"
 
 namespace app_test {
 namespace {
@@ -101,27 +99,12 @@ TEST_F(picture_save, dds_keeps_every_pixel_and_jpeg_comes_close) {
   EXPECT_TRUE(app.log_text().empty()) << app.log_text();
 }
 
-// Makes a folder unwritable, for root too (by the immutable attribute), and back.
-bool set_read_only(const std::filesystem::path& folder, bool on) {
-  // An immutable folder takes no change of mode: the mode goes first, the attribute last.
-  bool ok = !on || ::chmod(folder.c_str(), 0555) == 0;
-  if (ok && ::geteuid() == 0) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    int flags = 0;
-    ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    if (fd >= 0) ::close(fd);
-  }
-  return ok && (on || ::chmod(folder.c_str(), 0755) == 0);
-}
-
 // A folder unwritable for its lifetime.
 struct read_only_folder {
   explicit read_only_folder(std::filesystem::path p) : path(std::move(p)) {
-    ok = set_read_only(path, true);
+    ok = ::chmod(path.c_str(), 0555) == 0;
   }
-  ~read_only_folder() { set_read_only(path, false); }
+  ~read_only_folder() { ::chmod(path.c_str(), 0755); }
   std::filesystem::path path;
   bool ok = false;
 };
@@ -166,6 +149,7 @@ TEST_F(picture_save, refused_and_failed_saves_keep_the_old_file) {
     const read_only_folder locked(folder_.path() / "locked");
     ASSERT_TRUE(locked.ok);
     app.clear_log();
+    const test_support::as_ordinary_user user;
     EXPECT_FALSE(app.save_texture(target_, "locked\\old.dds", image_file::dds));
   }
   EXPECT_EQ(app.log_text(), "Failed to save locked\\old.dds\n");

@@ -55,22 +55,25 @@ struct label_measure {
   int white_in_title = 0;  // pixels of the title bar as bright as white text
 };
 
-// Dark text on the light body: glyph pixels are below `dark`; half-dark ones, between the text
-// and the body, are what filtering across a stem leaves.
+// Dark text on the light body: glyph pixels are darker than a third of the body's brightness;
+// half-dark ones, between the text and the body, are what filtering across a stem leaves. The
+// body's shade changes from its top to its bottom, so the thresholds follow it.
 label_measure measure_message_box() {
   label_measure m;
   // The box of a short message: its label, left of the picture, and its title bar.
   const block label = read_block(-0.49f, -0.04f, 0.25f, 0.18f);
+  const int body = *std::max_element(label.bright.begin(), label.bright.end());
+  const int dark = body / 3, half_dark = body * 2 / 3;
   int first = -1, last = -1;
   for (int y = 0; y < label.height; ++y) {
     int run = 0;
     for (int x = 0; x < label.width; ++x) {
       const int b = label.at(x, y);
-      if (b < 60) {
+      if (b < dark) {
         if (first < 0) first = y;
         last = y;
       }
-      run = b >= 60 && b <= 150 ? run + 1 : 0;
+      run = b >= dark && b <= half_dark ? run + 1 : 0;
       m.longest_blur = std::max(m.longest_blur, run);
     }
   }

@@ -8,14 +8,12 @@
 
 #include "app/d3d_app.h"
 #include "environment/sky.h"
-#include "support/program_harness.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 std::string world_color_map() {
-  std::ifstream in(test_support::default_world_folder() / "graphics" / "color_map.txt",
-                   std::ios::binary);
+  std::ifstream in(std::string(KS_WORLD_DIR) + "/graphics/color_map.txt", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -108,7 +108,7 @@ class sky_program : public ::testing::Test {
     return true;
   }
 
-  test_support::program_harness program_{test_support::start_folder::default_world};
+  test_support::program_harness program_{test_support::default_world{}};
   int width = 0, height = 0;  // of the back buffer: the window's client area
 };
 

@@ -107,7 +107,7 @@ TEST_F(SkyProgram, TheFloodLightAtNightKeepsTheFogFromDarkening) {
   const gfx::argb dark = device_fog();
   press_control_l();
   const gfx::argb lit = device_fog();
-  EXPECT_STREQ(proxie.status_line, "Flood light ON");
+  EXPECT_EQ(history_line(0), "Flood light ON") << "the message of the key, shown";
   ASSERT_NE(world.camera.flood_light, nullptr);
   EXPECT_EQ(proxie.sun_light, &world.camera.flood_light->d3d_light);
   EXPECT_EQ(lit, rgb(world.sky.fog_rgba[0], world.sky.fog_rgba[1], world.sky.fog_rgba[2]));
@@ -115,7 +115,7 @@ TEST_F(SkyProgram, TheFloodLightAtNightKeepsTheFogFromDarkening) {
 
   press_control_l();
   EXPECT_EQ(device_fog(), dark);
-  EXPECT_STREQ(proxie.status_line, "Flood light OFF");
+  EXPECT_EQ(history_line(0), "Flood light OFF");
   EXPECT_EQ(proxie.sun_light, &world.sky.sun_light.d3d_light);
 }
 

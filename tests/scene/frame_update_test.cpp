@@ -42,7 +42,7 @@ void probing_start_screen(gui_window* window, int event) {
 }
 
 TEST(StartUp, TheStartScreenIsBuiltWhileTheLoadingScreenShowsAndTheScanMapComesLast) {
-  user_interface.hooks.handlers[start_screen_handler] = probing_start_screen;
+  user_interface.hooks.handlers[start_screen_handler_slot] = probing_start_screen;
   {
     test_support::program_harness program;
     ASSERT_TRUE(program.started());
@@ -52,7 +52,7 @@ TEST(StartUp, TheStartScreenIsBuiltWhileTheLoadingScreenShowsAndTheScanMapComesL
     EXPECT_NE(world.scan_map, nullptr);
     EXPECT_FALSE(graphics_record.splash_on);
   }
-  user_interface.hooks.handlers[start_screen_handler] = nullptr;
+  user_interface.hooks.handlers[start_screen_handler_slot] = nullptr;
 }
 
 TEST(StartUp, TheScanMapStartsClearSoNoObjectStandsUnderTheCameraBeforeTheFirstScan) {

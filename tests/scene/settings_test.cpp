@@ -1,6 +1,5 @@
 // The settings file: the round trip, the reader's rules and bad input.
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "platform/os/messages.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "support/ordinary_user.h"
 #include "support/program_harness.h"
 #include "support/temp_folder.h"
 
@@ -241,27 +241,6 @@ TEST_F(Settings, WindowSizeStaysOnTheScreenOfItsMode) {
   }
 }
 
-// Root writes through every permission: a root test run takes the file-system identity of an
-// ordinary user ("nobody") while it saves, so read-only files and folders stop it as they stop
-// the people who run the program.
-class as_ordinary_user {
- public:
-  as_ordinary_user() : switched_(::geteuid() == 0) {
-    if (!switched_) return;
-    ::setfsgid(nobody);
-    ::setfsuid(nobody);
-  }
-  ~as_ordinary_user() {
-    if (!switched_) return;
-    ::setfsuid(0);
-    ::setfsgid(0);
-  }
-
- private:
-  static constexpr unsigned nobody = 65534;
-  bool switched_;
-};
-
 // A file size limit makes every write past `bytes` fail, as a full disk does.
 class file_size_limit {
  public:
@@ -304,7 +283,7 @@ TEST_F(Settings, AFailedSaveKeepsTheOldFileWholeAndSaysSo) {
     ::chmod((dir / "qzt.ini").c_str(), c.file_mode);
     ::chmod(dir.c_str(), c.folder_mode);
     {
-      as_ordinary_user user;
+      test_support::as_ordinary_user user;
       std::optional<file_size_limit> limit;
       if (c.size_limit) limit.emplace(c.size_limit);
       s.save_settings();

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -16,30 +17,35 @@ std::string small_window_settings() {
   return "1\t[window_mode]\n320\t[window_width]\n240\t[window_height]\n";
 }
 
-std::filesystem::path default_world_folder() {
-  return KS_DEFAULT_WORLD;
-}
-
 void enter_running_scene() {
   app.start_screen = 0;
-  user_interface.create(-1.0f, -1.0f, 1.0f, 1.0f, window_menu_bar);
+  user_interface.set_handler(user_interface.named(main_menu_handler_slot));
 }
 
 program_harness::program_harness(const std::string& settings, bool write_settings,
-                                 platform::gfx::device_type type, start_folder where) {
-  if (where == start_folder::default_world) {
-    std::filesystem::copy(default_world_folder(), folder_.path(),
-                          std::filesystem::copy_options::recursive);
-  }
+                                 platform::gfx::device_type type) {
+  start(write_settings ? &settings : nullptr, type);
+}
+
+program_harness::program_harness(default_world, const std::string& settings) {
+  std::error_code error;
+  std::filesystem::copy(KS_WORLD_DIR, folder_.path(), std::filesystem::copy_options::recursive,
+                        error);
+  if (!error) start(&settings, platform::gfx::device_type::software);
+}
+
+void program_harness::start(const std::string* settings, platform::gfx::device_type type) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  // The GUI's root and the run state as a new process has them, whatever an earlier run of
+  // this one left.
+  user_interface.clear();
+  user_interface.kind = window_root;
+  app.minimised = app.paused = 0;
   app.device_type = static_cast<std::uint32_t>(type);
-  if (write_settings) folder_.write("qzt.ini", settings);
+  if (settings) folder_.write("qzt.ini", *settings);
   started_ = start_program();
   if (started_) settle();  // the window system's own start-up events
 }
-
-program_harness::program_harness(start_folder where, const std::string& settings)
-    : program_harness(settings, true, platform::gfx::device_type::software, where) {}
 
 program_harness::~program_harness() {
   finish();

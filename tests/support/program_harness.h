@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "main_module.h"
@@ -19,15 +18,12 @@ namespace test_support {
 std::string small_window_settings();
 
 // Leaves the start screen as entering a scene does: the frames of a running scene from now on,
-// and the main root a menu bar, which a device reset keeps (it rebinds any other root as the
+// and the main menu as the root, which a device reset keeps (it rebinds any other root as the
 // start screen).
 void enter_running_scene();
 
-// Where the harness starts the program: an empty folder, or a copy of the generated default
-// world (the world target, which every test program depends on).
-enum class start_folder { empty, default_world };
-// The generated default world's folder.
-std::filesystem::path default_world_folder();
+// Asks the harness to start in a copy of the default world that the build generates.
+struct default_world {};
 
 class program_harness {
  public:
@@ -36,11 +32,10 @@ class program_harness {
   // start-up succeeded.
   explicit program_harness(const std::string& settings = small_window_settings(),
                            bool write_settings = true,
-                           platform::gfx::device_type type = platform::gfx::device_type::software,
-                           start_folder where = start_folder::empty);
-  // In a copy of the default world, with `settings` as its qzt.ini.
-  explicit program_harness(start_folder where,
-                           const std::string& settings = small_window_settings());
+                           platform::gfx::device_type type = platform::gfx::device_type::software);
+  // The same in a copy of the generated default world (tests that use it depend on the
+  // build's world target).
+  program_harness(default_world, const std::string& settings = small_window_settings());
   // Shuts the program down (as the end of the message loop does) unless it has ended.
   ~program_harness();
 
@@ -60,6 +55,8 @@ class program_harness {
  private:
   temp_folder folder_;
   message_loop loop_;
+  void start(const std::string* settings, platform::gfx::device_type type);
+
   bool started_ = false;
   bool ended_ = false;
   bool finished_ = false;

@@ -182,6 +182,7 @@ TEST_F(MessageBox, QuitQuestionPausesAndYesQuitsOnTheStartScreen) {
   EXPECT_EQ(app.minimised, 1);
   EXPECT_EQ(app.paused, 0);
   app.minimised = 0;
+  os::shutdown_windows();  // the quit message it posted goes with the window system
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The dialogs' widgets on GTK 3: the start-up options dialog over the state of
 // dialogs_quick_start.cpp, the file choosers and the message box. GTK is started on the first
-// dialog, without letting it change the program's locale, and each dialog runs modally.
+// dialog, which takes the user's locale for its texts but keeps the "C" decimal point for the
+// program's numbers, and each dialog runs modally.
 #include "platform/os/dialogs.h"
 
 #include <SDL.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -24,8 +26,11 @@ namespace {
 // GTK is started once; when that fails (no display) it stays off and every dialog cancels.
 bool gtk_started() {
   static const bool started = [] {
-    gtk_disable_setlocale();  // numbers in files keep the "C" decimal point
-    return gtk_init_check(nullptr, nullptr) != FALSE;
+    const bool ok = gtk_init_check(nullptr, nullptr) != FALSE;
+    // GTK's start-up sets the locale from the environment; numbers in files and on screen
+    // keep the "C" decimal point.
+    std::setlocale(LC_NUMERIC, "C");
+    return ok;
   }();
   return started;
 }

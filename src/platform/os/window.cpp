@@ -203,10 +203,21 @@ void translate_event(const SDL_Event& e) {
       window* w = window_from_sdl_id(e.button.windowID);
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       std::uint32_t id = 0;
-      if (e.button.button == SDL_BUTTON_LEFT) id = down ? wm_lbuttondown : wm_lbuttonup;
-      if (e.button.button == SDL_BUTTON_RIGHT) id = down ? wm_rbuttondown : wm_rbuttonup;
-      if (e.button.button == SDL_BUTTON_MIDDLE) id = down ? wm_mbuttondown : wm_mbuttonup;
-      if (id) enqueue(w, id, mouse_key_flags(), make_lparam(e.button.x, e.button.y));
+      wparam button = 0;
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        id = down ? wm_lbuttondown : wm_lbuttonup;
+        button = mk_lbutton;
+      } else if (e.button.button == SDL_BUTTON_RIGHT) {
+        id = down ? wm_rbuttondown : wm_rbuttonup;
+        button = mk_rbutton;
+      } else if (e.button.button == SDL_BUTTON_MIDDLE) {
+        id = down ? wm_mbuttondown : wm_mbuttonup;
+        button = mk_mbutton;
+      }
+      // The button's own flag follows the event: a quick click is taken after its release,
+      // when the mouse's state no longer holds the button.
+      const wparam flags = down ? mouse_key_flags() | button : mouse_key_flags() & ~button;
+      if (id) enqueue(w, id, flags, make_lparam(e.button.x, e.button.y));
       break;
     }
     case SDL_MOUSEWHEEL: {

@@ -1,9 +1,11 @@
 // Paths resolved without regard to case, and wildcard listings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/os/delete_file.h"
 #include "platform/os/files.h"
 
 namespace {
@@ -68,13 +70,23 @@ TEST(Wildcard, MatchesStarsAndQuestionMarks) {
     bool match;
   };
   const match_case cases[] = {
-      {"*.mp3", "a.mp3", true},  {"*.mp3", "a.mp3x", false}, {"a*b*c", "axxbyyc", true},
-      {"a*b*c", "axxbyy", false}, {"?", "", false},          {"*", "", true},
+      {"*.mp3", "a.mp3", true},      {"*.mp3", "a.mp3x", false}, {"a*b*c", "axxbyyc", true},
+      {"a*b*c", "axxbyy", false},    {"?", "", false},           {"*", "", true},
       {"i?tro*", "INTRO.mp3", true}, {"**a", "ba", true},
   };
   for (const match_case& c : cases) {
     EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
   }
+}
+
+TEST_F(MixedCaseTree, DeleteFileTakesAWriteProtectedFileButNoFolder) {
+  const fs::path file = root / "music" / "c.wav";
+  ::chmod(file.c_str(), 0444);
+  EXPECT_TRUE(delete_file("MUSIC\\C.wav"));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(delete_file("music\\c.wav"));  // already gone
+  EXPECT_FALSE(delete_file("music"));
+  EXPECT_TRUE(fs::is_directory(root / "music"));
 }
 
 }  // namespace

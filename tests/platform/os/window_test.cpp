@@ -152,6 +152,26 @@ TEST_F(Windows, ConsecutiveMouseMovesMerge) {
   EXPECT_EQ(low_word(static_cast<std::uintptr_t>(ms[2].l)), 99);
 }
 
+TEST_F(Windows, AQuickClickCarriesItsButtonOnThePressOnly) {
+  // Both events are taken after the release: the mouse's state no longer holds the button.
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = SDL_GetWindowID(w->sdl);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 12;
+    e.button.y = 34;
+    SDL_PushEvent(&e);
+  }
+  auto ms = take();
+  ASSERT_EQ(ms.size(), 2u);
+  EXPECT_EQ(ms[0].id, wm_lbuttondown);
+  EXPECT_TRUE(ms[0].w & mk_lbutton);
+  EXPECT_EQ(ms[1].id, wm_lbuttonup);
+  EXPECT_FALSE(ms[1].w & mk_lbutton);
+  EXPECT_EQ(low_word(static_cast<std::uintptr_t>(ms[0].l)), 12);
+}
+
 TEST_F(Windows, QuitClosesTheMainWindowAndPostQuitEndsTheQueue) {
   SDL_Event q{};
   q.type = SDL_QUIT;

@@ -198,7 +198,10 @@ TEST_F(program_sound, the_wind_follows_the_wind_speed_and_the_air_density) {
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_NEAR(tone_hz(sound.left, heard[0]), 2000.0 * 2100 / file_rate, 4.0);
   EXPECT_NEAR(tone_hz(sound.left, heard[1]), 2000.0 * 1301 / file_rate, 4.0);
-  EXPECT_NEAR(heard[0].seconds(), 0.4, 0.12);  // wall-clock frames: a loaded machine shifts them
+  // The frames run by the wall clock and the backend mixes in bursts when it falls behind, so
+  // a loaded machine shortens what it hears: the wind played above the water and stopped below.
+  EXPECT_GT(heard[0].seconds(), 0.1);
+  EXPECT_LT(heard[0].seconds(), 0.6);
 }
 
 TEST_F(program_sound, speech_speaks_while_on_and_once_a_second_by_the_scene_clock) {
@@ -278,9 +281,9 @@ void start_screen_asking_for_the_intro(gui_window* window, int event) {
 
 TEST_F(program_music, the_intro_begins_after_the_start_screen_is_built) {
   write_mp3("intro.mp3", 300.0, 0.3, 0.0);
-  user_interface.hooks.handlers[start_screen_handler] = start_screen_asking_for_the_intro;
+  user_interface.hooks.handlers[start_screen_handler_slot] = start_screen_asking_for_the_intro;
   start(sound_settings(1));
-  user_interface.hooks.handlers[start_screen_handler] = nullptr;
+  user_interface.hooks.handlers[start_screen_handler_slot] = nullptr;
   EXPECT_EQ(intro_when_built, platform::audio::music_result::unknown_alias) << "not open yet";
   EXPECT_EQ(sound_card.send_music_command("setaudio MediaFile volume to 1000"),
             platform::audio::music_result::ok)

@@ -1,0 +1,18 @@
+// Numbers at the start of a text, read by the rule of the C library's "%f" and "%d" scans but
+// without regard to the locale: the program's files hold "C" numbers whatever the user's locale.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform::os {
+
+// Skips leading white space, then reads an optional sign and a decimal number ("1e+06", ".5",
+// "-3"), ignoring whatever follows it. False, with `value` unchanged, when there is no number or
+// it is not a finite float ("inf", "nan", a value beyond the float range).
+bool read_leading_float(std::string_view text, float& value);
+
+// The same for a whole number within the 32-bit range; "12.7" reads 12.
+bool read_leading_int(std::string_view text, std::int32_t& value);
+
+}  // namespace platform::os

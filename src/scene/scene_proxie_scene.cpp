@@ -1,0 +1,40 @@
+// The running scene as the application windows reach it through the service object: ending the
+// scene, the current vehicle's kind, the external panel's switch and the status line's readings.
+#include <algorithm>
+
+#include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
+#include "app/sound_device.h"
+#include "app/speech.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "vehicles/vehicle.h"
+
+void scene_proxie::close_scene() {
+  sound_card.send_music_command("stop MediaFile");
+  sound_card.send_music_command("close MediaFile");
+  narrator.stop();
+  for (auto& sound : world.sounds) sound_card.stop(sound.get());
+  graphics_record.pending_command = 2;  // the start screen, on the next frame
+  app.start_screen = 1;
+}
+
+bool scene_proxie::current_vehicle_is_surface() const {
+  return world.current_vehicle && world.current_vehicle->is_surface_type();
+}
+
+bool scene_proxie::panel_shown() const {
+  return world.panel_on != 0;
+}
+
+void scene_proxie::show_panel(bool on) {
+  world.panel_on = on ? 1 : 0;
+}
+
+void scene_proxie::read_status_source(status_source& out) const {
+  // Without a vehicle: the free camera's heading, and its forward move this frame as a speed.
+  out = {};
+  out.heading = -world.camera.yaw;
+  out.speed = world.camera.move[2] / std::max(frame_time, 0.001f);
+}

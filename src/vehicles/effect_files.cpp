@@ -1,0 +1,366 @@
+// The effect files of a vehicle folder (smokes.cfg, flames.cfg, lights.cfg, trails.cfg,
+// effects.cfg, stores.cfg) and the settings of the wakes and the spray. Each file is a stream of
+// values, each value followed by a label word; positions are in the vehicle's axes, multiplied
+// by [scale_factor] when it is not 0.
+#include <cmath>
+#include <string>
+
+#include "platform/math/math.h"
+#include "platform/os/files.h"
+#include "scene_graph/frame.h"
+#include "scene_graph/mesh.h"
+#include "vehicles/vehicle_local.h"
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+constexpr std::uint32_t red = 0xFFFF0000u;
+constexpr std::uint32_t green = 0xFF00FF00u;
+constexpr std::uint32_t white = 0xFFFFFFFFu;
+constexpr std::uint32_t amber = 0xFFFFC33Fu;
+constexpr std::uint32_t blue = 0xFF003FFFu;
+
+// Words of a lamp's name after its colour, tested in this order: a colour (0 keeps the one
+// chosen), where it points, its spread and its kind bit.
+enum class lamp_aim : std::uint8_t { ahead_or_behind, fore, back };
+struct lamp_word {
+  std::string_view word;
+  std::uint32_t color;
+  lamp_aim aim;
+  float spread;
+  std::int32_t kind;
+};
+constexpr lamp_word lamp_words[] = {
+    {"Strobe", 0, lamp_aim::ahead_or_behind, 3.25f, lamp_strobe},
+    {"Beam", 0, lamp_aim::ahead_or_behind, 3.25f, lamp_beam},
+    {"Brakes", red, lamp_aim::ahead_or_behind, 3.25f, lamp_brake},
+    {"Blinker", amber, lamp_aim::ahead_or_behind, 3.25f, lamp_blinker},
+    {"Reverse", white, lamp_aim::ahead_or_behind, 3.25f, lamp_reverse},
+    {"Omni", 0, lamp_aim::ahead_or_behind, 3.25f, 0},
+    {"Flat", 0, lamp_aim::ahead_or_behind, 1.5f, 0},
+    {"Fore", 0, lamp_aim::fore, 1.0f, 0},
+    {"Back", 0, lamp_aim::back, 1.0f, 0},
+};
+
+// A count at the head of a file, followed by its label, cut to 0..limit.
+bool read_count(vehicle_files::word_reader& words, std::int32_t limit, std::int32_t& count) {
+  if (!words.next_int(count)) return false;
+  words.skip();
+  count = std::clamp(count, 0, limit);
+  return true;
+}
+
+// Values each followed by a label; false when the text ends or a value is not a number.
+bool read_labelled(vehicle_files::word_reader& words, std::initializer_list<float*> values) {
+  for (float* v : values) {
+    if (!words.next_float(*v) || !words.skip()) return false;
+  }
+  return true;
+}
+
+// A float of a file as a whole number in 0..limit (negative counts are 0); false when out of
+// the 32-bit range.
+bool to_count(float v, std::int32_t limit, std::int32_t& out) {
+  std::int32_t n = 0;
+  if (!vehicle_files::whole_number(v, n)) return false;
+  out = std::clamp(n, 0, limit);
+  return true;
+}
+
+}  // namespace
+
+void vehicle::read_smokes_cfg() {
+  std::string path, text;
+  if (!folder_path(path, "smokes.cfg") || !vehicle_files::read_text(path, text)) return;
+  const float factor = scale_factor != 0.0f ? scale_factor : 1.0f;
+  const bool jet_engine =
+      engine_type == engine_jet || engine_type == engine_jetab || engine_type == engine_rocket;
+  std::int32_t limit = max_effects;
+  // One entry's values; each entry starts again from zero.
+  struct {
+    vector3 position;
+    std::int32_t color[3] = {};
+    std::int32_t particles = 0;
+    float horn = 0.0f, plume = 0.0f, idle = 0.0f;
+  } e;
+  vehicle_files::word_reader words(text);
+  float v = 0.0f;
+  std::string_view key;
+  while (words.next_float(v) && words.next(key)) {
+    if (key == "[smokes_num]") {
+      to_count(v, max_effects, limit);
+    } else if (key == "[smoke_n]") {
+      to_count(v, 255, e.particles);
+    } else if (key == "[is_horn]") {
+      e.horn = v;
+    } else if (key == "[is_plume]") {
+      e.plume = v;
+    } else if (key == "[is_idle]") {
+      e.idle = v;
+    } else if (key == "[smoke_x]") {
+      e.position.x = v * factor;
+    } else if (key == "[smoke_y]") {
+      e.position.y = v * factor;
+    } else if (key == "[smoke_z]") {
+      e.position.z = v * factor;
+    } else if (key == "[smoke_r]" || key == "[smoke_g]" || key == "[smoke_b]") {
+      const int c = key == "[smoke_r]" ? 0 : key == "[smoke_g]" ? 1 : 2;
+      vehicle_files::whole_number(v, e.color[c]);
+    } else if (key == "[smoke_s]") {
+      if (smoke_entry_count < limit) {
+        smoke_entry& s = smoke_entries[smoke_entry_count++];
+        s = smoke_entry{};
+        s.position = e.position;
+        s.particles = e.particles;
+        for (int c = 0; c < 3; ++c) {
+          if (e.color[c] > 255) s.plume = 1;
+          if (e.color[c] < 0) s.horn = 1;
+          s.color[c] = std::min(std::abs(e.color[c]), 255);
+        }
+        if (jet_engine || e.plume > 0.0f) s.plume = 1;
+        if (e.horn != 0.0f) s.horn = 1;
+        if (s.horn && s.particles == 0) s.particles = 128;
+        s.idle = v < 0.0f || e.idle > 0.0f ? 1 : 0;
+        const float size = std::fabs(v);
+        if (is_surface_type()) {
+          s.sizes[0] = s.sizes[1] = size;
+          s.sizes[2] = 5.0f * size;
+          if (s.particles == 0) s.particles = 32;
+        } else {
+          s.sizes[0] = size;
+          s.sizes[1] = 2.0f * size;
+          s.sizes[2] = 0.0f;
+          if (s.particles == 0) s.particles = 128;
+        }
+      }
+      e = {};
+    }
+  }
+}
+
+void vehicle::read_flames_cfg() {
+  std::string path, text;
+  if (!folder_path(path, "flames.cfg") || !vehicle_files::read_text(path, text)) return;
+  const float factor = scale_factor != 0.0f ? scale_factor : 1.0f;
+  vehicle_files::word_reader words(text);
+  std::int32_t count = 0;
+  if (!read_count(words, max_effects, count)) return;
+  for (int i = 0; i < count && flame_entry_count < max_effects; ++i) {
+    float x = 0.0f, y = 0.0f, z = 0.0f, intensity = 0.0f, rate = 0.0f, trail = 0.0f;
+    if (!read_labelled(words, {&x, &y, &z, &intensity, &rate, &trail})) break;
+    flame_entry& f = flame_entries[flame_entry_count++];
+    f = flame_entry{};
+    f.placement = platform::math::matrix_translation(x * factor, y * factor, z * factor);
+    f.intensity_scale = intensity;
+    // A rate value of 0 leaves the flame's own rate.
+    const float parameter = rate != 0.0f ? 1449.0f / rate : 0.0f;
+    f.rate = std::isfinite(parameter) ? parameter : 0.0f;
+    f.has_trail = trail > 0.0f ? 1 : 0;
+  }
+}
+
+void vehicle::read_lights_cfg() {
+  std::string path, text;
+  light_count = 0;
+  if (!folder_path(path, "lights.cfg") || !vehicle_files::read_text(path, text)) return;
+  const float factor = scale_factor != 0.0f ? scale_factor : 1.0f;
+  vector3 lo, hi;
+  if (body_mesh) {
+    lo = body_mesh->box_min;
+    hi = body_mesh->box_max;
+  }
+  vehicle_files::word_reader words(text);
+  std::int32_t count = 0;
+  if (!read_count(words, max_lamps, count)) return;
+  for (int i = 0; i < count; ++i) {
+    std::string_view lamp, second;
+    if (!words.next(lamp) || !words.next(second)) break;
+    if (second != "[light_name]") {
+      // The older layout: four more words, the fifth word of the entry naming the lamp.
+      std::string_view w3, w4, w6;
+      if (!words.next(w3) || !words.next(w4) || !words.next(lamp) || !words.next(w6)) break;
+    }
+    float size = 0.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+    if (!read_labelled(words, {&size, &x, &y, &z})) break;
+    const vector3 at{x * factor, y * factor, z * factor};
+    const bool ahead = at.z > 0.2f * lo.z || at.y > 0.5f * hi.y;
+    const float forward = ahead ? 0.0f : pi;
+    const auto has = [lamp](std::string_view word) {
+      return lamp.find(word) != std::string_view::npos;
+    };
+    std::uint32_t color = white;
+    float direction = forward, spread = 0.5f;
+    std::int32_t kind = 0;
+    if (has("Red")) {
+      color = red;
+      direction = 0.95f;
+      spread = 1.05f;
+    }
+    if (has("Green")) {
+      color = green;
+      direction = -0.95f;
+      spread = 1.05f;
+    }
+    if (has("White")) {
+      color = white;
+      direction = forward;
+      spread = ahead ? 1.9635f : 1.178f;
+    }
+    if (!has("Red") && !has("Green") && !has("White")) {
+      if (has("Yellow")) color = amber;
+      if (has("Blue")) color = blue;
+    }
+    // Later words override the direction and spread of earlier ones.
+    for (const lamp_word& w : lamp_words) {
+      if (!has(w.word)) continue;
+      if (w.color) color = w.color;
+      direction = w.aim == lamp_aim::fore ? 0.0f : w.aim == lamp_aim::back ? pi : forward;
+      spread = w.spread;
+      kind |= w.kind;
+    }
+    const int n = light_count++;
+    light_position[n] = at;
+    light_color[n] = color;
+    light_kind[n] = kind;
+    light_size[n] = std::fmax(size, 0.1f);
+    light_direction[n] = direction;
+    light_angle[n] = spread;
+  }
+}
+
+void vehicle::read_trails_cfg() {
+  std::string path, text;
+  trail_entry_count = 0;
+  if (!folder_path(path, "trails.cfg")) return;
+  const float factor = scale_factor != 0.0f ? scale_factor : 1.0f;
+  if (vehicle_files::read_text(path, text)) {
+    vehicle_files::word_reader words(text);
+    std::int32_t count = 0;
+    if (!read_count(words, max_effects, count)) return;
+    for (int i = 0; i < count; ++i) {
+      float x = 0.0f, y = 0.0f, z = 0.0f, diameter = 0.0f;
+      if (!read_labelled(words, {&x, &y, &z, &diameter})) break;
+      trail_entries[trail_entry_count++] = {{x * factor, y * factor, z * factor}, diameter};
+    }
+    return;
+  }
+  if (type >= type_autogyro) return;
+  // Gliders and fixed wings trail from their outermost lamps, and keep that in the file.
+  int left = -1, right = -1;
+  float least = 0.0f, most = 0.0f;
+  for (int i = 0; i < light_count; ++i) {
+    if (light_position[i].x < least) least = light_position[left = i].x;
+    if (light_position[i].x > most) most = light_position[right = i].x;
+  }
+  if (left < 0 || right < 0) return;
+  for (int i : {left, right}) {
+    trail_entries[trail_entry_count++] = {light_position[i], 2.0f * light_size[i]};
+  }
+  save_trails_cfg();
+}
+
+bool vehicle::save_trails_cfg() {
+  std::string path;
+  if (!folder_path(path, "trails.cfg")) return false;
+  const float factor = scale_factor != 0.0f ? scale_factor : 1.0f;
+  std::string text = std::to_string(trail_entry_count) + "\t[trails_num]\n";
+  const auto line = [&text](float v, const char* key) {
+    vehicle_files::append_number(text, v);
+    text.append("\t").append(key).append("\n");
+  };
+  for (int i = 0; i < trail_entry_count; ++i) {
+    const trail_entry& t = trail_entries[i];
+    text.push_back('\n');
+    line(t.position.x / factor, "[trail_x]");
+    line(t.position.y / factor, "[trail_y]");
+    line(t.position.z / factor, "[trail_z]");
+    line(t.diameter, "[diameter]");
+  }
+  return vehicle_files::save_text(path, text);
+}
+
+void vehicle::read_effects_cfg() {
+  std::string path, text;
+  if (!body_frame || !folder_path(path, "effects.cfg") || !vehicle_files::read_text(path, text)) {
+    return;
+  }
+  vehicle_files::word_reader words(text);
+  std::int32_t count = 0;
+  if (!words.next_int(count)) return;
+  for (int i = 0; i < count; ++i) {
+    std::string_view part, file;
+    float strength = 0.0f, parameter = 0.0f;
+    if (!words.next(part) || !words.next_float(strength) || !words.next_float(parameter) ||
+        !words.next(file)) {
+      break;
+    }
+    std::string texture;
+    if (!vehicle_files::usable_name(file) || !folder_path(texture, file)) continue;
+    body_frame->set_bump_map_by_name(strength, parameter, texture.c_str(),
+                                     std::string(part).c_str());
+  }
+}
+
+void vehicle::read_stores_cfg() {
+  std::string path, text;
+  store_entry_count = 0;
+  if (!folder_path(path, "stores.cfg") || !vehicle_files::read_text(path, text)) return;
+  const float factor = scale_factor != 0.0f ? scale_factor : 1.0f;
+  vehicle_files::word_reader words(text);
+  std::int32_t count = 0;
+  if (!read_count(words, max_stations, count)) return;
+  for (int i = 0; i < count; ++i) {
+    std::string_view weapon;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    if (!words.next(weapon) || !words.skip() || !read_labelled(words, {&x, &y, &z})) break;
+    if (!vehicle_files::usable_name(weapon)) continue;
+    store_entry& s = store_entries[store_entry_count++];
+    vehicle_files::copy_text(s.weapon, weapon);
+    s.position = {x * factor, y * factor, z * factor};
+  }
+}
+
+void vehicle::setup_water_effects() {
+  vector3 lo, hi;
+  if (body_mesh) {
+    lo = body_mesh->box_min;
+    hi = body_mesh->box_max;
+  }
+  const float width = hi.x - lo.x;
+  const float root_size = std::sqrt(std::fmax(0.0f, size));
+  const float wake_size = root_size * pi;
+  wake_setups[0] = wake_setups[1] = spray_setup = {};
+  if (type == type_boat || type == type_sub) {
+    wake_setups[0] = {1, wake_size, has_catamaran ? width * 0.35f : 0.0f, 0.0f};
+    wake_setups[1] = {1, wake_size, width * 0.25f, lo.z * 0.5f};
+    spray_setup = {1, root_size * wave_scale * 0.25f, has_catamaran ? width * 0.85f : 0.0f, 0.0f};
+  } else if (type == type_auto) {
+    wake_setups[0] = {1, wake_size, width * wave_scale * 0.25f, hi.z};
+    wake_setups[1] = {1, wake_size, width * 0.25f, lo.z * 0.5f};
+    spray_setup = {1, root_size * 0.25f, width, hi.z * 0.75f};
+  } else {
+    spray_setup = {1, root_size * wave_scale * 0.25f, 2.0f * main_gear_x, hi.z};
+  }
+  std::string own;
+  folder_path(own, "bsplash.dds");
+  const std::string texture =
+      !own.empty() && platform::os::path_exists(own) ? own : "graphics\\bsplash.dds";
+  vehicle_files::copy_text(spray_texture, texture);
+
+  // Screw propellers of surface vehicles churn the water behind them.
+  if (!is_surface_type() || attach_props) return;
+  for (int slot : {24, 25, 26, 27}) {  // spropl, spropr, sproptl, sproptr
+    const mesh* part = named_parts[slot];
+    if (!part) continue;
+    if (smoke_entry_count >= max_effects) break;
+    const float s =
+        (part->box_max.x - part->box_min.x) * 0.5f * (scale_factor != 0.0f ? scale_factor : 1.0f);
+    smoke_entry& e = smoke_entries[smoke_entry_count++];
+    e = smoke_entry{};
+    e.position = part->local_position();
+    e.color[0] = e.color[1] = e.color[2] = 255;
+    e.sizes[0] = s;
+    e.sizes[1] = -0.5f * s;
+    e.underwater = 1;
+  }
+}

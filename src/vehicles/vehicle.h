@@ -1,0 +1,706 @@
+// The vehicle record: everything about one drivable vehicle in one fixed-size record (about
+// 1 MB, allocated once by the scene and never moved or copied): route, crew, named parts,
+// effects, weapon stations, point lists, the force-point tree, components, panel, identity, the
+// vehicle.cfg configuration, the live controls and flight state, tracks, replay and network
+// buffers. Every list is a fixed array with a count, so the record allocates nothing for them.
+// Other subsystems read and write its fields directly.
+//
+// Sections, in record order: 1 route; 2 the embedded mission script (it joins with the mission
+// scripts); 3 crew; 4 named parts; 5 effects and lamps; 6 textures; 7 weapon stations;
+// 8 mooring lines; 9 animated meshes; 10 cargo points; 11 physics (the point tree and its
+// special points); 12 components; 13 panel; 14 identity; 15 configuration (vehicle.cfg);
+// 16 live state; 17 view points; 18 tracks; 19 replay; 20 network; 21 pose.
+//
+// Words other code uses for some fields: the vehicle's main frame is `mass_frame`; the per-input
+// lock flags are `automatic_controls`; "in-cockpit" is `inside_view`; the current (user's)
+// vehicle flag is `is_current`; [body_alt] and [boat_alt] are one field, `boat_alt`, as are
+// [body_cgy] and [boat_cgy] (`boat_cgy`) and [parachute_*] and [hook_*] (`hook_*`); the wing
+// area and stall angle the element scan totals are `wing_sur` and `wing_alm`, its spoiler flag
+// is `has_brakes` and its rotor direction `ccw_rotor`.
+//
+// Operations live in files by topic: vehicle.cpp (construction, release, small queries),
+// vehicle_cfg.cpp (vehicle.cfg), crew_figure.cpp (pilot%d.cfg, animation sets),
+// elements_cfg.cpp (elements.cfg and the element list), side_files.cpp (cargo, views, cables,
+// components), effect_files.cpp (smokes, flames, lights, trails, effects, stores, water
+// effects), instrument_links.cpp (the instrument link table).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/math/types.h"
+#include "scene/route.h"
+#include "vehicles/replay_frame.h"
+
+class frame;
+class mesh;
+class hierarchy;
+class SHierarchy;
+struct SFrame;
+class CSkinnedMesh;
+class light;
+class pov_camera;
+class smoke;
+class flame;
+class trail;
+class sprinkle;
+class wake;
+class weapon;
+class panel;
+class ejector;
+struct body_point;
+struct crew_figure;
+struct instrument_inputs;
+namespace platform::gfx {
+class texture;
+}
+namespace platform::audio {
+class sound_buffer;
+}
+
+// Vehicle type codes ([type]); 9, 10 and 11 are the surface types.
+enum vehicle_type : std::int32_t {
+  type_hang_glider = 0,
+  type_para_glider = 1,
+  type_ultralight = 2,
+  type_glider = 3,
+  type_airplane = 4,
+  type_trike = 5,
+  type_paraplane = 6,
+  type_autogyro = 7,
+  type_helicopter = 8,
+  type_auto = 9,
+  type_boat = 10,
+  type_sub = 11,
+  type_balloon = 12,
+  type_quad_rotor = 13,
+  type_none = 14,
+};
+
+// Engine type codes ([engine_type]); the motor element codes of body_point.h are the same.
+enum engine_type_code : std::int32_t {
+  engine_prop = 0,
+  engine_vpitch = 1,
+  engine_jet = 2,
+  engine_jetab = 3,
+  engine_rocket = 4,
+  engine_car = 5,
+  engine_boat = 6,
+  engine_amphib = 7,
+  engine_waterjet = 8,
+};
+
+// Lamp kind bits of the lamp table.
+enum lamp_kind : std::int32_t {
+  lamp_strobe = 1,
+  lamp_beam = 2,
+  lamp_brake = 4,
+  lamp_blinker = 8,
+  lamp_reverse = 16,
+};
+
+// A one-step turn back into -pi..pi: one turn off when above pi, one on when then below -pi.
+float wrap_angle(float a);
+
+// An animation set found by name in an animated mesh: its index and period (s).
+struct animation_set_ref {
+  std::int32_t index = 0;
+  float period = 0.0f;
+};
+
+// Looks each name up among the mesh's animation sets by exact name; a name the mesh lacks gives
+// {0, 0}. False (nothing written) when the mesh or its animation controller is missing.
+bool find_animation_sets(const CSkinnedMesh* mesh, const char* const* names, int count,
+                         animation_set_ref* out);
+
+// A recorded track: one sample every 100 ms (the eye point) or every 1000 ms (longitude,
+// latitude, 0).
+struct vehicle_track {
+  static constexpr int capacity = 6400;
+  std::int32_t next_time = 0;
+  std::int32_t count = 0;
+  platform::math::vector3 points[capacity];
+};
+
+// What a smoke source of smokes.cfg (or a propeller wash) is set up with.
+struct smoke_entry {
+  platform::math::vector3 position;  // vehicle axes, scaled
+  std::int32_t color[3] = {};        // 0..255
+  std::int32_t particles = 0;
+  float sizes[3] = {};  // the smoke's three size parameters
+  std::uint8_t plume = 0;
+  std::uint8_t horn = 0;
+  std::uint8_t idle = 0;
+  std::uint8_t underwater = 0;
+};
+
+// An exhaust flame of flames.cfg or of an element file. A rate or colour parameter of 0 leaves
+// the flame's own default.
+struct flame_entry {
+  platform::math::matrix placement;  // local placement in the vehicle's axes
+  float intensity_scale = 0.0f;
+  float rate = 0.0f;
+  float color = 0.0f;
+  float diameter = 0.0f;
+  float offset = 0.0f;
+  std::uint8_t has_trail = 0;
+  std::uint8_t smoke = 0;
+  std::int32_t component = 0;
+};
+
+// A ribbon trail of trails.cfg (or one made at the outermost lamps).
+struct trail_entry {
+  platform::math::vector3 position;  // vehicle axes, scaled
+  float diameter = 0.0f;
+};
+
+// A weapon station of stores.cfg.
+struct store_entry {
+  char weapon[40] = {};
+  platform::math::vector3 position;  // vehicle axes, scaled
+};
+
+// The settings a wake or the spray is made with.
+struct water_effect_setup {
+  std::uint8_t present = 0;
+  float size = 0.0f;
+  float side_offset = 0.0f;
+  float z = 0.0f;
+};
+
+class vehicle {
+ public:
+  using vector3 = platform::math::vector3;
+  using matrix = platform::math::matrix;
+
+  static constexpr int max_vehicles = 63;
+  static constexpr int name_size = 40;
+  static constexpr int replay_file_size = 80;
+  static constexpr int max_crew = 24;
+  static constexpr int named_part_count = 171;
+  static constexpr int sound_count = 32;
+  static constexpr int max_effects = 24;  // smokes, flames, trails each
+  static constexpr int max_lamps = 64;
+  static constexpr int max_stations = 24;
+  static constexpr int point_capacity = 64;  // cargo and view points
+  static constexpr int max_appended_points = 63;
+  static constexpr int max_elements = 256;
+  static constexpr int max_components = 64;
+  static constexpr int max_quad_arms = 8;
+  static constexpr int replay_capacity = 6400;
+  static constexpr int net_slots = 6;
+  static constexpr int profile_size = 256;
+
+  // Value-initialises the record and sets the defaults of the record and of vehicle.cfg.
+  vehicle();
+  // Releases what the vehicle owns.
+  ~vehicle();
+  vehicle(const vehicle&) = delete;
+  vehicle& operator=(const vehicle&) = delete;
+
+  // ---- vehicle.cpp ----
+  // Frees everything a loaded vehicle owns; nothing when `mass_frame` is null (a vehicle whose
+  // loading never built its frames). Used by the destructor, a failed load and the designer.
+  void release();
+  // Bits 1, 2, 4, 8 for the mooring lines 1..4 that exist.
+  int get_dock_state() const;
+  bool is_surface_type() const {
+    return type == type_auto || type == type_boat || type == type_sub;
+  }
+  // "vehicles\<name>\<file>"; false (path empty) when the name could not be a folder.
+  bool folder_path(std::string& path, std::string_view file) const;
+
+  // ---- vehicle_cfg.cpp ----
+  // Reads vehicles\<name>\vehicle.cfg, then scales the positions and clamps the parameters.
+  // False, with nothing logged, when the file cannot be opened.
+  bool read_vehicle_cfg();
+  // One line of vehicle.cfg; true when its key was recognised.
+  bool parse_cfg_line(std::string_view line);
+  // Multiplies the gear, pilot, camera and panel positions and the panel scale by
+  // [scale_factor] when it is not 0.
+  void scale_positions();
+  // The limits every reading and every structure rebuild applies.
+  void clamp_parameters();
+
+  // ---- crew_figure.cpp ----
+  bool find_pilot_animations();
+  bool find_wing_animations();
+
+  // ---- elements_cfg.cpp ----
+  // Reads vehicles\<name>\elements.cfg, or the given program path (a component's file). False
+  // when the file cannot be opened or no root exists at the end.
+  bool read_elements_cfg(const char* path = nullptr);
+  // Writes vehicles\<name>\elements.cfg from the tree, replacing the old file whole. False with
+  // no root, or when the file cannot be written ("Failed to save %s" in the log).
+  bool save_elements_cfg();
+  // Appends one point's block, then its children's and its following siblings'.
+  void write_element(body_point* point, std::string& out);
+  // Derives the special element pointers, capability flags and totals from the element list.
+  void scan_elements();
+  void remove_selected_element();
+  // Frees the tree and empties every element pointer and the list.
+  void clear_elements();
+  // The root's mass and box inertia from the main mesh's box.
+  void compute_body_inertia();
+  // The root moves at `speed` along the vehicle's heading.
+  void set_speed(float speed);
+
+  // ---- side_files.cpp ----
+  void read_cargo_cfg();
+  bool save_cargo_cfg();
+  void read_views_cfg();
+  bool save_views_cfg();
+  // Appends the present eye point; only for the current vehicle and while fewer than 63.
+  void add_cargo_point();
+  void add_view_point();
+  // The four mooring points; without the file they are derived from the main mesh and written.
+  void read_cables_cfg();
+  bool save_cables_cfg();
+  // The component list, or elements.cfg when the vehicle has none; the result of what was read.
+  bool read_components_cfg();
+  bool save_components_cfg();
+  void load_component(const char* name, float x, float y, float z);
+  void remove_selected_component();
+  void clear_components();
+  void move_selected_component(float dx, float dy, float dz);
+  // The viewpoint camera at the last view point (or the cockpit eye point), looking backwards
+  // when it sits behind the centre.
+  void place_pov_camera();
+
+  // ---- effect_files.cpp ----
+  void read_smokes_cfg();
+  void read_flames_cfg();
+  void read_lights_cfg();
+  void read_trails_cfg();
+  bool save_trails_cfg();
+  void read_effects_cfg();
+  void read_stores_cfg();
+  void setup_water_effects();
+
+  // ---- instrument_links.cpp ----
+  // Points slots 0..69 of the table at this vehicle's live values; nothing for a null table.
+  void get_instrument_links(instrument_inputs* table);
+
+  // ======== 1 route ========
+  ::route route;
+
+  // ======== 3 crew and ejector ========
+  std::int32_t crew_count = 0;
+  crew_figure* crew[max_crew] = {};
+  ::ejector* ejector = nullptr;  // the pilot after leaving the vehicle
+
+  // ======== 4 named mesh parts ========
+  mesh* named_parts[named_part_count] = {};
+  matrix part_rest[named_part_count];
+
+  // ======== 5 effect objects and lamps ========
+  flame* exhaust_flame = nullptr;
+  std::unique_ptr<platform::audio::sound_buffer> sounds[sound_count];
+  sprinkle* spray = nullptr;
+  light* cockpit_lamp = nullptr;
+  light* burner_light = nullptr;
+  wake* wakes[2] = {};
+  float hull_profile[profile_size] = {};
+  std::int32_t smoke_count = 0;  // created smoke objects
+  smoke* smokes[max_effects] = {};
+  std::int32_t flame_count = 0;
+  flame* flames[max_effects] = {};
+  std::int32_t trail_count = 0;
+  trail* trails[max_effects] = {};
+  // What the effect files and element files ask for, kept as read.
+  std::int32_t smoke_entry_count = 0;
+  smoke_entry smoke_entries[max_effects];
+  std::int32_t flame_entry_count = 0;
+  flame_entry flame_entries[max_effects];
+  std::int32_t trail_entry_count = 0;
+  trail_entry trail_entries[max_effects];
+  water_effect_setup wake_setups[2];
+  water_effect_setup spray_setup;
+  char spray_texture[80] = {};
+  // The lamp table of lights.cfg. A lamp whose spread is below pi is a sector lamp, switched by
+  // `nav_lights`; the others by `anchor_lights`; `cabin_lights` drives the cockpit lamp.
+  vector3 light_position[max_lamps];
+  std::uint32_t light_color[max_lamps] = {};  // ARGB
+  std::int32_t light_kind[max_lamps] = {};    // lamp_kind bits
+  float light_size[max_lamps] = {};
+  float light_direction[max_lamps] = {};  // about the vertical axis
+  float light_angle[max_lamps] = {};      // spread
+  std::uint8_t light_on[max_lamps] = {};  // all on at construction
+  std::uint8_t anchor_lights = 1;
+  std::uint8_t nav_lights = 1;
+  std::uint8_t cabin_lights = 1;
+  std::int32_t light_count = 0;
+
+  // ======== 6 textures ========
+  platform::gfx::texture* light_texture = nullptr;
+  platform::gfx::texture* deck_texture = nullptr;
+  platform::gfx::texture* chain_texture = nullptr;
+  platform::gfx::texture* rope_texture = nullptr;
+
+  // ======== 7 weapon stations ========
+  std::int32_t station_count = 0;
+  std::int32_t selected_station = 0;  // 1-based, 0 none
+  std::int32_t axis_allied = 0;       // side in combat
+  std::int32_t horn_until = 0;        // clock time until which the horn sounds
+  weapon* stations[max_stations] = {};
+  body_point* station_mass_points[max_stations] = {};
+  std::int32_t store_entry_count = 0;  // stores.cfg as read
+  store_entry store_entries[max_stations];
+
+  // ======== 8 mooring lines ========
+  body_point* mooring_lines[4] = {};
+  vector3 dock_points[4];  // fore left, fore right, aft left, aft right
+
+  // ======== 9 animated meshes ========
+  animation_set_ref pilot_anims[8];  // stop, run, prone, pull, left, stand, push, right
+  CSkinnedMesh* pilot_mesh = nullptr;
+  std::int32_t pilot_anim_state = 0;
+  animation_set_ref wing_anims[3];  // pull, left, close
+  CSkinnedMesh* wing_mesh = nullptr;
+  std::int32_t wing_anim_state = 0;
+  SHierarchy* gear_mesh = nullptr;
+  SHierarchy* anim_mesh = nullptr;
+  SHierarchy* engine_mesh = nullptr;
+  SHierarchy* wheels_mesh = nullptr;
+  SFrame* wheel_nodes[8] = {};
+
+  // ======== 10 cargo points ========
+  std::int32_t cargo_point_count = 0;
+  std::int32_t selected_point = 0;  // shared by the cargo and the view points
+  vector3 cargo_points[point_capacity];
+
+  // ======== 11 physics ========
+  body_point* root_point = nullptr;
+  // Special points of the built-in structures.
+  body_point* wheel_points[4] = {};     // left main, right main, nose or tail, car right front
+  body_point* element_frame = nullptr;  // frame the element reader adds under
+  body_point* left_wing_point = nullptr;
+  body_point* right_wing_point = nullptr;
+  body_point* horiz_stab_point = nullptr;
+  body_point* vert_stab_point = nullptr;
+  body_point* upper_drag_point = nullptr;
+  body_point* body_drag_point = nullptr;
+  body_point* vert_stab2_point = nullptr;
+  body_point* upper_drag2_point = nullptr;
+  body_point* vert_body2_point = nullptr;
+  // Special element references the element scan fills.
+  body_point* motor_points[3] = {};
+  body_point* main_rotor_point = nullptr;
+  body_point* tail_rotor_point = nullptr;
+  body_point* tow_cable_point = nullptr;
+  body_point* hook_cable_point = nullptr;
+  body_point* main_sail_point = nullptr;
+  body_point* jib_point = nullptr;
+  body_point* spinnaker_point = nullptr;
+  body_point* crew_mass_point = nullptr;
+  body_point* quad_rotor_points[max_quad_arms] = {};
+  std::int32_t selected_element = 0;
+  std::int32_t element_count = 0;
+  body_point* elements[max_elements] = {};  // file order; 0 is the root when the file has one
+
+  // ======== 12 components ========
+  std::int32_t component_count = 0;
+  std::int32_t selected_component = 0;  // 1-based, 0 none
+  hierarchy* components[max_components] = {};
+
+  // ======== 13 panel ========
+  ::panel* panel = nullptr;
+  char panel_name[name_size] = {};
+  float panel_x = 0.0f;
+  float panel_y = 0.0f;
+  float panel_z = 0.0f;
+  float panel_scale = 1.0f;
+  float panel_alfa = 0.0f;
+  float panel_beta = 0.0f;
+  float panel_gama = 0.0f;
+
+  // ======== 14 identity ========
+  std::int32_t index = 0;  // slot in the scene's table
+  std::uint8_t weight_shift = 0;
+  char name[name_size] = {};  // folder under vehicles\ .
+  char replay_file[replay_file_size] = {};
+  char pilot_name[name_size] = {};
+  char eject_name[name_size] = "eject_pilot";
+  std::int32_t type = type_none;
+
+  // ======== 15 configuration: vehicle.cfg ========
+  float mass = 120.0f;
+  float crew_mass = 75.0f;
+  mesh* body_mesh = nullptr;  // the main mesh
+  mesh* simple_mesh = nullptr;
+  mesh* broken_mesh = nullptr;
+  float wing_sur = 10.0f;
+  float wing_span = 10.0f;
+  float wing_dihedral = 0.1f;
+  float wing_height = 1.5f;
+  float wing_al0 = 0.1f;
+  float wing_alm = 0.25f;
+  float wing_cla = 5.0f;
+  float wing_cd0 = 0.1f;
+  float wing_cdi = 0.1f;
+  float cd_flaps = 0.2f;
+  float al_flaps = 0.1f;
+  float cd_spoilers = 0.2f;
+  float al_spoilers = 0.0f;
+  float cd_gear = 0.05f;
+  float body_area = 1.0f;
+  float body_cd = 0.5f;
+  float cockpit_size = 10.0f;
+  float scale_factor = 0.0f;
+  float auto_pilot_gain = 1.0f;
+  float thruster_power = 1.0f;
+  float boat_length = 15.0f;
+  float boat_alt = 1.0f;  // also [body_alt]
+  float boat_cgy = 1.0f;  // also [body_cgy]
+  float hydro_cruise = 0.0f;
+  float hydro_angle = 0.0f;
+  float hydro_alt = 0.0f;
+  float sur_sailb = 10.0f;
+  float sur_sails = 10.0f;
+  float sur_spin = 10.0f;
+  float clmax_sailb = 1.5f;
+  float clmax_sails = 1.5f;
+  float almax_sailb = 1.5f;
+  float almax_sails = 1.5f;
+  float almin_sailb = 0.0f;
+  float almin_sails = 0.0f;
+  float upwind_angle = 1.0f;
+  float prop_walk = 0.0f;
+  frame* mass_frame = nullptr;  // the vehicle's root frame: its world matrix is the pose
+  frame* body_frame = nullptr;  // carries the meshes
+  frame* wing_frame = nullptr;
+  frame* pilot_frame = nullptr;
+  frame* view_frame = nullptr;  // the cockpit eye point
+  frame* smoke_frame = nullptr;
+  float pilot_x = 0.0f;
+  float pilot_y = 0.0f;
+  float pilot_z = 0.0f;
+  float pilot_scale = 0.0f;
+  float parachute_scale = 0.0f;
+  float wave_scale = 1.0f;
+  float smoke_scale = 1.0f;
+  float main_gear_x = 1.0f;
+  float main_gear_y = -1.2f;
+  float main_gear_z = -0.5f;
+  float nose_gear_y = -1.2f;
+  float nose_gear_z = 1.5f;
+  float gear_min_kf = 0.01f;
+  float gear_max_kf = 0.75f;
+  std::int32_t has_skids = 0;
+  std::int32_t has_floats = 0;
+  float camera_x = 0.0f;
+  float camera_y = 0.0f;
+  float camera_z = 0.0f;
+  float wing_x = 0.0f;
+  float wing_y = 0.0f;
+  float wing_z = 0.0f;
+  float cable_x = 0.0f;
+  float cable_y = 0.0f;
+  float cable_z = 0.0f;
+  float hook_x = 0.0f;  // also [parachute_x]
+  float hook_y = 0.0f;
+  float hook_z = 0.0f;
+  float vario_climb = 1000000.0f;
+  float vario_sink = -1000000.0f;
+  float sink_max = -5.0f;
+  float max_tilt = 1.0f;
+  float max_g = 6.0f;
+  float min_g = -3.0f;
+  std::int32_t has_engine = 0;
+  std::int32_t engine_type = engine_prop;
+  float fuel_time = 3600.0f;
+  float rpm_max = 6500.0f;
+  float rpm_min = 500.0f;
+  float motor_hp = 10.0f;
+  float prop_diam = 0.6f;
+  float max_thrust = 5000.0f;
+  float max_altitude = 20000.0f;
+  std::int32_t num_props = 1;
+  std::int32_t ccw_left = 0;
+  std::int32_t ccw_right = 0;
+  std::int32_t ccw_rotor = 0;
+  std::int32_t has_gear = 0;
+  std::int32_t has_flaps = 0;
+  std::int32_t has_brakes = 0;  // spoilers or air brakes
+  std::int32_t has_rcs = 0;
+  std::int32_t has_vector = 0;
+  std::int32_t has_sails = 0;
+  std::int32_t has_catamaran = 0;
+  std::int32_t has_azipods = 0;
+  std::int32_t num_blades = 2;
+  float rotor_radius = 3.0f;
+  float rotor_chord = 0.2f;
+  float rotor_height = 1.0f;
+  float rotor_tilt = 0.35f;
+  float rotor_mass = 10.0f;
+  float spool_rpm = 250.0f;
+  float rotor_cla = 5.5f;
+  float rotor_cd0 = 0.02f;
+  float rotor_cdi = 0.02f;
+  float rotor_al0 = 0.05f;
+  float rotor_alm = 0.15f;
+  std::int32_t has_deck = 0;
+  float deck_alt = 1.0f;
+  std::int32_t hide_water = 0;
+  std::int32_t is_hot_air = 0;
+  float input_rate = 1.0f;
+  float output_rate = 0.1f;
+  float volume = 100.0f;  // envelope volume; the balloon updates it
+  float doors_angle = 1.0f;
+  float doors_move = 1.0f;
+  float sweeps_angle = 1.0f;
+  float thrust_angle = 1.0f;
+  float steer_angle = 0.5f;
+  float folds_angle = 1.5f;
+  float revs_angle = 1.0f;
+  std::int32_t has_camera = 0;
+  std::int32_t camera_upright = 1;
+  float orientation_gain = 1.0f;
+  float rotation_gain = 1.0f;
+  float position_gain = 1.0f;
+  float altitude_gain = 1.0f;
+  float control_gain = 1.0f;
+  float power_gain = 1.0f;
+  float acro_gain = 3.0f;
+  float speed_gain = 10.0f;
+  float climb_gain = 5.0f;
+  // Written by the structures, the parts file and the element scan.
+  float reference_speed = 10.0f;  // sqrt(weight / (0.6 x wing area))
+  float boat_offset = 0.0f;       // hull height
+  std::int32_t attach_props = 0;  // propellers turn with the rudder parts
+  std::uint8_t spinnaker_up = 0;
+
+  // ======== 16 live state ========
+  // Control inputs.
+  float roll_input = 0.0f;   // -1..1
+  float pitch_input = 0.0f;  // -1..1
+  float yaw_input = 0.0f;    // -1..1
+  float throttle[3] = {};    // 0..1
+  float prop_pitch = 1.0f;
+  float mixture = 1.0f;
+  float trim = 0.0f;
+  std::int32_t flaps = 0;     // notch 0..4
+  std::int32_t spoilers = 0;  // notch 0..6
+  float brake = 0.0f;
+  std::uint8_t brakes_held = 0;
+  float flow = 0.0f;  // burner or ballast flow, -1..1
+  float thrusters[2] = {};
+  float main_sail = 0.0f;
+  float jib_sail = 0.0f;
+  float main_reef = 1.0f;
+  float jib_reef = 1.0f;
+  float azimuth_angles[2] = {};
+  std::uint8_t gear_down = 1;
+  std::uint8_t hook_down = 0;
+  std::uint8_t engine_on = 0;
+  std::uint8_t reverse = 0;
+  std::uint8_t cockpit_light = 0;
+  std::uint8_t autopilot_on = 1;
+  std::uint8_t auto_sail_on = 1;
+  std::uint32_t autopilot_modes = 7;
+  // One flag per input a control law or the cockpit mouse drives: 0 roll, 1 pitch, 2 yaw,
+  // 3..5 throttles, 6 prop pitch, 7 mixture, 8 flow, 9 thrusters, 10 sails, 11 brake,
+  // 12 spoilers, 13 flaps.
+  std::uint8_t automatic_controls[14] = {};
+  // The cockpit control held with the mouse.
+  std::int32_t grabbed_control = 0;
+  char grabbed_name[32] = {};
+  float drag_reference = 0.0f;
+  float drag_reference_h = 0.0f;
+  // Autopilot.
+  float autopilot_target = 609.6f;  // height (m) for the flying types, speed for boats and subs
+  float autopilot_heading = 0.0f;
+  float pid_error[3] = {};
+  float pid_rate[3] = {};
+  float pid_integral[3] = {};
+  // State flags.
+  std::uint8_t on_ground = 0;
+  std::uint8_t in_water = 0;
+  std::uint8_t stall = 0;
+  std::uint8_t crashed = 0;
+  std::uint8_t is_current = 0;
+  std::uint8_t inside_view = 0;
+  std::uint8_t water_hidden = 0;
+  std::uint8_t docked = 0;
+  std::uint8_t horn = 0;         // one-step event for the recorder
+  std::uint8_t store_fired = 0;  // one-step event for the recorder
+  std::uint8_t twin_engines = 0;
+  std::uint8_t afterburner_on = 0;
+  std::int32_t attacker = 0;  // table slot + 1 of the vehicle that last hit this one
+  // Waypoints.
+  std::int32_t next_waypoint = 0;  // 1-based, 0 none
+  float waypoint_bearing = 0.0f;
+  float waypoint_distance = 0.0f;
+  // Flight state.
+  vector3 velocity;
+  float airspeed = 10.0f;
+  float true_airspeed = 0.0f;  // speed through the air
+  float heading = 0.0f;
+  float pitch = 0.0f;
+  float roll = 0.0f;
+  float angle_of_attack = 0.0f;
+  float sideslip = 0.0f;
+  float turn_rate = 0.0f;  // filtered heading change per second
+  float vertical_speed = 0.0f;
+  float height_above_surface = 0.0f;
+  float apparent_wind_angle = 0.0f;  // relative to the heading
+  float fuel = 0.0f;                 // seconds left
+  float fuel_fraction = 0.0f;
+  float engine_rpm = 0.0f;
+  float right_engine_rpm = 0.0f;  // twin: the motor on the positive x side
+  float left_engine_rpm = 0.0f;
+  float rotor_speed = 0.0f;
+  float rotor_torque = 0.0f;
+  float heat = 1.0f;  // hot-air heat 0..1; a submarine's ballast level
+  float envelope_temperature = 60.0f;
+  std::int32_t flight_mode = 3;  // quad rotor: 0 acro, 1 angle, 3 GPS
+  // Part animation positions, 0..1 towards their levers.
+  float flap_position = 0.0f;
+  float spoiler_position = 0.0f;
+  float gear_position = 0.0f;
+  // Sails: the forward share of each sail element's force.
+  float main_sail_drive = 0.0f;
+  float jib_drive = 0.0f;
+  ::pov_camera* pov_camera = nullptr;  // the viewpoint camera
+
+  // ======== 17 view points ========
+  std::int32_t view_point_count = 0;
+  vector3 view_points[point_capacity];
+
+  // ======== 18 tracks ========
+  vehicle_track track_100ms;
+  vehicle_track track_1000ms;
+
+  // ======== 19 replay ========
+  std::int32_t replay_count = 0;
+  std::int32_t replay_next_time = 0;
+  replay_frame replay_frames[replay_capacity];
+  std::uint8_t replay_mode = 0;
+  std::uint8_t replay_playing = 0;
+  std::uint8_t replay_loop = 0;
+  std::int32_t replay_index = 0;
+  std::int32_t replay_clock = 0;
+
+  // ======== 20 network ========
+  replay_frame net_frames[net_slots];
+  std::int32_t network_player = 0;  // 0 for a local vehicle
+  std::int32_t net_receive_time = 0;
+
+  // ======== 21 pose and totals ========
+  matrix world_matrix;
+  vector3 world_position;
+  float weight = 0.0f;          // N: mass x 9.81 plus the stores
+  float size = 0.0f;            // largest horizontal extent of the main mesh, at least 1 m
+  float g_limit_factor = 0.0f;  // 5 / max(5, [max_g])
+  float altitude = 0.0f;
+  float g_load = 0.0f;
+
+ private:
+  void apply_type_defaults();
+  // Element file lines: an "[element]" word, a vehicle key, a flame key.
+  void start_element(std::string_view word);
+  void apply_vehicle_key(std::string_view key, std::string_view value);
+  void apply_flame_key(int kind, std::string_view value);
+};

@@ -1,0 +1,105 @@
+// What the vehicle's file readers and writers share.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "app/d3d_app.h"
+#include "platform/os/files.h"
+#include "platform/os/library.h"
+#include "platform/os/numbers.h"
+#include "platform/os/replace_file.h"
+#include "vehicles/vehicle_local.h"
+
+namespace vehicle_files {
+
+namespace {
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+bool read_text(const std::string& path, std::string& text) {
+  text.clear();
+  std::FILE* f = platform::os::open_file(path, "rb");
+  if (!f) return false;
+  char buffer[4096];
+  std::size_t n = 0;
+  while (text.size() < max_file_bytes && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    text.append(buffer, std::min(n, max_file_bytes - text.size()));
+  }
+  std::fclose(f);
+  return true;
+}
+
+bool line_reader::next(std::string_view& line) {
+  if (pos_ >= text_.size()) return false;
+  const std::size_t end = text_.find('\n', pos_);
+  const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+  line = text_.substr(pos_, stop - pos_);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  pos_ = stop == text_.size() ? stop : stop + 1;
+  return true;
+}
+
+bool word_reader::next(std::string_view& word) {
+  while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+  if (pos_ >= text_.size()) return false;
+  const std::size_t start = pos_;
+  while (pos_ < text_.size() && !is_space(text_[pos_])) ++pos_;
+  word = text_.substr(start, pos_ - start);
+  return true;
+}
+
+bool word_reader::next_float(float& value) {
+  std::string_view word;
+  return next(word) && platform::os::read_leading_float(word, value);
+}
+
+bool word_reader::next_int(std::int32_t& value) {
+  std::string_view word;
+  return next(word) && platform::os::read_leading_int(word, value);
+}
+
+bool word_reader::skip() {
+  std::string_view word;
+  return next(word);
+}
+
+bool usable_name(std::string_view name) {
+  if (name.size() < vehicle::name_size && platform::os::is_single_component(name)) return true;
+  app.log("Failed to load %s", std::string(name).c_str());
+  return false;
+}
+
+void append_number(std::string& out, float value) {
+  char buffer[32];
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  out.append(buffer, r.ptr);
+}
+
+void append_fixed(std::string& out, float value, int width, int precision) {
+  char buffer[64];
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+  const auto length = static_cast<int>(r.ptr - buffer);
+  if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
+  out.append(buffer, r.ptr);
+}
+
+bool save_file(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  if (platform::os::replace_file(path, write)) return true;
+  app.log("Failed to save %s", path.c_str());
+  return false;
+}
+
+bool save_text(const std::string& path, const std::string& text) {
+  return save_file(path, [&text](std::FILE* f) {
+    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  });
+}
+
+}  // namespace vehicle_files

@@ -1,0 +1,150 @@
+// The vehicle folders of the default world, made by the world generator and read through the
+// vehicle's own readers: every folder's vehicle.cfg and the side, effect, crew, element and
+// component files the folders carry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "vehicle_fixture.h"
+#include "vehicles/body_point.h"
+#include "vehicles/crew_figure.h"
+
+namespace {
+
+class default_world : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command =
+        std::string("\"") + KS_WORLD_GEN + "\" \"" + folder.path().string() + "\" vehicles";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    app.clear_log();
+  }
+  void TearDown() override { app.clear_log(); }
+
+  std::unique_ptr<vehicle> read(const char* name) {
+    auto v = std::make_unique<vehicle>();
+    std::strcpy(v->name, name);
+    EXPECT_TRUE(v->read_vehicle_cfg()) << name;
+    return v;
+  }
+
+  test_support::temp_folder folder;
+};
+
+TEST_F(default_world, EveryFolderReadsItsTypeCleanly) {
+  const struct {
+    const char* name;
+    std::int32_t type;
+  } folders[] = {{"hang_glider", type_hang_glider},
+                 {"para_glider", type_para_glider},
+                 {"ultralight", type_ultralight},
+                 {"glider", type_glider},
+                 {"trainer", type_airplane},
+                 {"trike", type_trike},
+                 {"paraplane", type_paraplane},
+                 {"autogyro", type_autogyro},
+                 {"helicopter", type_helicopter},
+                 {"jeep", type_auto},
+                 {"launch", type_boat},
+                 {"submarine", type_sub},
+                 {"balloon", type_balloon},
+                 {"quad", type_quad_rotor},
+                 {"jet", type_airplane},
+                 {"trainer_el", type_airplane},
+                 {"catamaran", type_boat},
+                 {"kit", type_ultralight}};
+  for (const auto& f : folders) EXPECT_EQ(read(f.name)->type, f.type) << f.name;
+  EXPECT_EQ(app.log_text(), "");
+  EXPECT_STREQ(read("para_glider")->pilot_name, "pilot_a");
+  const auto jet = read("jet");
+  EXPECT_EQ(jet->engine_type, engine_jetab);
+  EXPECT_EQ(jet->twin_engines, 1);
+  EXPECT_EQ(read("quad")->num_props, 4);
+  EXPECT_EQ(read("balloon")->is_hot_air, 1);
+}
+
+TEST_F(default_world, TheTrainerTrailsFromItsWingTipLamps) {
+  const auto v = read("trainer");
+  v->read_lights_cfg();
+  ASSERT_EQ(v->light_count, 4);
+  EXPECT_EQ(v->light_color[0], 0xFFFF0000u);
+  EXPECT_EQ(v->light_kind[2], lamp_strobe);
+  EXPECT_FLOAT_EQ(v->light_direction[3], 3.14159265f);
+  v->read_views_cfg();
+  EXPECT_EQ(v->view_point_count, 2);
+  v->read_trails_cfg();
+  ASSERT_EQ(v->trail_entry_count, 2);
+  EXPECT_FLOAT_EQ(v->trail_entries[1].position.x, 5.0f);
+  EXPECT_EQ(folder.read("vehicles/trainer/trails.cfg").substr(0, 15), "2\t[trails_num]\n");
+}
+
+TEST_F(default_world, TheEffectFilesOfTheJetLaunchAndJeep) {
+  const auto jet = read("jet");
+  jet->read_flames_cfg();
+  jet->read_smokes_cfg();
+  jet->read_trails_cfg();
+  jet->read_lights_cfg();
+  ASSERT_EQ(jet->flame_entry_count, 2);
+  EXPECT_FLOAT_EQ(jet->flame_entries[1].placement.m[3][0], -0.6f);
+  EXPECT_EQ(jet->flame_entries[0].has_trail, 1);
+  ASSERT_EQ(jet->smoke_entry_count, 2);
+  EXPECT_EQ(jet->smoke_entries[0].plume, 1);  // jet exhaust
+  EXPECT_EQ(jet->trail_entry_count, 2);
+  EXPECT_EQ(jet->light_count, 4);
+  EXPECT_EQ(jet->light_kind[3], lamp_beam);
+
+  const auto launch = read("launch");
+  launch->read_smokes_cfg();
+  launch->read_cargo_cfg();
+  ASSERT_EQ(launch->smoke_entry_count, 1);
+  EXPECT_EQ(launch->smoke_entries[0].horn, 1);
+  EXPECT_EQ(launch->smoke_entries[0].color[0], 200);
+  EXPECT_EQ(launch->cargo_point_count, 3);
+
+  const auto jeep = read("jeep");
+  jeep->read_lights_cfg();
+  ASSERT_EQ(jeep->light_count, 5);
+  EXPECT_EQ(jeep->light_kind[0], lamp_brake);
+  EXPECT_EQ(jeep->light_kind[1] & jeep->light_kind[2], lamp_blinker);
+  EXPECT_FLOAT_EQ(jeep->light_position[2].x, 0.5f);
+  EXPECT_EQ(jeep->light_kind[3], lamp_reverse);
+  EXPECT_EQ(app.log_text(), "");
+}
+
+TEST_F(default_world, CrewElementsAndComponents) {
+  crew_figure first, third, second;
+  EXPECT_TRUE(first.read_cfg("vehicles\\catamaran\\pilot0.cfg"));
+  EXPECT_STREQ(first.mesh_name, "deckhand");
+  EXPECT_EQ(first.delay_ms, 2000);
+  EXPECT_FLOAT_EQ(first.ranges[crew_figure::sailb].width, 15.0f);
+  EXPECT_TRUE(third.read_cfg("vehicles\\catamaran\\pilot2.cfg"));
+  EXPECT_FALSE(second.read_cfg("vehicles\\catamaran\\pilot1.cfg"));
+
+  const auto el = read("trainer_el");
+  ASSERT_TRUE(el->read_elements_cfg());
+  int kinds[element::none + 1] = {};
+  for (int i = 0; i < el->element_count; ++i) ++kinds[el->elements[i]->kind];
+  for (int k : {element::body, element::point, element::bumper, element::drag, element::motor,
+                element::frame, element::cable, element::hook, element::mass}) {
+    EXPECT_EQ(kinds[k], 1) << k;
+  }
+  EXPECT_EQ(kinds[element::wheel], 3);
+  EXPECT_EQ(kinds[element::wing], 4);
+  EXPECT_EQ(el->motor_points[0]->motor_type, motor::propvp);
+  EXPECT_NEAR(el->reference_speed, std::sqrt(830.0f * 9.81f / (0.6f * 20.2f)), 1e-3f);
+
+  const auto kit = read("kit");
+  vehicle_test::make_frames(*kit);
+  ASSERT_TRUE(kit->read_components_cfg());
+  ASSERT_EQ(kit->component_count, 2);
+  EXPECT_STREQ(kit->components[0]->name, "fuselage");
+  EXPECT_STREQ(kit->components[1]->name, "wing");
+  EXPECT_FLOAT_EQ(kit->components[1]->box_max.x, 4.5f);  // the shared one
+  EXPECT_EQ(kit->element_count, 10);
+  EXPECT_EQ(kit->elements[9]->component, 2);
+  EXPECT_EQ(app.log_text(), "");
+}
+
+}  // namespace

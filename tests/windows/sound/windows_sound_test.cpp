@@ -1,0 +1,53 @@
+// The sounds of the start screen and the tool strip, heard through the wave-file backend: a
+// start-screen button beeps and the news switch is silent; every press of the strip clicks
+// once, on the press.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/gui.h"
+#include "app/sound_device.h"
+#include "program_view.h"
+#include "scene/scene.h"
+#include "wave_output.h"
+
+namespace {
+
+using windows_test::program_view;
+
+TEST(WindowSounds, StartScreenButtonsBeepAndEveryPressOfTheStripClicks) {
+  audio_test::use_wave_output();
+  {
+    program_view view(640, 480,
+                      "1\t[sound_on]\n0\t[music_on]\n0\t[speech_on]\n-10000\t[volume_wind]\n"
+                      "-10000\t[volume_wave]\n0\t[volume_sounds]\n");
+    ASSERT_TRUE(view.started());
+    ASSERT_TRUE(sound_card.initialised);
+    view.click(user_interface.first_rect_of_kind(rect_check));  // silent
+    view.run_ms(200);
+    view.click(user_interface.rect(4));  // "Load": a beep, and no window yet
+    view.run_ms(300);
+
+    test_support::enter_running_scene();
+    world.apply_volumes();  // as a loaded scene has them: the wind and the waves silent
+    const float x0 = graphics_record.screen_scale_x - 2.0f;
+    const float y = graphics_record.screen_scale_y - 0.16f;
+    for (int i = 0; i < 20; ++i) {
+      const float x = x0 + 0.05f + 0.1f * static_cast<float>(i);
+      view.move(x, y);
+      view.press(x, y);
+      view.run_ms(60);
+      view.release(x, y);
+      view.run_ms(40);
+    }
+    view.program.finish();
+  }
+  audio_test::capture sound;
+  ASSERT_TRUE(audio_test::read_output(sound));
+  const std::vector<audio_test::segment> heard = audio_test::find_segments(sound);
+  ASSERT_EQ(heard.size(), 21u) << "one beep, then twenty clicks";
+  EXPECT_GT(heard[0].seconds(), 0.1) << "the beep is the long one";
+  for (std::size_t i = 1; i < heard.size(); ++i) EXPECT_LT(heard[i].seconds(), 0.05) << i;
+}
+
+}  // namespace

@@ -1,0 +1,558 @@
+// The vehicle folders of the default world: one vehicle of each type, plus a twin jet, an
+// airplane built from an element file, a sailing catamaran and a kit built from components.
+// This step writes their text files (vehicle.cfg and the side and effect files, all with
+// Windows line ends, as such folders come); the meshes, parts and sounds come with their own
+// step.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/image/image.h"
+#include "world_steps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One setting a line: the value, a tab, the key.
+using settings = std::vector<std::pair<std::string, std::string>>;
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& line : lines) s += line + "\r\n";
+  return s;
+}
+
+std::string keyed(const settings& values) {
+  std::vector<std::string> lines;
+  for (const auto& [value, key] : values) lines.push_back(value + "\t[" + key + "]");
+  return crlf(lines);
+}
+
+bool write_text(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+// A lamp of lights.cfg: its name chooses colour, direction and kind.
+std::string lamp(const char* name, const char* size, const char* x, const char* y, const char* z) {
+  return std::string(name) + " [light_name] " + size + " [size] " + x + " [x] " + y + " [y] " + z +
+         " [z]";
+}
+
+std::string lights(const std::vector<std::string>& lamps) {
+  std::vector<std::string> lines{std::to_string(lamps.size()) + " [lights_num]"};
+  lines.insert(lines.end(), lamps.begin(), lamps.end());
+  return crlf(lines);
+}
+
+// A text .x box from lo to hi with one grey material: the mesh of a component.
+std::string box_mesh(const char* name, float x0, float y0, float z0, float x1, float y1, float z1) {
+  char corners[512];
+  std::snprintf(corners, sizeof corners,
+                "%g;%g;%g;, %g;%g;%g;, %g;%g;%g;, %g;%g;%g;,\r\n"
+                "%g;%g;%g;, %g;%g;%g;, %g;%g;%g;, %g;%g;%g;;\r\n",
+                x0, y0, z0, x1, y0, z0, x1, y1, z0, x0, y1, z0, x0, y0, z1, x1, y0, z1, x1, y1, z1,
+                x0, y1, z1);
+  return std::string("xof 0303txt 0032\r\nMesh ") + name + " {\r\n8;\r\n" + corners +
+         "12;\r\n3;0,2,1;, 3;0,3,2;, 3;4,5,6;, 3;4,6,7;, 3;0,1,5;, 3;0,5,4;,\r\n"
+         "3;3,7,6;, 3;3,6,2;, 3;0,4,7;, 3;0,7,3;, 3;1,2,6;, 3;1,6,5;;\r\n"
+         "MeshMaterialList { 1; 12; 0,0,0,0,0,0,0,0,0,0,0,0;;\r\n"
+         " Material { 0.75;0.75;0.72;1.0;; 12.0; 0.3;0.3;0.3;; 0.0;0.0;0.0;; } }\r\n}\r\n";
+}
+
+// A grey height map of rivet rows and panel seams for the jet's skin.
+bool write_rivets(const fs::path& path) {
+  namespace img = platform::image;
+  constexpr std::uint32_t size = 64;
+  img::image picture;
+  std::string error;
+  if (!img::create_image(picture, img::format::x8r8g8b8, img::image_type::texture, size, size, 1, 1,
+                         error)) {
+    return false;
+  }
+  std::vector<std::uint32_t> pixels;
+  for (std::uint32_t y = 0; y < size; ++y) {
+    for (std::uint32_t x = 0; x < size; ++x) {
+      std::uint32_t grey = 128;
+      if (y % 32 == 0 || x % 32 == 0) grey = 80;  // seams
+      if (y % 32 == 4 && x % 8 == 4) grey = 200;  // rivet heads
+      pixels.push_back(0xFF000000u | grey << 16 | grey << 8 | grey);
+    }
+  }
+  img::encode_pixels(img::format::x8r8g8b8, pixels.data(), picture.surfaces[0].bytes.data(),
+                     pixels.size());
+  std::vector<std::uint8_t> bytes;
+  if (!img::write_bmp(picture, bytes, error) || !img::write_file(path.string(), bytes, error)) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The settings every airplane shares, before its own.
+settings airplane(const settings& own) {
+  settings s{{"airplane", "type"},    {"750", "mass"},         {"80", "crew_mass"},
+             {"16", "wing_sur"},      {"11", "wing_span"},     {"0.05", "wing_dihedral"},
+             {"0.05", "wing_al0"},    {"0.28", "wing_alm"},    {"5.2", "wing_cla"},
+             {"0.03", "wing_cd0"},    {"0.05", "wing_cdi"},    {"1", "has_flaps"},
+             {"1.4", "main_gear_x"},  {"-1.2", "main_gear_y"}, {"-0.3", "main_gear_z"},
+             {"-1.2", "nose_gear_y"}, {"1.8", "nose_gear_z"},  {"160", "motor_hp"},
+             {"1.9", "prop_diam"},    {"2700", "rpm_max"},     {"600", "rpm_min"},
+             {"0.35", "camera_x"},    {"0.9", "camera_y"},     {"0.3", "camera_z"},
+             {"0", "cable_x"},        {"-0.4", "cable_y"},     {"-4", "cable_z"}};
+  s.insert(s.end(), own.begin(), own.end());
+  return s;
+}
+
+struct folder {
+  const char* name;
+  settings cfg;
+};
+
+const folder folders[] = {
+    {"hang_glider",
+     {{"hang_glider", "type"},
+      {"30", "mass"},
+      {"80", "crew_mass"},
+      {"pilot_a", "pilot_name"},
+      {"14", "wing_sur"},
+      {"10", "wing_span"},
+      {"1.4", "wing_height"},
+      {"0.02", "wing_al0"},
+      {"0.3", "wing_alm"},
+      {"0.06", "wing_cd0"},
+      {"0", "camera_y"},
+      {"0.3", "camera_z"}}},
+    {"para_glider",
+     {{"para_glider", "type"},
+      {"10", "mass"},
+      {"85", "crew_mass"},
+      {"pilot_a", "pilot_name"},
+      {"25", "wing_sur"},
+      {"11", "wing_span"},
+      {"0.12", "wing_al0"},
+      {"0.3", "wing_alm"},
+      {"0.08", "wing_cd0"},
+      {"0", "wing_x"},
+      {"7", "wing_y"},
+      {"-0.5", "wing_z"}}},
+    {"ultralight",
+     {{"ultra_light", "type"},
+      {"250", "mass"},
+      {"12", "wing_sur"},
+      {"9", "wing_span"},
+      {"50", "motor_hp"},
+      {"1.6", "prop_diam"},
+      {"6000", "rpm_max"},
+      {"0.8", "main_gear_x"},
+      {"-0.9", "main_gear_y"},
+      {"-0.9", "nose_gear_y"},
+      {"1.2", "nose_gear_z"},
+      {"0.8", "camera_y"}}},
+    {"glider",
+     {{"glider", "type"},
+      {"300", "mass"},
+      {"10.5", "wing_sur"},
+      {"15", "wing_span"},
+      {"0.01", "wing_cd0"},
+      {"0.02", "wing_cdi"},
+      {"1", "has_brakes"},
+      {"0.4", "main_gear_x"},
+      {"-0.5", "main_gear_y"},
+      {"0", "main_gear_z"},
+      {"-0.4", "nose_gear_y"},
+      {"-5", "nose_gear_z"},
+      {"0.6", "camera_y"},
+      {"1", "camera_z"},
+      {"0", "cable_x"},
+      {"-0.3", "cable_y"},
+      {"2.5", "cable_z"}}},
+    {"trainer", airplane({{"pilot_a", "pilot_name"}})},
+    {"trike",
+     {{"trike", "type"},
+      {"200", "mass"},
+      {"80", "crew_mass"},
+      {"pilot_a", "pilot_name"},
+      {"15", "wing_sur"},
+      {"10", "wing_span"},
+      {"1.8", "wing_height"},
+      {"60", "motor_hp"},
+      {"1.7", "prop_diam"},
+      {"0.8", "main_gear_x"},
+      {"-0.8", "main_gear_y"},
+      {"-0.8", "nose_gear_y"},
+      {"1.3", "nose_gear_z"},
+      {"0.9", "camera_y"}}},
+    {"paraplane",
+     {{"paraplane", "type"},
+      {"40", "mass"},
+      {"80", "crew_mass"},
+      {"pilot_a", "pilot_name"},
+      {"28", "wing_sur"},
+      {"11", "wing_span"},
+      {"25", "motor_hp"},
+      {"1.2", "prop_diam"},
+      {"0.12", "wing_al0"}}},
+    {"autogyro",
+     {{"autogyro", "type"},
+      {"300", "mass"},
+      {"100", "motor_hp"},
+      {"1.7", "prop_diam"},
+      {"4.2", "rotor_radius"},
+      {"0.2", "rotor_chord"},
+      {"2.2", "rotor_height"},
+      {"25", "rotor_mass"},
+      {"0.7", "main_gear_x"},
+      {"-0.8", "main_gear_y"},
+      {"-0.8", "nose_gear_y"},
+      {"1.2", "nose_gear_z"},
+      {"1", "camera_y"}}},
+    {"helicopter",
+     {{"helicopter", "type"},
+      {"800", "mass"},
+      {"200", "motor_hp"},
+      {"5", "rotor_radius"},
+      {"0.25", "rotor_chord"},
+      {"2", "rotor_height"},
+      {"2", "num_blades"},
+      {"60", "rotor_mass"},
+      {"1", "has_skids"},
+      {"1", "main_gear_x"},
+      {"-1.3", "main_gear_y"},
+      {"-1.3", "nose_gear_y"},
+      {"1", "nose_gear_z"},
+      {"0.35", "camera_x"},
+      {"0.7", "camera_y"},
+      {"1.2", "camera_z"}}},
+    {"jeep",
+     {{"auto", "type"},
+      {"1500", "mass"},
+      {"120", "motor_hp"},
+      {"0.6", "steer_angle"},
+      {"0.8", "main_gear_x"},
+      {"-0.4", "main_gear_y"},
+      {"-1.2", "main_gear_z"},
+      {"-0.4", "nose_gear_y"},
+      {"1.3", "nose_gear_z"},
+      {"0.4", "camera_x"},
+      {"1.1", "camera_y"},
+      {"-0.2", "camera_z"}}},
+    {"launch",
+     {{"boat", "type"},
+      {"2000", "mass"},
+      {"8", "boat_length"},
+      {"1.2", "boat_alt"},
+      {"0.3", "boat_cgy"},
+      {"150", "motor_hp"},
+      {"0.5", "prop_diam"},
+      {"1", "hide_water"},
+      {"0", "camera_x"},
+      {"2", "camera_y"},
+      {"-1", "camera_z"}}},
+    {"submarine",
+     {{"sub", "type"},
+      {"20000", "mass"},
+      {"30", "boat_length"},
+      {"3", "body_alt"},
+      {"1000", "motor_hp"},
+      {"1.5", "prop_diam"},
+      {"0", "camera_x"},
+      {"3.5", "camera_y"},
+      {"2", "camera_z"}}},
+    {"balloon",
+     {{"balloon", "type"},
+      {"300", "mass"},
+      {"1", "is_hot_air"},
+      {"2500", "volume"},
+      {"1", "input_rate"},
+      {"0.1", "output_rate"},
+      {"0", "camera_y"},
+      {"1.5", "camera_z"}}},
+    {"quad",
+     {{"quad_rotor", "type"},
+      {"1.5", "mass"},
+      {"4", "num_props"},
+      {"0.5", "motor_hp"},
+      {"0.25", "prop_diam"},
+      {"12000", "rpm_max"},
+      {"pilot_a", "pilot_name"},
+      {"1", "camera_upright"},
+      {"0", "camera_z"}}},
+    {"jet", airplane({{"10000", "mass"},
+                      {"jetab", "engine_type"},
+                      {"2", "num_props"},
+                      {"60000", "max_thrust"},
+                      {"30", "wing_sur"},
+                      {"10", "wing_span"},
+                      {"1", "has_brakes"},
+                      {"12000", "max_altitude"},
+                      {"9", "max_g"}})},
+    {"trainer_el", airplane({})},
+    {"catamaran",
+     {{"boat", "type"},
+      {"4000", "mass"},
+      {"12", "boat_length"},
+      {"1", "boat_alt"},
+      {"1", "has_sails"},
+      {"1", "has_catamaran"},
+      {"1", "has_deck"},
+      {"1", "deck_alt"},
+      {"30", "sur_sailb"},
+      {"15", "sur_sails"},
+      {"40", "sur_spin"},
+      {"0.7", "upwind_angle"},
+      {"40", "motor_hp"},
+      {"0", "camera_x"},
+      {"2.5", "camera_y"},
+      {"-3", "camera_z"}}},
+    {"kit", {{"ultra_light", "type"}, {"280", "mass"}, {"60", "motor_hp"}, {"0.9", "camera_y"}}},
+};
+
+// An airplane's tree: the body, contacts and gear, a bumper, the wings, tail and body drag, a
+// variable-pitch motor, a frame carrying the tail, the cable and hook, and the pilot's mass.
+std::string trainer_elements() {
+  return crlf({
+      "// training airplane as force elements",
+      "body\t[element]",
+      "750\t[mass]",
+      "1500\t[i_xx]",
+      "2600\t[i_yy]",
+      "1300\t[i_zz]",
+      "",
+      "point\t[element]",
+      "0\t[x]",
+      "1.2\t[y]",
+      "-6\t[z]",
+      "",
+      "wheel\t[element]",
+      "-1.4\t[x]",
+      "-1.2\t[y]",
+      "-0.3\t[z]",
+      "brake\t[control]",
+      "",
+      "wheel\t[element]",
+      "1.4\t[x]",
+      "-1.2\t[y]",
+      "-0.3\t[z]",
+      "brake\t[control]",
+      "",
+      "wheel\t[element]",
+      "0\t[x]",
+      "-1.2\t[y]",
+      "1.8\t[z]",
+      "nosew\t[control]",
+      "",
+      "bumper\t[element]",
+      "0\t[x]",
+      "0\t[y]",
+      "3\t[z]",
+      "1\t[full_bumper]",
+      "",
+      "wing\t[element]",
+      "-2.75\t[x]",
+      "0.5\t[y]",
+      "0\t[z]",
+      "8\t[wing_sur]",
+      "wingl\t[control]",
+      "",
+      "wing\t[element]",
+      "2.75\t[x]",
+      "0.5\t[y]",
+      "0\t[z]",
+      "8\t[wing_sur]",
+      "wingr\t[control]",
+      "",
+      "drag\t[element]",
+      "0\t[x]",
+      "0\t[y]",
+      "0\t[z]",
+      "1.2\t[wing_sur]",
+      "0.4\t[wing_cd0]",
+      "",
+      "motor\t[element]",
+      "propvp\t[motor_type]",
+      "0\t[x]",
+      "0\t[y]",
+      "2\t[z]",
+      "160\t[motor_hp]",
+      "1.9\t[prop_diam]",
+      "2700\t[rpm_max]",
+      "600\t[rpm_min]",
+      "1\t[prop_wash]",
+      "",
+      "frame\t[element]",
+      "0\t[x]",
+      "0\t[y]",
+      "-5.5\t[z]",
+      "",
+      "wing\t[element]",
+      "0\t[x]",
+      "0\t[y]",
+      "0\t[z]",
+      "3\t[wing_sur]",
+      "0\t[wing_al0]",
+      "0.5\t[prop_wash]",
+      "elevator\t[control]",
+      "",
+      "wing\t[element]",
+      "0\t[x]",
+      "0.6\t[y]",
+      "0\t[z]",
+      "1.5708\t[gama]",
+      "1.5\t[wing_sur]",
+      "rudder\t[control]",
+      "",
+      "end\t[element]",
+      "",
+      "cable\t[element]",
+      "0\t[x]",
+      "-0.4\t[y]",
+      "-4\t[z]",
+      "",
+      "hook\t[element]",
+      "0\t[x]",
+      "-0.6\t[y]",
+      "1\t[z]",
+      "",
+      "mass\t[element]",
+      "0\t[x]",
+      "0.5\t[y]",
+      "0.3\t[z]",
+      "80\t[mass]",
+      "",
+  });
+}
+
+bool write_kit(const fs::path& root) {
+  const fs::path kit = root / "vehicles" / "kit";
+  return write_text(kit / "components.cfg",
+                    crlf({"// the kit aircraft: its own fuselage and the shared wing",
+                          "fuselage 0 0 0", "wing 0 1.1 0.2"})) &&
+         write_text(kit / "components" / "fuselage.x",
+                    box_mesh("fuselage", -0.5f, -0.6f, -3.5f, 0.5f, 0.7f, 2.0f)) &&
+         write_text(kit / "components" / "fuselage.cfg", crlf({"body [element]",
+                                                               "280 [mass]",
+                                                               "600 [i_xx]",
+                                                               "900 [i_yy]",
+                                                               "500 [i_zz]",
+                                                               "wheel [element]",
+                                                               "-0.9 [x]",
+                                                               "-0.9 [y]",
+                                                               "-0.2 [z]",
+                                                               "wheel [element]",
+                                                               "0.9 [x]",
+                                                               "-0.9 [y]",
+                                                               "-0.2 [z]",
+                                                               "wheel [element]",
+                                                               "0 [x]",
+                                                               "-0.9 [y]",
+                                                               "1.4 [z]",
+                                                               "nosew [control]",
+                                                               "motor [element]",
+                                                               "prop [motor_type]",
+                                                               "0 [x]",
+                                                               "0 [y]",
+                                                               "2 [z]",
+                                                               "60 [motor_hp]",
+                                                               "1.6 [prop_diam]",
+                                                               "wing [element]",
+                                                               "0 [x]",
+                                                               "0 [y]",
+                                                               "-3.3 [z]",
+                                                               "2 [wing_sur]",
+                                                               "elevator [control]",
+                                                               "wing [element]",
+                                                               "0 [x]",
+                                                               "0.4 [y]",
+                                                               "-3.3 [z]",
+                                                               "1.5708 [gama]",
+                                                               "1 [wing_sur]",
+                                                               "rudder [control]",
+                                                               "point [element]",
+                                                               "0 [x]",
+                                                               "0.7 [y]",
+                                                               "-3.5 [z]"})) &&
+         write_text(root / "components" / "wing.x",
+                    box_mesh("wing", -4.5f, -0.05f, -0.7f, 4.5f, 0.05f, 0.7f)) &&
+         write_text(root / "components" / "wing.cfg",
+                    crlf({"wing [element]", "-2.25 [x]", "6 [wing_sur]", "wingl [control]",
+                          "wing [element]", "2.25 [x]", "6 [wing_sur]", "wingr [control]"}));
+}
+
+bool write_vehicles(const fs::path& root) {
+  const fs::path v = root / "vehicles";
+  for (const folder& f : folders) {
+    if (!write_text(v / f.name / "vehicle.cfg", keyed(f.cfg))) return false;
+  }
+  const std::vector<std::pair<fs::path, std::string>> files = {
+      // Wing-tip lamps: the trainer's trails are made from them at its first load.
+      {v / "trainer" / "lights.cfg",
+       lights({lamp("RedLeft", "0.15", "-5", "0", "0"), lamp("GreenRight", "0.15", "5", "0", "0"),
+               lamp("WhiteStrobe", "0.2", "0", "1.6", "-6"),
+               lamp("WhiteBack", "0.15", "0", "0.5", "-6.5")})},
+      {v / "trainer" / "views.cfg", crlf({"2", "0.35 0.9 0.3", "-0.35 0.9 0.3"})},
+      {v / "jet" / "flames.cfg",
+       crlf({"2 [flames_num]",
+             "0.6 [flame_x] 0 [flame_y] -7 [flame_z] 1 [scale] 3 [rate] 1 [trail]",
+             "-0.6 [flame_x] 0 [flame_y] -7 [flame_z] 1 [scale] 3 [rate] 1 [trail]"})},
+      {v / "jet" / "smokes.cfg", keyed({{"2", "smokes_num"},
+                                        {"0.6", "smoke_x"},
+                                        {"0", "smoke_y"},
+                                        {"-7.5", "smoke_z"},
+                                        {"90", "smoke_r"},
+                                        {"90", "smoke_g"},
+                                        {"90", "smoke_b"},
+                                        {"0.6", "smoke_s"},
+                                        {"-0.6", "smoke_x"},
+                                        {"0", "smoke_y"},
+                                        {"-7.5", "smoke_z"},
+                                        {"90", "smoke_r"},
+                                        {"90", "smoke_g"},
+                                        {"90", "smoke_b"},
+                                        {"0.6", "smoke_s"}})},
+      {v / "jet" / "trails.cfg",
+       "2\t[trails_num]\r\n\r\n-5\t[trail_x]\r\n0\t[trail_y]\r\n-1\t[trail_z]\r\n0.3\t[diameter]"
+       "\r\n\r\n5\t[trail_x]\r\n0\t[trail_y]\r\n-1\t[trail_z]\r\n0.3\t[diameter]\r\n"},
+      {v / "jet" / "effects.cfg", crlf({"1", "vehicle 0.6 1 rivets.bmp"})},
+      {v / "jet" / "lights.cfg", lights({lamp("WhiteStrobeLeft", "0.2", "-5", "0", "-1"),
+                                         lamp("WhiteStrobeRight", "0.2", "5", "0", "-1"),
+                                         lamp("RedStrobeBelly", "0.2", "0", "-1", "0"),
+                                         lamp("WhiteBeam", "0.3", "0", "-0.8", "4")})},
+      {v / "jeep" / "lights.cfg", lights({lamp("Brakes", "0.1", "0", "0.6", "-2"),
+                                          lamp("BlinkerLeft", "0.08", "-0.5", "0.7", "2"),
+                                          lamp("BlinkerRight", "0.08", "0.5", "0.7", "2"),
+                                          lamp("Reverse", "0.1", "0", "0.5", "-2.1"),
+                                          lamp("Beam", "0.2", "0", "0.7", "2.2")})},
+      {v / "launch" / "cargo.cfg", crlf({"3", "0 1 1", "0 1 -1", "0 1 -2.5"})},
+      // Steam for the horn: a negative colour makes a horn smoke.
+      {v / "launch" / "smokes.cfg", keyed({{"1", "smokes_num"},
+                                           {"0", "smoke_x"},
+                                           {"2.5", "smoke_y"},
+                                           {"0.5", "smoke_z"},
+                                           {"-200", "smoke_r"},
+                                           {"200", "smoke_g"},
+                                           {"200", "smoke_b"},
+                                           {"0.3", "smoke_s"}})},
+      {v / "catamaran" / "pilot0.cfg",
+       crlf({"deckhand", "0 [x_pos] 1.2 [y_pos] -3 [z_pos] 3.1416 [alfa]",
+             "0 [loop0] 30 [loop1] 30 [steer0] 45 [steer1] 45 [sailb0] 60 [sailb1]", "2 [delay]"})},
+      // No pilot1.cfg: figure 2 waits for it and is never loaded.
+      {v / "catamaran" / "pilot2.cfg",
+       crlf({"deckhand", "1.5 [x_pos] 1.2 [y_pos] 2 [z_pos]", "0 [loop0] 60 [loop1]"})},
+      {v / "trainer_el" / "elements.cfg", trainer_elements()},
+  };
+  for (const auto& [path, text] : files) {
+    if (!write_text(path, text)) return false;
+  }
+  return write_rivets(v / "jet" / "rivets.bmp") && write_kit(root);
+}
+
+const world_step step("vehicles", &write_vehicles);
+
+}  // namespace
