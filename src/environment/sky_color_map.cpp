@@ -7,6 +7,7 @@
 #include "environment/color_map.h"
 #include "environment/sky.h"
 #include "environment/sky_local.h"
+#include "platform/os/files.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ bool parse_color_map(std::string_view text, color_tables& out) {
 
 bool sky::read_color_map(const char* file_name) {
   std::string text;
-  return sky_text::read_file(file_name, text, color_map_limit) && parse_color_map(text, tables);
+  return platform::os::read_file(file_name, text, color_map_limit) && parse_color_map(text, tables);
 }
 
 void sky::default_color_map() {

@@ -1,9 +1,8 @@
-// What the sky's files share: whitespace-separated tokens of a text with a bounded length, and
-// a bounded read of a content file.
+// What the sky's map readers share: whitespace-separated tokens of a text with a bounded
+// length.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace sky_text {
@@ -32,9 +31,5 @@ class token_reader {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
-
-// Reads at most `limit` bytes of a file of the working folder (a relative Windows-style path);
-// false when it cannot be opened.
-bool read_file(const char* name, std::string& out, std::size_t limit);
 
 }  // namespace sky_text

@@ -11,6 +11,7 @@
 #include "environment/sky_local.h"
 #include "platform/gfx/device.h"
 #include "platform/math/math.h"
+#include "platform/os/files.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 
@@ -90,7 +91,7 @@ bool stars::load() {
   if (!KS_CHECK(vertex_buffer->lock(0, 0, &data, 0))) return false;
   std::string text;
   star_count =
-      sky_text::read_file(star_map_file, text, star_map_limit)
+      platform::os::read_file(star_map_file, text, star_map_limit)
           ? build_star_quads(text, sphere_radius, size_scale, static_cast<star_vertex*>(data))
           : 0;
   vertex_buffer->unlock();
