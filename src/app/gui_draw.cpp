@@ -139,9 +139,9 @@ void gui_rect::draw(bool highlighted, bool hovered, float text_x, float text_y, 
   if (mark_right) g.submit(*d, g.fill_triangle_right(ax1, ay1, ax2, ay2, base_line, false));
   if (mark_left) g.submit(*d, g.fill_triangle_left(ax1, ay1, ax2, ay2, base_line, false));
 
+  // A V inside the box: lines on the box's edges would vanish under its bevel.
   auto check_mark = [&] {
-    g.submit(*d, g.draw_crosshair(ax2 - 0.07f, ay1 + 0.02f, ax2 - 0.01f, ay2 - 0.02f, 0.0f, 0.0f,
-                                  line_c));
+    g.submit(*d, g.fill_chevron_down(ax2 - 0.07f, ay1 + 0.02f, ax2 - 0.01f, ay2 - 0.02f, line_c));
   };
   switch (kind) {
     case rect_close:

@@ -59,6 +59,7 @@ void mouse::handle_message(const os::message& m, const camera_view& view) {
     case os::wm_rbuttonup:
       take_cursor(m.l);
       buttons = 0;
+      proxie.on_mouse_up(*this);
       wrap_angles(view);
       break;
     case os::wm_keydown:
@@ -98,17 +99,19 @@ void mouse::move(const os::message& m, float fov) {
   buttons = static_cast<std::int32_t>(m.w);
   drag_dx = float(cursor_x - start_x);
   drag_dy = float(cursor_y - start_y);
-  proxie.on_mouse_move(*this, cursor_x, cursor_y);
   if (buttons & os::mk_rbutton) {
-    // The orbit turns less when zoomed in.
+    // The orbit, and nothing else; it turns less when zoomed in.
     pitch = start_pitch - sensitivity[3] * fov * drag_dy;
     yaw = start_yaw - sensitivity[2] * fov * drag_dx;
   } else if (buttons & os::mk_lbutton) {
-    // Measured from the press for as long as the button is held.
+    // Measured from the press for as long as the button is held; the dispatch reads the
+    // scaled offsets with this move.
     scaled_dx = sensitivity[0] * drag_dx;
     scaled_dy = sensitivity[1] * drag_dy;
+    proxie.on_mouse_move(*this, cursor_x, cursor_y);
   } else {
     // Hovering: the next drag starts wherever the pointer is.
+    proxie.on_mouse_move(*this, cursor_x, cursor_y);
     start_x = cursor_x;
     start_y = cursor_y;
     start_pitch = pitch;

@@ -60,6 +60,8 @@ class scene {
   // camera's forward move (metres this frame) and the wind; both stop while the camera rides in
   // a vehicle, which makes its own sounds. Commits the frame's deferred 3D sound settings.
   void update_ambient_sound(float forward_move, bool camera_in_vehicle);
+  // Stops every sound the scene plays: its ten sounds and the one-shot sound.
+  void stop_all_sounds();
 
   // The per-frame render (scene_render.cpp): the device's loss first, then one path for the
   // main window, then a frame of its own for each open external window.

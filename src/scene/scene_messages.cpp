@@ -98,6 +98,8 @@ void scene::handle_message(const os::message& m) {
       proxie.play_sound(click_sound);
       if (shift) {
         sound_card.sound_on = !sound_card.sound_on;
+        // Looping sounds would go on playing: switching off stops them.
+        if (!sound_card.sound_on) stop_all_sounds();
         proxie.set_status("%s", sound_card.sound_on ? "Sound Enabled" : "Sound Disabled");
       } else {
         app.use_joystick = !app.use_joystick;

@@ -241,6 +241,9 @@ class scene_proxie {
   // the line ends at true altitude 0.
   void draw_line_3d(const platform::math::vector3& corner_1,
                     const platform::math::vector3& corner_2, float height);
+  // The designer's mark of a light or a sound: a cross of three axis-aligned segments of the
+  // given half size through the origin of the current world transform, in an ARGB colour.
+  void draw_marker(float size, std::uint32_t colour);
   // The fog, light and pass state every render pass starts from (scene_proxie_passes.cpp), above
   // or below the water. Pass kind 0 is the main view and the ordinary passes, 1 the sea
   // reflection, 2 the sea refraction.

@@ -15,7 +15,7 @@ void scene_proxie::close_scene() {
   sound_card.send_music_command("stop MediaFile");
   sound_card.send_music_command("close MediaFile");
   narrator.stop();
-  for (auto& sound : world.sounds) sound_card.stop(sound.get());
+  world.stop_all_sounds();
   graphics_record.pending_command = 2;  // the start screen, on the next frame
   app.start_screen = 1;
 }

@@ -80,6 +80,12 @@ void scene::update_ambient_sound(float forward_move, bool camera_in_vehicle) {
   sound_card.commit_deferred();
 }
 
+void scene::stop_all_sounds() {
+  // The vehicles', animals' and scenery objects' sounds stop here too once they exist.
+  for (const sound_buffer_ptr& s : sounds) sound_card.stop(s.get());
+  sound_card.stop(one_shot_sound.get());
+}
+
 void scene_proxie::play_sound(int index) {
   sound_card.play(scene_sound(index));
 }

@@ -115,6 +115,11 @@ class frame {
   // world position lies within its radius of the ray's line; the distance is to that position.
   bool hit_ray_position(const vector3& direction, const vector3& origin, frame*& hit,
                         float& distance);
+  // The designer's marks, drawn in the frame's world transform with lighting off: a selected
+  // object's yellow box between two corners with the line down to true altitude 0, and the
+  // yellow cross of the given half size that marks a light or a sound.
+  void draw_design_box(const vector3& corner_1, const vector3& corner_2) const;
+  void draw_design_cross(float size) const;
   // Runs set_bump_map on every frame of the subtree whose whole name contains `text`.
   void set_bump_map_by_name(float strength, float parameter, const char* file, const char* text);
 

@@ -84,10 +84,18 @@ void light::render() {
     if (ratio < light_switching.upper) ++light_switching.count;
     on = ratio < light_switching.current;
   }
-  if (!has_index()) return;  // a light without a device index stays dark
-  enabled = on;
-  if (on) device.set_light(index, d3d_light);
-  device.enable_light(index, on);
+  if (has_index()) {  // a light without a device index stays dark
+    enabled = on;
+    if (on) device.set_light(index, d3d_light);
+    device.enable_light(index, on);
+  }
+  if (proxie.design_mode != 0 && d3d_light.type == platform::gfx::light_type::point) {
+    if (selected) {
+      draw_design_box(box_min, box_max);
+    } else {
+      draw_design_cross(radius);
+    }
+  }
 }
 
 void light::update_world() {

@@ -37,6 +37,8 @@ class light : public frame {
   ~light() override;
 
   void clear() override;
+  // Switches the device light by the camera distance; in design mode a point light also shows
+  // a yellow cross, or its box while selected.
   void render() override;
   void update_world() override;
   bool hit_ray(const vector3& direction, const vector3& origin, frame*& hit,

@@ -103,7 +103,6 @@ class mesh : public frame {
   void draw_bump();
   void draw_shadowed(bool vehicle);
   void draw_shadow_depth(bool vehicle);
-  void draw_outline();
 
   platform::gfx::device* buffers_device_ = nullptr;
   platform::gfx::vertex_buffer* vertex_buffer_ = nullptr;

@@ -193,7 +193,7 @@ void mesh::render() {
   } else {
     draw_plain();
   }
-  if (selected && !app.no_cull) draw_outline();
+  if (selected && !app.no_cull) draw_design_box(own_box_min, own_box_max);
 }
 
 void mesh::draw_plain() {
@@ -433,12 +433,4 @@ void mesh::render_scan() {
                   world.m[3][1] + proxie.origin_offset[1] + proxie.scan_map_level);
   for (std::uint32_t i = 0; i < material_count; ++i) draw_subset(i);
   d.set_shader_program(nullptr);
-}
-
-void mesh::draw_outline() {
-  gfx::device& d = *app.device;
-  d.set_transform(gfx::transform::world, world);
-  d.set_render_state(gfx::rs::lighting, 0);
-  proxie.draw_line_3d(own_box_min, own_box_max, world.m[3][1] + proxie.origin_offset[1]);
-  d.set_render_state(gfx::rs::lighting, 1);
 }

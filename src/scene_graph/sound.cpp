@@ -32,6 +32,16 @@ void sound::compute_radius() {
   if (buffer) buffer->set_min_distance(radius);
 }
 
+void sound::render() {
+  frame::render();
+  if (proxie.design_mode == 0) return;
+  if (selected) {
+    draw_design_box(own_box_min, own_box_max);
+  } else {
+    draw_design_cross(own_radius);
+  }
+}
+
 void sound::update() {
   if (!buffer || 15.0f * radius <= camera_distance) {
     sound_card.stop(buffer.get());

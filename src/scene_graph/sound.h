@@ -20,6 +20,8 @@ class sound : public frame {
   // Loads the wave file; false without a sound device or when the file cannot be read.
   bool load(const char* file_name);
 
+  // In design mode: a yellow cross, or its box while selected.
+  void render() override;
   void compute_radius() override;
   // Starts or stops the sound by the camera distance; a sound frame does not move by itself
   // and does not update its children.

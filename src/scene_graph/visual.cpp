@@ -211,7 +211,7 @@ void visual::render() {
       d.set_transform(gfx::transform::projection, *proxie.current_camera.projection);
     }
   }
-  if (selected && !app.no_cull) draw_outline();
+  if (selected && !app.no_cull) draw_design_box(box_min, box_max);
 }
 
 void visual::draw_beam() {
@@ -272,14 +272,6 @@ void visual::draw_beam() {
   d.set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(app.cull_mode));
 }
 
-void visual::draw_outline() {
-  gfx::device& d = *app.device;
-  d.set_transform(gfx::transform::world, world);
-  d.set_render_state(gfx::rs::lighting, 0);
-  proxie.draw_line_3d(box_min, box_max, world.m[3][1] + proxie.origin_offset[1]);
-  d.set_render_state(gfx::rs::lighting, 1);
-}
-
 void visual::render_plain() {
   frame::render();
   if (!visible || !vertex_buffer || !app.device) return;
@@ -338,7 +330,7 @@ void visual::render_surface() {
   d.set_texture(1, nullptr);
   d.set_texture(2, nullptr);
   d.set_shader_program(nullptr);
-  if (selected && !app.no_cull) draw_outline();
+  if (selected && !app.no_cull) draw_design_box(box_min, box_max);
 }
 
 void visual::render_scan() {

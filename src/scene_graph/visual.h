@@ -78,7 +78,6 @@ class visual : public frame {
  private:
   void draw_buffer();
   void draw_beam();
-  void draw_outline();
 };
 
 platform::os::hresult create_visual(frame* parent, visual** out);

@@ -118,19 +118,20 @@ void answer(gui_window* w, int value) {
   if (g.box_asker && g.box_asker->handler) g.box_asker->handler(g.box_asker, gui_answer);
 }
 
-// "Accept" or Enter: the typed or chosen text goes back in the second text, which is empty when
-// no file was chosen; the asker reads it.
-void accept(gui_window* w) {
+// "Accept" or Enter: the typed or chosen text goes back in the second text and the answer is 1.
+// A file list with nothing chosen answers 0, as "Cancel" does, and leaves the second text as it
+// was, so that no asker acts on a file without a name.
+int accept(gui_window* w) {
   graphics& g = graphics_record;
   if (g.box_mode == 3 || g.box_mode == 4) {
     auto* list = static_cast<gui_window*>(w->handler_slots[list_slot]);
-    const bool chosen = list && list->list_selected() >= 0;
-    std::snprintf(g.box_second_text, sizeof g.box_second_text, "%s",
-                  chosen ? list->list_selected_text() : "");
+    if (!list || list->list_selected() < 0) return 0;
+    std::snprintf(g.box_second_text, sizeof g.box_second_text, "%s", list->list_selected_text());
   } else if (g.box_mode == 2) {
     if (auto* input = static_cast<gui_rect*>(w->handler_slots[input_slot]))
       std::snprintf(g.box_second_text, sizeof g.box_second_text, "%s", input->text);
   }
+  return 1;
 }
 
 void store_check(gui_window* w) {
@@ -160,8 +161,7 @@ void message_box_handler(gui_window* w, int event) {
         store_check(w);
         answer(w, 1);
       } else if (clicked(r, "Accept")) {
-        accept(w);
-        answer(w, 1);
+        answer(w, accept(w));
       } else if (clicked(r, "Ok")) {
         answer(w, 1);
       }
@@ -170,8 +170,7 @@ void message_box_handler(gui_window* w, int event) {
     case gui_enter:
       if (!graphics_record.box_asker) return;
       store_check(w);
-      accept(w);
-      answer(w, 1);
+      answer(w, accept(w));
       return;
     default:
       return;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -153,6 +154,28 @@ TEST_F(GuiDraw, PressedButtonTakesItsHighlightAndFadeInStartsTransparent) {
   frame();
   EXPECT_FLOAT_EQ(dialog->alpha, 255.0f);
   expect_near(at(-0.2f, -0.05f), face_blue & 0xFFFFFFu, "opaque after a second");
+}
+
+TEST_F(GuiDraw, ACheckedBoxShowsItsMarkInsideTheBox) {
+  gui_rect* check = dialog->add_rect();
+  check->create(-0.35f, -0.15f, -0.05f, -0.03f, rect_check);
+  // The box spans x2 - 0.07 .. x2 - 0.01 and y1 + 0.02 .. y2 - 0.02; its inside lies two
+  // pixels in from the bevel on every side.
+  auto inside = [&] {
+    std::vector<gfx::argb> pixels;
+    for (float x = -0.12f + 0.007f; x < -0.06f - 0.007f; x += 0.003f)
+      for (float y = -0.13f + 0.009f; y < -0.05f - 0.009f; y += 0.004f) pixels.push_back(at(x, y));
+    return pixels;
+  };
+  frame();
+  const std::vector<gfx::argb> clear = inside();
+  check->state = 1;
+  frame();
+  const std::vector<gfx::argb> checked = inside();
+  ASSERT_EQ(clear.size(), checked.size());
+  int marked = 0;
+  for (std::size_t i = 0; i < clear.size(); ++i) marked += clear[i] != checked[i] ? 1 : 0;
+  EXPECT_GT(marked, static_cast<int>(clear.size()) / 8) << "the mark covers part of the box";
 }
 
 TEST_F(GuiDraw, FacesComeFromTheEmbeddedPictures) {

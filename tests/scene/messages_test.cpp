@@ -1,5 +1,6 @@
 // The scene's message distribution in the running program: a click on a window's button
-// reaches its handler through the real message loop, and keys reach the GUI before the camera.
+// reaches its handler through the real message loop, either button's release ends the press,
+// and keys reach the GUI before the camera.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -74,6 +75,19 @@ TEST_F(SceneMessages, ClickOnAButtonReachesItsHandler) {
   EXPECT_EQ(proxie.gui_pressed, 0) << "cleared by the release";
   click(0.9f, 0.9f);  // beside the dialog: the start-screen root's body, no button
   EXPECT_EQ(clicks_on_ok, 1);
+}
+
+TEST_F(SceneMessages, ARightReleaseEndsThePressTheGuiHolds) {
+  const os::lparam ok = pixel(0.0f, -0.33f);
+  program.post(os::wm_lbuttondown, os::mk_lbutton, ok);
+  program.run_passes(1);
+  ASSERT_EQ(proxie.gui_pressed, 1);
+  program.post(os::wm_rbuttondown, os::mk_lbutton | os::mk_rbutton, ok);
+  program.post(os::wm_rbuttonup, os::mk_lbutton, ok);
+  program.run_passes(2);
+  EXPECT_EQ(proxie.gui_pressed, 0) << "released with the right button as with the left";
+  program.post(os::wm_lbuttonup, 0, ok);
+  ASSERT_TRUE(program.settle());
 }
 
 TEST_F(SceneMessages, KeysReachTheGuiBeforeTheCamera) {

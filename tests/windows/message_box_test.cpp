@@ -108,7 +108,7 @@ TEST_F(MessageBox, TextInputReturnsTheTypedText) {
   EXPECT_EQ(graphics_record.box_answer, 1);
 }
 
-TEST_F(MessageBox, FileChoiceAnswersYesWithTheChosenNameOrNone) {
+TEST_F(MessageBox, FileChoiceAnswersYesWithTheChosenNameAndNoWithoutOne) {
   test_support::temp_folder folder;
   folder.write("zeta.sit", "");
   folder.write("Alpha.sit", "");
@@ -117,13 +117,15 @@ TEST_F(MessageBox, FileChoiceAnswersYesWithTheChosenNameOrNone) {
   ASSERT_EQ(list->list_count(), 2);
   EXPECT_STREQ(list->rects[5]->text, "Alpha");
   user_interface.on_message(os::wm_keydown, os::vk_return);  // Enter, nothing selected
-  EXPECT_EQ(graphics_record.box_answer, 1);
-  EXPECT_STREQ(graphics_record.box_second_text, "") << "no file chosen";
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(graphics_record.box_answer, 0) << "no file chosen";
+  EXPECT_STREQ(graphics_record.box_second_text, "*.sit") << "left as it was";
 
   ask(4, "Choose", "*.sit");
   click(button(box(), "Accept"));  // likewise
-  EXPECT_EQ(graphics_record.box_answer, 1);
-  EXPECT_STREQ(graphics_record.box_second_text, "");
+  EXPECT_EQ(answers, 2);
+  EXPECT_EQ(graphics_record.box_answer, 0);
+  EXPECT_STREQ(graphics_record.box_second_text, "*.sit");
 
   ask(3, "Choose", "*.sit");
   list = static_cast<gui_window*>(box()->children[0]);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -17,6 +18,7 @@
 #include "app/sound_device.h"
 #include "app/speech.h"
 #include "main_module.h"
+#include "platform/os/keys.h"
 #include "platform/os/messages.h"
 #include "platform/os/random.h"
 #include "scene/scene.h"
@@ -202,6 +204,33 @@ TEST_F(program_sound, the_wind_follows_the_wind_speed_and_the_air_density) {
   // a loaded machine shortens what it hears: the wind played above the water and stopped below.
   EXPECT_GT(heard[0].seconds(), 0.1);
   EXPECT_LT(heard[0].seconds(), 0.6);
+}
+
+TEST_F(program_sound, shift_j_silences_the_looping_wind_and_a_second_press_brings_it_back) {
+  folder.write("sounds/wind.wav", tone_wave(2000.0, 2.0));
+  start(sound_settings(0));
+  world.camera.set_position(0.0f, 10.0f, 0.0f);  // above the water: the wind blows
+  const auto shift_j = [] {
+    const std::pair<std::uint32_t, int> keys[] = {{os::wm_keydown, os::vk_shift},
+                                                  {os::wm_keydown, 'J'},
+                                                  {os::wm_keyup, 'J'},
+                                                  {os::wm_keyup, os::vk_shift}};
+    for (const auto& [id, key] : keys) {
+      os::post_message(app.main_window, id, static_cast<os::wparam>(key), 0);
+    }
+  };
+  run_ms(300);
+  shift_j();
+  run_ms(600);
+  EXPECT_STREQ(proxie.status_line, "Sound Disabled");
+  shift_j();
+  run_ms(300);
+  EXPECT_STREQ(proxie.status_line, "Sound Enabled");
+
+  const capture sound = record();
+  const std::vector<segment> heard = audio_test::find_segments(sound);
+  ASSERT_EQ(heard.size(), 2u) << "the wind stops while sound is off";
+  EXPECT_LT(heard[0].seconds(), 0.6) << "not played on through the silence";
 }
 
 TEST_F(program_sound, speech_speaks_while_on_and_once_a_second_by_the_scene_clock) {
