@@ -219,13 +219,19 @@ TEST_F(program_sound, shift_j_silences_the_looping_wind_and_a_second_press_bring
       os::post_message(app.main_window, id, static_cast<os::wparam>(key), 0);
     }
   };
+  // The status line moves each message into the history on the next frame: newest first.
+  const auto last_message = [] {
+    char line[scene_proxie::history_line_size];
+    copy_history_line(0, line);
+    return std::string(line);
+  };
   run_ms(300);
   shift_j();
   run_ms(600);
-  EXPECT_STREQ(proxie.status_line, "Sound Disabled");
+  EXPECT_EQ(last_message(), "Sound Disabled");
   shift_j();
   run_ms(300);
-  EXPECT_STREQ(proxie.status_line, "Sound Enabled");
+  EXPECT_EQ(last_message(), "Sound Enabled");
 
   const capture sound = record();
   const std::vector<segment> heard = audio_test::find_segments(sound);
