@@ -1,4 +1,4 @@
-// The world's picture helpers.
+// The world's picture helpers: noise, colours, texture drawing and saving.
 #include "pictures.h"
 
 #include <cmath>
@@ -62,7 +62,10 @@ std::uint32_t argb(float a, float r, float g, float b) {
          std::uint32_t{byte_of(g)} << 8 | byte_of(b);
 }
 
-// Fills one surface of an a8r8g8b8 or l8 image from a function of the texel's position.
+float radius(float s, float t) {
+  return std::hypot(s - 0.5f, t - 0.5f) * 2.0f;
+}
+
 void paint(img::surface& surface, img::format f, const pixel_fn& pixel) {
   for (std::uint32_t y = 0; y < surface.height; ++y) {
     for (std::uint32_t x = 0; x < surface.width; ++x) {

@@ -116,10 +116,6 @@ std::uint32_t caustics(float s, float t, int frame) {
   return byte_of(0.06f + 0.9f * line);
 }
 
-float radius(float s, float t) {
-  return std::hypot(s - 0.5f, t - 0.5f) * 2.0f;
-}
-
 // The sun: a white disc in a yellowish glow that fades out before the edge.
 std::uint32_t sun(float s, float t) {
   const float r = radius(s, t);

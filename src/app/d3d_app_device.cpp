@@ -168,6 +168,7 @@ bool d3d_app::reset_and_restore() {
 void d3d_app::release_device_objects() {
   // No texture, surface or shader may outlive the device that made it.
   user_interface.release();
+  proxie.release_world_resources();
   proxie.release();
   release_all_textures();
 }

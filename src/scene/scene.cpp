@@ -46,6 +46,7 @@ bool scene::init() {
   proxie.loading_message("Creating Scene");
   load_settings();
   camera.normal_fov = camera.fov = kept.normal_fov;
+  sky.init();
   sea.init();
   land.init();
   user_interface.init();
@@ -56,7 +57,8 @@ bool scene::init() {
     set_music_volume(sound_card.volume_music);
     sound_card.send_music_command("play MediaFile notify", app.main_window);
   }
-  scan_map = new std::uint32_t[scan_map_size * scan_map_size];
+  // Cleared: object heights are read from it before the first scan pass has written it.
+  scan_map = new std::uint32_t[scan_map_size * scan_map_size]();
   return true;
 }
 
@@ -68,6 +70,8 @@ void scene::load_device_objects() {
 
 void scene::on_new_device() {
   load_device_objects();
+  sky.init();
+  point_world_light();
   user_interface.init();
   // The external windows' GUI windows are rebuilt by their handlers, as binding them does.
   for (gui_window* root :
@@ -82,6 +86,7 @@ void scene::shutdown() {
   started_ = false;
   kept.normal_fov = camera.normal_fov;
   save_settings();
+  sky.release();
   sea.release();
   land.release();
   proxie.release();
@@ -118,6 +123,7 @@ void scene::frame_move() {
     return;
   }
   camera.update(mouse.pitch, mouse.yaw);
+  sky.update();
   if (proxie.near_view) {
     sea.update();
   } else if (!app.paused) {

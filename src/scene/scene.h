@@ -8,6 +8,7 @@
 
 #include "app/mouse.h"
 #include "environment/sea.h"
+#include "environment/sky.h"
 #include "platform/os/result.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
@@ -44,6 +45,11 @@ class scene {
   // Every message of the main window comes here first: it goes to the GUI, the mouse, the
   // camera and the current vehicle, and the scene's hot keys act on it.
   void handle_message(const platform::os::message& m);
+  // The flood-light key: the camera's light on or off, the lighting again, the light the
+  // world is lit by, and the status line.
+  void toggle_flood_light();
+  // Points the service object's world light at the flood light while it is on, else the sun's.
+  void point_world_light();
 
   // Loads the ten scene sounds from "sounds\"; nothing without a sound device.
   void load_sounds();
@@ -92,6 +98,7 @@ class scene {
 
   ::camera camera;  // the main camera: the view of every render path
   ::mouse mouse;    // the orbit control whose view angles the camera follows
+  ::sky sky;        // sun, moon, stars, dome and the colours of the light and the fog
   ::sea sea;        // the wave model the sea's drawing and every water query use
   ::land land;      // the current scenery
   std::int32_t vehicle_count = 0;

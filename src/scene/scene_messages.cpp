@@ -43,6 +43,19 @@ void toggle(gui_handler_name name) {
 
 }  // namespace
 
+void scene::toggle_flood_light() {
+  proxie.play_sound(click_sound);
+  camera.toggle_flood_light();
+  sky.update_lighting();
+  point_world_light();
+  proxie.set_status("%s", camera.flood_light_on ? "Flood light ON" : "Flood light OFF");
+}
+
+void scene::point_world_light() {
+  const bool flood = camera.flood_light_on && camera.flood_light;
+  proxie.sun_light = flood ? &camera.flood_light->d3d_light : &sky.sun_light.d3d_light;
+}
+
 void scene::handle_message(const os::message& m) {
   const mouse::camera_view view{camera.fov, &camera.view_pitch, &camera.view_yaw};
   user_interface.on_message(m.id, m.w);
@@ -98,6 +111,10 @@ void scene::handle_message(const os::message& m) {
     case 'K':
       proxie.play_sound(click_sound);
       toggle(keys_and_controls_handler_slot);
+      return;
+    case 'L':
+      // Plain L opens the lights panel once panels are part of the program.
+      if (control && !shift) toggle_flood_light();
       return;
     case 'M':
       if (shift) {

@@ -74,6 +74,7 @@ void scene_proxie::set_position(double longitude, double latitude, float altitud
   } else {
     world.land.reset();
   }
+  world.sky.update_lighting();
 }
 
 platform::math::vector3* scene_proxie::get_camera_target(platform::math::vector3* out) {

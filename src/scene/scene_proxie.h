@@ -275,6 +275,8 @@ class scene_proxie {
   // or below the water. Pass kind 0 is the main view and the ordinary passes, 1 the sea
   // reflection, 2 the sea refraction.
   void set_fog_and_light_colors(bool above_water, int pass_kind);
+  // Whether the scene camera's flood light is on.
+  bool flood_light_on() const;
 
   // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);
@@ -305,6 +307,9 @@ class scene_proxie {
   void load_textures();
   // Each non-null resource released once and nulled; the render targets and shaders too.
   void release();
+  // The device resources of the world's parts (the sky's), for when the device goes with its
+  // window; each part's release is safe to repeat.
+  void release_world_resources();
   // The shader table: the GLSL programs of the resource numbers in shader_ids.
   void load_shaders();
   // The program of a shader resource number, or null.
@@ -417,8 +422,8 @@ class scene_proxie {
   std::int32_t* mouse_state = nullptr;  // the mouse's button flags, read by the land update
 
   // --- view and pass state ---
-  float sky_angles[2] = {-2.5f, -1.5f};
-  std::int32_t render_pass = 0;       // 0 ordinary, 1 shadow-map depth, 2 shadow receiving
+  float sky_angles[2] = {-2.5f, -1.5f};  // the colatitude and the sky's turn, by the sky
+  std::int32_t render_pass = 0;           // 0 ordinary, 1 shadow-map depth, 2 shadow receiving
   std::int32_t transparent_pass = 0;  // 0 all subsets, 1 opaque only, 2 translucent only
   float array_split = 5.0f;
   float shadow_distance = 1000.0f;
@@ -427,7 +432,10 @@ class scene_proxie {
   platform::math::matrix shadow_matrices[4];
   platform::math::matrix scan_matrices[2] = {};
   std::uint8_t near_view = 1;
+  // Written by the sky: sun elevation and azimuth, the horizon's dip in radians and in hours.
   float sky_state[4] = {288.0f, 0.0f, 0.0f, 0.0f};
+  float horizon_distance = 0.0f;  // metres to the horizon from the camera's height, by the sky
+  float sky_radius = 20000.0f;    // sizes the sky dome and the sun light's range
   float sun_color[3] = {1.0f, 1.0f, 1.0f};
   std::int32_t sky_color_bytes[3] = {225, 255, 255};
   float sky_color_scale[3] = {1.0f, 1.0f, 1.0f};

@@ -33,7 +33,7 @@ void scene_proxie::set_fog_and_light_colors(bool above_water, int pass_kind) {
     a.ambient_color = opaque_rgb(level / 2, level / 2, level / 2);
     a.fog_color = opaque_rgb(sky_color_bytes[0], sky_color_bytes[1], sky_color_bytes[2]);
     a.clear_color = opaque;
-    // The sky lights the pass with its sun here, untinted, once it is part of the program.
+    world.sky.apply_light();
     a.fog_on = 1;
     a.visibility = sky_far2;
     a.caustics_on = 0;
@@ -59,7 +59,7 @@ void scene_proxie::set_fog_and_light_colors(bool above_water, int pass_kind) {
     const std::int32_t* water = sky_color_dark;
     a.fog_color = a.clear_color = opaque_rgb(water[0], water[1], water[2]);
     a.ambient_color = opaque_rgb(water[0] / 2, water[1] / 2, water[2] / 2);
-    // Below the water the sky's sun light is tinted by the water.
+    world.sky.apply_tinted_light();  // the water takes the red first
     a.fog_on = 0;
     a.visibility = fog_sea;
     a.caustics_on = a.use_caustics;
@@ -67,4 +67,8 @@ void scene_proxie::set_fog_and_light_colors(bool above_water, int pass_kind) {
   }
   a.heat_plume_request = 0;
   a.fog_mode = pass_kind;
+}
+
+bool scene_proxie::flood_light_on() const {
+  return world.camera.flood_light_on;
 }

@@ -7,6 +7,7 @@
 #include "app/d3d_app.h"
 #include "platform/gfx/device.h"
 #include "platform/os/resources.h"
+#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 
 namespace {
@@ -111,6 +112,10 @@ void scene_proxie::load_shaders() {
 gfx::shader_program* scene_proxie::shader(int id) const {
   const int slot = shader_slot(id);
   return slot < 0 ? nullptr : shaders[slot];
+}
+
+void scene_proxie::release_world_resources() {
+  world.sky.release();
 }
 
 void scene_proxie::release() {

@@ -80,6 +80,7 @@ void scene::render_near_view() {
   d.clear(0, nullptr, clear_target_and_depth | stencil, app.clear_color, 1.0f, 0);
   app.set_render_defaults(true);
   camera.apply_view(0);
+  sky.render_background();
   end_and_present(d);
 }
 
@@ -90,6 +91,7 @@ void scene::render_globe_view() {
   d.clear(0, nullptr, clear_target_and_depth, app.clear_color, 1.0f, 0);
   app.set_render_defaults(true);
   camera.apply_view(0);
+  sky.render_globe_background();
   end_and_present(d);
 }
 

@@ -122,7 +122,10 @@ camera::camera() {
 }
 
 float camera::far_distance() {
-  return proxie.near_view ? proxie.sky_far : proxie.globe_far;
+  // The visibility can be far less than the stars' sphere and the sky dome, which must not be
+  // cut off to the clear colour.
+  constexpr float sky_extent = 33000.0f;
+  return proxie.near_view ? std::max(proxie.sky_far, sky_extent) : proxie.globe_far;
 }
 
 void camera::apply_view(int mode) {

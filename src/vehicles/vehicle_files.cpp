@@ -22,16 +22,7 @@ bool is_space(char c) {
 }  // namespace
 
 bool read_text(const std::string& path, std::string& text) {
-  text.clear();
-  std::FILE* f = platform::os::open_file(path, "rb");
-  if (!f) return false;
-  char buffer[4096];
-  std::size_t n = 0;
-  while (text.size() < max_file_bytes && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    text.append(buffer, std::min(n, max_file_bytes - text.size()));
-  }
-  std::fclose(f);
-  return true;
+  return platform::os::read_file(path, text, max_file_bytes);
 }
 
 bool line_reader::next(std::string_view& line) {

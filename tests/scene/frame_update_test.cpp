@@ -3,6 +3,7 @@
 // drags that move the free camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/d3d_app.h"
@@ -52,6 +53,19 @@ TEST(StartUp, TheStartScreenIsBuiltWhileTheLoadingScreenShowsAndTheScanMapComesL
     EXPECT_FALSE(graphics_record.splash_on);
   }
   user_interface.hooks.handlers[start_screen_handler_slot] = nullptr;
+}
+
+TEST(StartUp, TheScanMapStartsClearSoNoObjectStandsUnderTheCameraBeforeTheFirstScan) {
+  // A map that one run filled, freed at its shutdown and taken again by the next start.
+  for (int run = 0; run < 2; ++run) {
+    test_support::program_harness program;
+    ASSERT_TRUE(program.started());
+    ASSERT_NE(world.scan_map, nullptr);
+    EXPECT_EQ(std::count(world.scan_map, world.scan_map + scan_map_size * scan_map_size, 0u),
+              scan_map_size * scan_map_size)
+        << "run " << run;
+    std::fill(world.scan_map, world.scan_map + scan_map_size * scan_map_size, 0xFFFFFFFFu);
+  }
 }
 
 // A window of the main root that notes, at its tick, a value of this frame.

@@ -64,29 +64,35 @@ TEST_F(Lights, ColoursTakeTheirFactorsAndTheRangeSetsTheFalloff) {
 }
 
 TEST_F(Lights, IndicesComeFromThePoolAndReturnToIt) {
+  // The sky's sun light holds the first index from the start; the others are free.
+  const int free_index = alloc_light_index();
+  free_light_index(free_index);
   light* first = nullptr;
   light* second = nullptr;
   ASSERT_EQ(create_light(nullptr, &first), platform::os::s_ok);
   ASSERT_EQ(create_light(nullptr, &second), platform::os::s_ok);
-  EXPECT_EQ(first->index, 0);
-  EXPECT_EQ(second->index, 1);
+  EXPECT_EQ(first->index, free_index);
+  EXPECT_EQ(second->index, free_index + 1);
   EXPECT_EQ(release_light(&first), platform::os::s_ok);
   EXPECT_EQ(first, nullptr);
-  EXPECT_FALSE(device.enabled.at(0));  // disabled on the device when it went
+  EXPECT_FALSE(device.enabled.at(free_index));  // disabled on the device when it went
   light* third = nullptr;
   ASSERT_EQ(create_light(nullptr, &third), platform::os::s_ok);
-  EXPECT_EQ(third->index, 0);
+  EXPECT_EQ(third->index, free_index);
   release_light(&second);
   release_light(&third);
   EXPECT_EQ(release_light(&third), platform::os::s_ok);  // a null light too
 }
 
 TEST_F(Lights, WhenThePoolIsFullANewLightStaysDarkAndFreesNothing) {
+  // Lights until one finds the pool full (the sky's sun light holds an index throughout).
   std::vector<std::unique_ptr<light>> all;
-  for (int i = 0; i < light_pool_size; ++i) all.push_back(std::make_unique<light>());
+  do {
+    all.push_back(std::make_unique<light>());
+  } while (all.back()->has_index());
+  std::unique_ptr<light> extra = std::move(all.back());
+  all.pop_back();
   EXPECT_EQ(all.back()->index, light_pool_size - 1);
-
-  auto extra = std::make_unique<light>();
   EXPECT_FALSE(extra->has_index());
   proxie.frame_counter = 1;
   extra->render();  // near the camera, but it has nothing to switch on

@@ -222,6 +222,19 @@ std::FILE* open_file(std::string_view path, const char* mode) {
   return std::fopen(native_path(path).c_str(), mode);
 }
 
+bool read_file(std::string_view path, std::string& out, std::size_t limit) {
+  out.clear();
+  std::FILE* f = open_file(path, "rb");
+  if (!f) return false;
+  char buffer[4096];
+  std::size_t n = 0;
+  while (out.size() < limit && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    out.append(buffer, std::min(n, limit - out.size()));
+  }
+  std::fclose(f);
+  return true;
+}
+
 bool path_exists(std::string_view path) {
   const resolved r = resolve(path);
   if (!r.relative_parts) return r.exists;

@@ -21,6 +21,8 @@ std::string native_path(std::string_view path);
 
 // Opens a program path with the modes of fopen.
 std::FILE* open_file(std::string_view path, const char* mode);
+// The first `limit` bytes of a file (all of a shorter one); false when it cannot be opened.
+bool read_file(std::string_view path, std::string& out, std::size_t limit);
 
 bool path_exists(std::string_view path);
 bool is_directory(std::string_view path);

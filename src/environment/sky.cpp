@@ -1,0 +1,83 @@
+// The sky's start-up, shutdown and per-frame update: the textures, domes, sun light, stars,
+// moon disc and colour tables it is made of, the choice between the near and the globe view's
+// update, and the time shift between local and universal time on a switch.
+#include "environment/sky.h"
+
+#include "app/d3d_app.h"
+#include "scene/scene_proxie.h"
+
+namespace {
+
+constexpr const char* sun_file = "graphics\\sun.dds";
+constexpr const char* moon_file = "graphics\\moon.dds";
+constexpr const char* color_map_file = "graphics\\color_map.txt";
+constexpr std::uint32_t lighting_interval_ms = 100;
+constexpr float degrees_per_hour = 15.0f;
+
+// A texture through the cache, stored as it is; a missing one is drawn untextured.
+void load_sky_texture(const char* name, platform::gfx::texture** out) {
+  if (!app.load_texture(name, out, 0, true)) app.log("Failed to load %s", name);
+}
+
+}  // namespace
+
+sky::sky() {
+  sun_light.d3d_light.type = platform::gfx::light_type::directional;
+}
+
+sky::~sky() {
+  release();
+}
+
+void sky::init() {
+  load_sky_texture(sun_file, &sun_texture);
+  load_sky_texture(moon_file, &moon_texture);
+
+  const float dome_radius = proxie.sky_radius - 5000.0f;
+  dome.create(dome_radius, 6000.0f, dome_radius);
+  dome.set_color(0.25f, 0.5f, 1.0f, 1.0f);
+  glow.glow_mode = true;
+  glow.create(1000.0f, 1000.0f, 1000.0f);
+  glow.set_color(0.25f, 0.25f, 0.25f, 1.0f);
+
+  sun_light.set_rotation(proxie.sky_state[1], proxie.sky_state[0], 0.0f);
+  sun_light.set_range(proxie.sky_radius);
+  proxie.sun_light = &sun_light.d3d_light;
+
+  stars.load();
+  build_moon_disc();
+  if (!read_color_map(color_map_file)) default_color_map();
+}
+
+void sky::release() {
+  app.release_texture(&sun_texture);
+  app.release_texture(&moon_texture);
+  dome.release();
+  glow.release();
+  stars.release();
+}
+
+void sky::update() {
+  const std::uint8_t was_near = proxie.near_view;
+  if (proxie.near_view) {
+    update_near();
+  } else {
+    update_globe();
+  }
+  // The near view keeps local solar time, the globe view universal time.
+  if (proxie.near_view != was_near && !skip_time_shift_) {
+    const float shift = proxie.camera_east / degrees_per_hour;
+    proxie.hour += proxie.near_view ? shift : -shift;
+  }
+  skip_time_shift_ = false;
+}
+
+void sky::update_near() {
+  const bool due = !lit_ || proxie.clock_ms - lit_at_ms_ > lighting_interval_ms ||
+                   proxie.camera_above_water != lit_above_water_;
+  if (!due) return;
+  update_lighting();
+  lit_ = true;
+  lit_at_ms_ = proxie.clock_ms;
+  lit_above_water_ = proxie.camera_above_water;
+}
