@@ -14,6 +14,7 @@
 #include "platform/gfx/types.h"
 #include "platform/math/types.h"
 #include "platform/os/result.h"
+#include "scene/route.h"
 
 namespace platform::gdi {
 class context;
@@ -30,6 +31,8 @@ class cube_texture;
 class surface;
 class render_to_surface;
 class shader_program;
+class vertex_shader;
+class pixel_shader;
 }  // namespace platform::gfx
 
 // Pointers into the current camera, published by `camera::publish` and `pov_camera::publish`;
@@ -347,6 +350,10 @@ class scene_proxie {
   static constexpr int shader_ids[shader_count] = {206, 276, 188, 187, 189, 190, 193, 192, 217,
                                                    218, 219, 220, 268, 267, 270, 269, 274, 275};
   platform::gfx::shader_program* shaders[shader_count] = {};
+  // The vegetation shaders (188 vertex, 187 pixel) are two stages of their own, so the device's
+  // fog and alpha test run around them.
+  platform::gfx::vertex_shader* vegetation_vertex = nullptr;
+  platform::gfx::pixel_shader* vegetation_pixel = nullptr;
 
   // --- render targets, in the order of release ---
   platform::gfx::render_to_surface* half_render_surface = nullptr;  // W/2 x H/2, X8R8G8B8
@@ -479,7 +486,9 @@ class scene_proxie {
   // The sea's surface current: its surge about the user's current, written by the sea.
   float surface_current_x = 0.0f;
   float surface_current_z = 0.0f;
-  float current_drift[2] = {};  // drift accumulated from the current: the caustics' offset
+  float current_drift[2] = {};
+  // The shared route: the waypoints every vehicle is given and the land marks on the water.
+  ::route route;  // drift accumulated from the current: the caustics' offset
   std::int32_t thermal_num = 0;
   float thermal_rd = 100.0f;
   float thermal_vy = 10.0f;
@@ -538,6 +547,9 @@ class scene_proxie {
   platform::gdi::solid_brush blue_brush;   // sky
 
   // --- hit-test state ---
+  // In nearest-hit mode a ray test records the nearest hit in nearest_hit and goes on; else the
+  // first hit ends it.
+  std::uint8_t nearest_hit_mode = 0;
   float nearest_hit = 1e6f;
   float hit_margin = 2.0f;
   std::int32_t stepping_vehicle = 0;

@@ -81,6 +81,7 @@ void scene::render_near_view() {
   app.set_render_defaults(true);
   camera.apply_view(0);
   sky.render_background();
+  land.draw_objects();
   end_and_present(d);
 }
 
