@@ -165,4 +165,43 @@ TEST_F(billboard_pixels, AFadedArrayIsGoneAtTwiceItsRadius) {
   }
 }
 
+// The shadow map as the shadow pass leaves it where everything is shadowed: alpha 1.
+void fill_shadow_map() {
+  gfx::device& d = *app.device;
+  gfx::surface* back = nullptr;
+  gfx::surface* map = nullptr;
+  d.get_render_target(0, &back);
+  proxie.land_shadow_texture->get_surface_level(0, &map);
+  d.set_render_target(0, map);
+  d.clear(0, nullptr, gfx::clear_target, 0xFF000000u, 1.0f, 0);
+  d.set_render_target(0, back);
+  map->release();
+  back->release();
+}
+
+TEST_F(billboard_pixels, TheVegetationShadersDarkenAShadowedBillboardToAThird) {
+  world.sky.init();
+  proxie.load_shaders();
+  proxie.set_fog_and_light_colors(true, 0);
+  array a;
+  a.array_radius = 50.0f;
+  a.wind_sway = 0;
+  one_instance(a, 0.0f, 0.0f, 10.0f, 10.0f);
+  proxie.objects_complexity = 1.0f;
+  look({0.0f, -95.0f, -30.0f}, {0, 0, 1});
+  const auto brightness = [&] {
+    frame_of([&] { a.draw_shaded(); });
+    const gfx::argb p = pixels_[static_cast<std::size_t>(height / 2) * width + width / 2];
+    return static_cast<float>(p >> 8 & 0xFF);
+  };
+  const float open = brightness();
+  ASSERT_GT(open, 100.0f) << "lit by the sun's diffuse green";
+  proxie.create_render_targets();
+  ASSERT_NE(proxie.land_shadow_texture, nullptr);
+  fill_shadow_map();
+  EXPECT_NEAR(brightness() / open, 0.35f, 0.03f);
+  proxie.release();
+  world.sky.release();
+}
+
 }  // namespace
