@@ -69,9 +69,9 @@ void draw_faded_coast(benchmark::State& state) {
     d.end_scene();
   }
   state.counters["drawn"] = static_cast<double>(drawn);
-  state.counters["us_per_instance"] = benchmark::Counter(
-      static_cast<double>(drawn) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_instance"] =
+      benchmark::Counter(static_cast<double>(drawn) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(draw_faded_coast)->Unit(benchmark::kMillisecond)->MinTime(2.0);

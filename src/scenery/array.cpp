@@ -347,9 +347,9 @@ void array::update() {
     const vector3 eye = camera_position();
     const float p[3] = {eye.x + proxie.origin_offset[0], eye.y + proxie.origin_offset[1],
                         eye.z + proxie.origin_offset[2]};
-    const float moved = math::length({p[0] - last_follow_position[0],
-                                      p[1] - last_follow_position[1],
-                                      p[2] - last_follow_position[2]});
+    const float moved =
+        math::length({p[0] - last_follow_position[0], p[1] - last_follow_position[1],
+                      p[2] - last_follow_position[2]});
     if (!follow_position_set || moved > proxie.terrain_spacing[0]) {
       textures_near = proxie.texture_near_camera(texture_mask, array_radius);
       std::copy(p, p + 3, last_follow_position);
@@ -381,8 +381,7 @@ void array::update() {
   frame::update();
 }
 
-bool array::hit_ray(const vector3& direction, const vector3& origin, frame*& hit,
-                    float& distance) {
+bool array::hit_ray(const vector3& direction, const vector3& origin, frame*& hit, float& distance) {
   if (active && collidable && count > 0 && sort_list) {
     const vector3 here = world_position();
     if (math::length(math::cross(direction, here - origin)) <= radius) {

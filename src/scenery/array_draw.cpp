@@ -117,8 +117,8 @@ void array::render_lights() {
 
   const float fov = proxie.current_camera.fov ? *proxie.current_camera.fov : 1.0f;
   const float s = light_scale(fov, camera_distance);
-  const math::matrix base = math::matrix_multiply(
-      math::matrix_scaling(s, s, s), camera_or_identity(proxie.current_camera.world));
+  const math::matrix base = math::matrix_multiply(math::matrix_scaling(s, s, s),
+                                                  camera_or_identity(proxie.current_camera.world));
   const vector3 here = world_position();
   const auto draw_at = [&](const vector3& at) {
     math::matrix m = base;
@@ -156,8 +156,7 @@ void array::render_lights() {
     d.set_render_state(rs::point_scale_b, float_bits(0.0f));
     d.set_render_state(rs::point_scale_c, float_bits(1.0f));
     d.set_fvf(gfx::fvf::xyz);
-    d.draw_primitive_up(gfx::primitive::point_list, static_cast<std::uint32_t>(count), offsets,
-                        12);
+    d.draw_primitive_up(gfx::primitive::point_list, static_cast<std::uint32_t>(count), offsets, 12);
     d.set_render_state(rs::point_sprite_enable, 0);
     d.set_render_state(rs::point_scale_enable, 0);
   }
@@ -189,10 +188,9 @@ void array::render_billboards() {
   const float altitude =
       (under_water_pass ? proxie.tide_alt : proxie.fog_alt) - proxie.origin_offset[1];
   const vector3 here = world_position();
-  const bool reaches = texture_bound ? here.y - array_radius <= altitude &&
-                                           altitude <= here.y + array_radius
-                                     : here.y + box_min.y <= altitude &&
-                                           altitude <= here.y + box_max.y;
+  const bool reaches = texture_bound
+                           ? here.y - array_radius <= altitude && altitude <= here.y + array_radius
+                           : here.y + box_min.y <= altitude && altitude <= here.y + box_max.y;
   const bool layered = app.use_layered && proxie.camera_above_water && reaches;
   const float camera_y = camera_position().y;
   const float sea = proxie.tide_alt - proxie.origin_offset[1];
@@ -204,8 +202,8 @@ void array::render_billboards() {
     const vector3 at = here + o;
     float lean_x = 0.0f, lean_z = 0.0f;
     if (wind_sway) {
-      const bool under = layered ? sea > at.y + quad_height / 2.0f
-                                 : at.y < -proxie.origin_offset[1];
+      const bool under =
+          layered ? sea > at.y + quad_height / 2.0f : at.y < -proxie.origin_offset[1];
       float fx = 0.0f, fz = 0.0f;
       flow_of(under, fx, fz);
       const float lean = (sway_sine[k] + 1.0f) * sway_k * sway_rate;

@@ -68,8 +68,7 @@ void read_blink_definition(std::string_view text, blink_definition& out) {
     out.step_end[i] = leading_float(tokens.next());
     out.step_on[i] = leading_int(tokens.next());
   }
-  const std::int32_t m =
-      std::clamp(leading_int(tokens.next()), 0, blink_definition::max_sectors);
+  const std::int32_t m = std::clamp(leading_int(tokens.next()), 0, blink_definition::max_sectors);
   out.sectors = m;
   for (std::int32_t i = 1; i <= m; ++i) {
     out.bearing[i] = normal_bearing(leading_float(tokens.next()));
@@ -243,7 +242,8 @@ bool blinker::read_light_color(const char* name, std::uint32_t& colour) {
     }
   }
   std::string path, wanted = name, text;
-  if (!proxie.find_file(path, wanted) || !platform::os::read_file(path, text, max_definition_bytes)) {
+  if (!proxie.find_file(path, wanted) ||
+      !platform::os::read_file(path, text, max_definition_bytes)) {
     colour = missing_colour;
     remember(name, colour);
     return false;
@@ -251,8 +251,7 @@ bool blinker::read_light_color(const char* name, std::uint32_t& colour) {
   token_reader tokens(text);
   const std::int32_t n = std::min(leading_int(tokens.next()), blink_definition::max_steps);
   for (std::int32_t i = 0; i < 2 * n; ++i) tokens.next();
-  const std::int32_t m =
-      std::clamp(leading_int(tokens.next()), 0, blink_definition::max_sectors);
+  const std::int32_t m = std::clamp(leading_int(tokens.next()), 0, blink_definition::max_sectors);
   std::int32_t r = 0, g = 0, b = 0;
   for (std::int32_t i = 0; i < m; ++i) {
     tokens.next();  // the bearing

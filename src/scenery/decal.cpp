@@ -84,7 +84,8 @@ void decal::update() {
     const auto clock = static_cast<std::int64_t>(proxie.clock_ms);
     if (blink && clock > next_blink_toggle) {
       blink_on = !blink_on;
-      next_blink_toggle = static_cast<std::int32_t>(clock + (blink_on ? blink_on_ms : blink_off_ms));
+      next_blink_toggle =
+          static_cast<std::int32_t>(clock + (blink_on ? blink_on_ms : blink_off_ms));
     }
   }
   frame::update();
@@ -108,7 +109,8 @@ void decal::render() {
     m.m[3][2] = here.z;
     if (wind_sway) {
       const bool under = here.y < -proxie.origin_offset[1];
-      const float lean = under ? (sway_sine + 1.0f) * 0.25f : (sway_sine + 1.0f) * sway_rate * 0.05f;
+      const float lean =
+          under ? (sway_sine + 1.0f) * 0.25f : (sway_sine + 1.0f) * sway_rate * 0.05f;
       m.m[1][0] = lean * (under ? proxie.current_x : proxie.wind_x);
       m.m[1][1] = 1.0f;
       m.m[1][2] = lean * (under ? proxie.current_z : proxie.wind_z);
@@ -149,8 +151,7 @@ void decal::render() {
   if (selected && !app.no_cull) draw_design_box(box_min, box_max);
 }
 
-bool decal::hit_ray(const vector3& direction, const vector3& origin, frame*& hit,
-                    float& distance) {
+bool decal::hit_ray(const vector3& direction, const vector3& origin, frame*& hit, float& distance) {
   if (!active || !collidable) return false;
   const vector3 here = world_position();
   if (math::length(math::cross(direction, here - origin)) > radius) return false;

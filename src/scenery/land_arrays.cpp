@@ -151,8 +151,7 @@ void land::release_arrays() {
 
 // --- lights along lines ---
 
-void land::lay_line(array& a, float heading, float spacing, float base, float length,
-                    float turn) {
+void land::lay_line(array& a, float heading, float spacing, float base, float length, float turn) {
   const std::int32_t n =
       usable_spacing(spacing, length) ? clamp_instance_count(0.5f * length / spacing) : 0;
   a.reserve(n);
@@ -187,10 +186,10 @@ void land::lay_line(array& a, float heading, float spacing, float base, float le
 
 void land::lay_runway_lights(array& a, float heading, float spacing, float base, float length,
                              float turn) {
-  const std::int32_t rows = usable_spacing(spacing, length)
-                                ? std::min(clamp_instance_count(length / spacing),
-                                           array::max_instances / 3)
-                                : 0;
+  const std::int32_t rows =
+      usable_spacing(spacing, length)
+          ? std::min(clamp_instance_count(length / spacing), array::max_instances / 3)
+          : 0;
   a.reserve(3 * rows);
   a.line_params[0] = heading;
   a.line_params[1] = spacing;
@@ -244,13 +243,12 @@ void land::lay_strip(visual& v, const char* texture, float heading, float width,
     repeat = length * 0.5f / width;
   } else {
     // The columns follow the local z axis and the rows the local x axis.
-    columns = row_count(std::max(2.0f, math::length(matrix_forward(v.local)) * 2.0f * width /
-                                           spacing + 2.0f));
-    rows = row_count(std::max(2.0f, math::length(matrix_right(v.local)) * 2.0f * length /
-                                        spacing + 2.0f));
+    columns = row_count(
+        std::max(2.0f, math::length(matrix_forward(v.local)) * 2.0f * width / spacing + 2.0f));
+    rows = row_count(
+        std::max(2.0f, math::length(matrix_right(v.local)) * 2.0f * length / spacing + 2.0f));
   }
-  if (rows < 2 || columns < 2 ||
-      static_cast<std::int64_t>(rows) * columns > array::max_instances) {
+  if (rows < 2 || columns < 2 || static_cast<std::int64_t>(rows) * columns > array::max_instances) {
     return;
   }
   v.laid = road ? 2 : 1;
@@ -290,8 +288,8 @@ void land::lay_track(visual& v, const char* texture, float heading, float width,
     return;
   }
   constexpr std::int32_t columns = 5;
-  const std::int32_t rows = std::min(row_count(std::max(3.0f, length / 10.0f)),
-                                     array::max_instances / columns);
+  const std::int32_t rows =
+      std::min(row_count(std::max(3.0f, length / 10.0f)), array::max_instances / columns);
   const float repeat = length * 0.5f / width;
   v.laid = 3;
   const float kept[5] = {heading, width, length, turn, bed};

@@ -33,8 +33,8 @@ class arrays : public billboard_field {
     proxie.design_mode = 1;
     a.set_position(x, ground(x, z), z);
     const float length = step * static_cast<float>(n - 1);
-    world.land.lay_line(a, 1.5707964f, 0.5f * length / (static_cast<float>(n) + 0.5f), 0.0f,
-                        length, 0.0f);
+    world.land.lay_line(a, 1.5707964f, 0.5f * length / (static_cast<float>(n) + 0.5f), 0.0f, length,
+                        0.0f);
     proxie.design_mode = 0;
   }
 };
@@ -286,10 +286,10 @@ TEST(array_rules, GlideSlopeRowsFadesAndLayeredFog) {
   const struct {
     float m, c, density;
   } fog[] = {
-      {1500.0f, 1200.0f, 2.3f / 20000.0f},                  // both above
-      {100.0f, 900.0f, 2.3f / 2000.0f},                     // both below
+      {1500.0f, 1200.0f, 2.3f / 20000.0f},                     // both above
+      {100.0f, 900.0f, 2.3f / 2000.0f},                        // both below
       {500.0f, 1500.0f, 2.3f / (1000.0f * 2000.0f / 500.0f)},  // through the layer
-      {999.0f, 3000.0f, 2.3f / 20000.0f},                   // a long clear path caps it
+      {999.0f, 3000.0f, 2.3f / 20000.0f},                      // a long clear path caps it
   };
   for (const auto& f : fog) {
     EXPECT_NEAR(layered_fog_density(f.m, f.c, 1000.0f, 2000.0f, 20000.0f), f.density, 1e-9f)

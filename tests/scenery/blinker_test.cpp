@@ -33,9 +33,7 @@ TEST_F(blinkers, ABlinkingDecalTurnsOnAtOnceThenOffAfterOneSecondAndOnAfterTwo) 
 }
 
 TEST_F(blinkers, ADecalsRadiusIsItsHeightOrHalfItsWidth) {
-  const struct {
-    float w, h, radius;
-  } cases[] = {{4.0f, 12.0f, 12.0f}, {10.0f, 2.0f, 5.0f}};
+  const struct { float w, h, radius; } cases[] = {{4.0f, 12.0f, 12.0f}, {10.0f, 2.0f, 5.0f}};
   for (const auto& c : cases) {
     decal d;
     d.quad_width = c.w;
@@ -69,9 +67,10 @@ TEST_F(blinkers, ADecalHitEndsAFirstHitTestAndIsRecordedInTheNearestMode) {
 
 TEST(blink_definitions, StepsSectorsAndModelAreReadInOrder) {
   blink_definition def;
-  read_blink_definition("2 0.5 1 2.0 0  2 -1.5707964 0 255 0  1 10 20 30  1 Buoy_FLOAT "
-                        "1 2 3 4 5 6 7 8 9 10 11 12",
-                        def);
+  read_blink_definition(
+      "2 0.5 1 2.0 0  2 -1.5707964 0 255 0  1 10 20 30  1 Buoy_FLOAT "
+      "1 2 3 4 5 6 7 8 9 10 11 12",
+      def);
   EXPECT_EQ(def.step_count, 2);
   EXPECT_FLOAT_EQ(def.step_end[0], 0.5f);
   EXPECT_EQ(def.step_on[1], 0);

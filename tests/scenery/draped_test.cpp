@@ -47,8 +47,11 @@ TEST_F(draped, LinesOfLightsTakeHalfTheLengthOverTheSpacing) {
     float length, spacing;
     int count;
     float step;
-  } cases[] = {{100.0f, 10.0f, 5, 25.0f},  {20.0f, 10.0f, 1, 0.0f},       {15.0f, 10.0f, 0, 0.0f},
-               {100.0f, 0.0f, 0, 0.0f},    {100.0f, std::nanf(""), 0, 0.0f}};
+  } cases[] = {{100.0f, 10.0f, 5, 25.0f},
+               {20.0f, 10.0f, 1, 0.0f},
+               {15.0f, 10.0f, 0, 0.0f},
+               {100.0f, 0.0f, 0, 0.0f},
+               {100.0f, std::nanf(""), 0, 0.0f}};
   for (const auto& c : cases) {
     array a;
     a.set_position(0.0f, 0.0f, 0.0f);
