@@ -32,12 +32,13 @@ float wind_shadow_factor(const scene_proxie& p, const vector3& point, const vect
     const vehicle* v = world.vehicles[i];
     if (i == p.stepping_vehicle || !v || !v->mass_frame) continue;
     const vector3 r = point - v->mass_frame->world_position();
-    const float reach = 10.0f * v->size;
     const float a = math::dot(u, r);
     const float d2 = math::dot(r, r);
     // Downwind within 60 degrees (a > d / 2) and within ten sizes, tested without roots first;
     // a point at the vehicle itself has no lee.
-    if (!(a > 0.0f && 4.0f * a * a > d2 && d2 < reach * reach)) continue;
+    if (!(a > 0.0f && 4.0f * a * a > d2)) continue;
+    const float reach = 10.0f * v->size;
+    if (!(d2 < reach * reach)) continue;
     const float d = std::sqrt(d2);
     if (!(d > 0.0f && a > d / 2.0f && d < reach)) continue;
     const vector3 across = math::vec3_normalize(matrix_right(v->mass_frame->world));
