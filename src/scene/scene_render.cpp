@@ -159,6 +159,7 @@ void scene::render_external_windows() {
 void scene::on_lost_device() {
   // The vehicles' device objects are released here too when vehicles exist.
   proxie.release_render_targets();
+  proxie.scan_map_valid = 0;  // the scan goes with its surface; the next scan pass renews it
 }
 
 void scene::on_reset_device() {
