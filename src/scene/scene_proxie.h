@@ -549,9 +549,7 @@ class scene_proxie {
   // The sea's surface current: its surge about the user's current, written by the sea.
   float surface_current_x = 0.0f;
   float surface_current_z = 0.0f;
-  float current_drift[2] = {};
-  // The shared route: the waypoints every vehicle is given and the land marks on the water.
-  ::route route;  // drift accumulated from the current: the caustics' offset
+  float current_drift[2] = {};  // drift accumulated from the current: the caustics' offset
   std::int32_t thermal_num = 0;
   float thermal_rd = 100.0f;
   float thermal_vy = 10.0f;

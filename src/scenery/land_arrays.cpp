@@ -460,11 +460,11 @@ bool land::hit_arrays(const vector3& direction, const vector3& origin, float& di
 void land::create_blink_waypoints() {
   if (!transps_frame) return;
   const float sea = proxie.tide_alt - proxie.origin_offset[1];
-  const std::int32_t n = std::clamp(proxie.route.count, 0, ::route::capacity);
+  const std::int32_t n = proxie.route.used();
   std::int32_t next = 0;
   const auto place = [&](frame& marker, std::int32_t k) {
     float x = 0.0f, z = 0.0f;
-    geo_to_local(proxie.route.x[k], proxie.route.z[k], x, z);
+    geo_to_local(proxie.route.longitude[k], proxie.route.latitude[k], x, z);
     marker.set_position(x, sea, z);
     float ground = 0.0f;
     height_at(x, z, ground);

@@ -136,8 +136,8 @@ TEST_F(terrain_arrays, RouteMarkersShowOnlyOverWaterAndSurplusOnesStayInactive) 
     double longitude = 0.0, latitude = 0.0;
     world.land.local_to_geo(column * world.land.spacing, 10.0f * world.land.spacing, longitude,
                             latitude);
-    proxie.route.x[k] = static_cast<float>(longitude);
-    proxie.route.z[k] = static_cast<float>(latitude);
+    proxie.route.longitude[k] = static_cast<float>(longitude);
+    proxie.route.latitude[k] = static_cast<float>(latitude);
   };
   // Columns 4 and 6 lie under the sea, 20 on land.
   const float columns[] = {4.0f, 20.0f, 6.0f, 4.0f, 6.0f};
