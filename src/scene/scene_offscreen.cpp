@@ -455,9 +455,11 @@ void scene::render_radar_pass(float x, float z, float half_size, float heading) 
   app.visibility = 0.1f;
   app.set_render_defaults(true);
   set_flat_fog(d, app.visibility);
-  // The terrain's far ring (0xFF002040), the terrain (0xFF808040) and, under fog of density
-  // 2.3, the land's overhead drawing (0xFFFFFF80) draw here in their flat colours.
+  // The terrain's far ring (fog colour 0xFF002040) and the terrain (0xFF808040) draw here in
+  // their flat colours, then the land's overhead drawing under this fog:
   app.visibility = 1.0f;
+  d.set_render_state(rs::fog_density, std::bit_cast<std::uint32_t>(2.3f));
+  d.set_render_state(rs::fog_color, 0xFFFFFF80u);
   d.set_light(0, saved);
 }
 

@@ -372,6 +372,40 @@ TEST_F(RenderPasses, TheShadowMapKeepsItsEyeUntilItMoves50MWithoutDynamicShadows
   app.dynamic_shadows = 0;
 }
 
+TEST_F(RenderPasses, TheAltitudeGridLiesAtItsHeightAboveSeaLevel) {
+  gfx::device& d = *app.device;
+  world.camera.set_position(0.0f, 100.0f, 0.0f);
+  world.camera.set_direction(0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f);  // straight down, north up
+  world.camera.update_world();
+  const struct {
+    float origin_y, height;
+    bool seen;
+  } cases[] = {{1000.0f, 1050.0f, true}, {0.0f, 150.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    proxie.origin_offset[1] = c.origin_y;
+    d.begin_scene();
+    d.clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, 0xFF000000u, 1.0f, 0);
+    app.set_render_defaults(true);
+    world.camera.apply_view(0);
+    d.set_render_state(rs::lighting, 0);
+    d.set_render_state(rs::fog_enable, 0);
+    proxie.draw_height_grid(c.height);
+    d.end_scene();
+    EXPECT_EQ(d.get_render_state(rs::zenable), gfx::value::zb_false);
+    // Looking down from 100 m, a grid 50 m below crosses the middle row and column.
+    const gfx::viewport vp = d.get_viewport();
+    const int w = static_cast<int>(vp.width), h = static_cast<int>(vp.height);
+    const auto is_yellow = [](rgb p) { return p.r > 200 && p.g > 200 && p.b < 60; };
+    bool yellow = false;
+    for (int i = 0; i < std::min(w, h) && !yellow; i += 2) {
+      yellow = is_yellow(back_buffer_pixel(w / 2, i)) || is_yellow(back_buffer_pixel(i, h / 2));
+    }
+    EXPECT_EQ(yellow, c.seen);
+  }
+  proxie.origin_offset[1] = 0.0f;
+}
+
 float flat(float, float) {
   return 0.0f;
 }
