@@ -18,8 +18,10 @@
 namespace platform::gdi {
 class context;
 }
+struct body_point;
 class frame;
 class gui_window;
+struct surface_fixture;
 class mouse;
 struct hud_input;
 
@@ -179,6 +181,26 @@ class scene_proxie {
   // The force-point term of a point at depth below a moving sea surface: 0 while the wave sea
   // is off and outside one sea cell of depth.
   float get_wave_depth_term(float x, float y, float z);
+  // The velocity of the deck the last get_deck_height found, at the point; zero without one.
+  void get_deck_velocity(platform::math::vector3& velocity, float x, float z);
+  // The wind at a point: the horizontal wind of the weather.
+  void get_local_wind(platform::math::vector3& wind, float x, float y, float z);
+  // Ray tests from `start` along `direction` (scene_proxie_hits.cpp). A hit leaves the distance
+  // (ahead of the start as a negative value for meshes and objects, as a positive depth for the
+  // scan map), the last hit normal and velocity, and for a vehicle its root point; the hit flag
+  // says whether a scenery object, not the ground, was hit. Without vehicles, scenery objects
+  // and terrain arrays in the world nothing is hit.
+  bool hit_test_vehicles(const platform::math::vector3& direction,
+                         const platform::math::vector3& start, float& distance);
+  bool hit_test_scan_map(const platform::math::vector3& direction,
+                         const platform::math::vector3& start, float& distance, bool& hit_object);
+  bool hit_test_objects(const platform::math::vector3& direction,
+                        const platform::math::vector3& start, float& distance, bool& hit_object);
+  bool hit_test_terrain_arrays(const platform::math::vector3& direction,
+                               const platform::math::vector3& start, float& distance);
+  // Moves the vehicle in the table slot out of the other vehicles; nothing while no vehicle is
+  // part of the scene.
+  void place_clear_of_vehicles(int vehicle_index);
 
   // Geographic conversions of world x, z (degrees) through the land: the scenery's grid while it
   // is georeferenced, else a flat earth about `geo_origin`.
@@ -543,8 +565,12 @@ class scene_proxie {
   std::int32_t stepping_vehicle = 0;
   std::int32_t deck_vehicle = 0;
   float last_hit_normal[3] = {0.0f, 1.0f, 0.0f};
+  float last_hit_velocity[3] = {};
+  body_point* last_hit_point = nullptr;  // the root point of the vehicle last hit
   frame* last_hit_frame = nullptr;
   float deck_velocity[3] = {};
+  // Answers the surface and hit queries first when installed (tests only; null in the program).
+  const surface_fixture* surface = nullptr;
 
  private:
   float clock_smoothed_ms_ = 0.0f;
