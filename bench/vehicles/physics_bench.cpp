@@ -1,6 +1,6 @@
 // Costs of the rigid-body physics on flat ground: one sub-step of an airplane tree of 20
 // points (wings, tail, drag, propeller, gear, skids), and one 60 Hz frame (two sub-steps at a
-// 10 ms physics step) of 63 such vehicles. Reports the time per point.
+// 10 ms physics step) of 63 such vehicles. Reports the time per point and sub-step.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -86,8 +86,9 @@ void one_sub_step(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["points"] = static_cast<double>(count_points(r));
-  state.counters["us_per_point"] = benchmark::Counter(
-      static_cast<double>(count_points(r)) * 1e-6,
+  // Seconds per point and sub-step.
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(count_points(r)),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   free_tree(r);
 }
@@ -102,8 +103,8 @@ void frame_of_63_vehicles(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["sub_steps"] = proxie.step_count;
-  state.counters["us_per_point"] = benchmark::Counter(
-      static_cast<double>(63 * count_points(trees[0]) * proxie.step_count) * 1e-6,
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(63 * count_points(trees[0]) * proxie.step_count),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   for (body_point* r : trees) free_tree(r);
 }
