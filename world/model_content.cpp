@@ -245,9 +245,22 @@ bool write_flag(const std::filesystem::path& path) {
   return write_document(path, doc);
 }
 
+// One bone's turn in an animation set: bone 0 the hips, 1 the spine, 2 the arm.
+struct figure_motion {
+  int bone = 0;
+  vector3 axis;
+  std::vector<float> angles;
+  std::uint32_t step = 10;
+};
+
+struct figure_set {
+  const char* name = "";
+  std::vector<figure_motion> motions;
+};
+
 // A column from y = 0 to 2 on bones "hips" and "spine", and an arm along x at shoulder height
-// on bone "arm"; walking sways hips and spine, waving lifts the arm.
-bool write_figure(const std::filesystem::path& path) {
+// on bone "arm", with the given animation sets.
+bool write_figure(const std::filesystem::path& path, const std::vector<figure_set>& sets) {
   model::x_mesh m;
   constexpr float half = 0.2f;
   for (int ring = 0; ring < 4; ++ring) {
@@ -324,17 +337,16 @@ bool write_figure(const std::filesystem::path& path) {
     for (int i = 0; i < 16; ++i) w.add_float(offset.m[i / 4][i % 4]);
   }
 
-  model::x_object& walk = doc.add_object(standard(model::x_id::animation_set), "walk");
-  model::x_object& walk_hips = add_animation(doc, walk, hips);
-  add_turn_keys(doc, walk_hips, {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 15);
-  add_place_key(doc, walk_hips, {0, 0, 0});
-  model::x_object& walk_spine = add_animation(doc, walk, spine);
-  add_turn_keys(doc, walk_spine, {1, 0, 0}, {0.15f, -0.15f, 0.15f}, 15);
-  add_place_key(doc, walk_spine, spine_at);
-  model::x_object& wave = doc.add_object(standard(model::x_id::animation_set), "wave");
-  model::x_object& wave_arm = add_animation(doc, wave, arm);
-  add_turn_keys(doc, wave_arm, {0, 0, 1}, {0.0f, 1.2f, 0.6f, 1.2f, 0.0f}, 10);
-  add_place_key(doc, wave_arm, arm_at);
+  const vector3 rest[] = {{0, 0, 0}, spine_at, arm_at};
+  model::x_object* frames[] = {&hips, &spine, &arm};
+  for (const figure_set& set : sets) {
+    model::x_object& x = doc.add_object(standard(model::x_id::animation_set), set.name);
+    for (const figure_motion& m : set.motions) {
+      model::x_object& a = add_animation(doc, x, *frames[m.bone]);
+      add_turn_keys(doc, a, m.axis, m.angles, m.step);
+      add_place_key(doc, a, rest[m.bone]);
+    }
+  }
   return write_document(path, doc);
 }
 
@@ -376,9 +388,27 @@ bool make_models(const std::filesystem::path& root) {
          write_mesh("textured_box.x", box("box_texture.bmp")) &&
          write_mesh("multi_material.x", hut()) && write_mesh("buoy.x", buoy()) &&
          write_flag(common / "anim_flag.x") &&
-         write_figure(common / "skinned_figure.x") && write_coast_models(root);
+         write_figure(common / "skinned_figure.x",
+                      {{"walk",
+                        {{0, {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 15},
+                         {1, {1, 0, 0}, {0.15f, -0.15f, 0.15f}, 15}}},
+                       {"wave", {{2, {0, 0, 1}, {0.0f, 1.2f, 0.6f, 1.2f, 0.0f}, 10}}}}) &&
+         write_coast_models(root);
+}
+
+// The default ejected pilot: "stand" hangs in the harness as the canopy opens, "left" leans
+// into a turn, "stop" bends at the landing.
+bool make_pilots(const std::filesystem::path& root) {
+  const std::filesystem::path folder = root / "pilots" / "eject_pilot";
+  std::filesystem::create_directories(folder);
+  return write_figure(
+      folder / "pilot.x",
+      {{"stand", {{2, {0, 0, 1}, {0.0f, 1.4f, 1.5f}, 15}}},
+       {"left", {{1, {0, 0, 1}, {0.0f, 0.3f, 0.0f}, 15}}},
+       {"stop", {{1, {1, 0, 0}, {0.0f, 0.5f, 0.0f}, 15}, {2, {0, 0, 1}, {1.5f, 0.3f, 0.3f}, 15}}}});
 }
 
 const world_step step("common_models", &make_models);
+const world_step pilots_step("pilots", &make_pilots);
 
 }  // namespace

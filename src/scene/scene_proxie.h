@@ -19,10 +19,11 @@
 namespace platform::gdi {
 class context;
 }
+struct body_point;
 class frame;
 class gui_window;
 class vehicle;
-struct body_point;
+struct surface_fixture;
 class mouse;
 struct hud_input;
 
@@ -205,7 +206,8 @@ class scene_proxie {
   int vehicles_in_table() const;
 
   // Hit tests, decks and collisions against the scene (scene_proxie_hits.cpp). Rays take a unit
-  // direction and an origin in world metres; a hit gives its distance along the ray, and sets
+  // direction and an origin in world metres; a hit gives its distance along the ray (negative
+  // ahead of the origin for hulls and objects, a positive depth for the scan map), and sets
   // last_hit_normal and deck_velocity where the surface says so. stepping_vehicle is never hit.
   // Another vehicle's deck frame box nearer than 50 m; hit_body becomes its root body point.
   bool hit_test_vehicles(const platform::math::vector3& direction,
@@ -636,6 +638,8 @@ class scene_proxie {
   frame* last_hit_frame = nullptr;
   float deck_velocity[3] = {};
   body_point* hit_body = nullptr;  // the root body point of the vehicle hit last
+  // Answers the surface and hit queries first when installed (tests only; null in the program).
+  const surface_fixture* surface = nullptr;
 
  private:
   float clock_smoothed_ms_ = 0.0f;

@@ -1,6 +1,7 @@
-// The service object's height queries: the ground (the land's answers) and water under a point,
-// water near the camera, the top of the land objects from the scan map near the camera
-// or from a cached hit test, and the wave-depth term of the force-point physics.
+// The service object's height queries: the ground (the land's answers), water and decks under
+// a point, water near the camera, the top of the land objects from the scan map near the camera
+// or from a cached hit test, and the wave-depth term of the force-point physics; an installed
+// surface fixture answers first.
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +9,7 @@
 #include "platform/math/math.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene/surface_fixture.h"
 #include "scene_graph/frame.h"
 
 namespace {
@@ -31,15 +33,28 @@ void set_last_normal(scene_proxie& p, const platform::math::vector3& n) {
 }  // namespace
 
 void scene_proxie::get_ground_height(float x, float z, float& height) {
+  if (surface) {
+    height = surface->ground_height(x, z);
+    return;
+  }
   world.land.height_at(x, z, height);
 }
 
 void scene_proxie::get_ground_height_normal(float x, float z, float& height,
                                             platform::math::vector3& normal) {
+  if (surface) {
+    height = surface->ground_height(x, z);
+    normal = surface->ground_normal(x, z);
+    return;
+  }
   world.land.height_normal_at(x, z, height, normal);
 }
 
 void scene_proxie::get_ground_type(float x, float z, platform::math::vector3& normal) {
+  if (surface) {
+    normal = surface->ground_normal(x, z);
+    return;
+  }
   world.land.normal_at(x, z, normal);
 }
 
@@ -57,10 +72,22 @@ bool scene_proxie::texture_near_camera(std::uint32_t mask, float radius) {
 }
 
 void scene_proxie::get_water_height(float x, float z, float& height) {
+  if (surface) {
+    height = surface->water_height(x, z);
+    return;
+  }
   world.sea.height_at(x, z, &height);
 }
 
 bool scene_proxie::get_object_height(float x, float z, float& height) {
+  if (surface) {
+    float top = 0.0f;
+    platform::math::vector3 n;
+    if (!surface->object_top(x, z, top, n)) return false;
+    set_last_normal(*this, n);
+    height = std::max(height, top);
+    return true;
+  }
   const float true_x = x + origin_offset[0];
   const float true_z = z + origin_offset[2];
   const bool near_scan = std::fabs(true_x - scan_centre[0]) <= scan_reach &&
@@ -139,6 +166,7 @@ bool scene_proxie::get_object_height_cached(float x, float z, float& height) {
 }
 
 float scene_proxie::get_wave_depth_term(float x, float y, float z) {
+  if (surface) return surface->wave_depth_term(x, y, z);
   if (!app.waves_active) return 0.0f;
   float h = 0.0f;
   get_water_height(x, z, h);

@@ -9,6 +9,7 @@
 #include "platform/math/math.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene/surface_fixture.h"
 #include "scene_graph/frame.h"
 #include "vehicles/body_point.h"
 #include "vehicles/vehicle.h"
@@ -66,11 +67,25 @@ vector3 point_velocity(vehicle& v, const vector3& point) {
          rotate_vector(math::cross(v.root_point->angular_velocity, offset), v.mass_frame->world);
 }
 
+// An installed surface fixture's hit, kept as a scene hit is kept.
+bool take_hit(scene_proxie& p, bool found, const surface_fixture::hit& h, float& distance) {
+  if (!found) return false;
+  distance = h.distance;
+  store(p.last_hit_normal, h.normal);
+  store(p.deck_velocity, h.velocity);
+  p.hit_body = h.point;
+  return true;
+}
+
 }  // namespace
 
 bool scene_proxie::hit_test_vehicles(const vector3& direction, const vector3& origin,
                                      float& distance) {
   hit_body = nullptr;
+  if (surface) {
+    surface_fixture::hit h;
+    return take_hit(*this, surface->hit_vehicles(direction, origin, h), h, distance);
+  }
   if (!finite(direction) || !finite(origin)) return false;
   const int n = vehicles_in_table();
   const vehicle* stepped =
@@ -91,7 +106,7 @@ bool scene_proxie::hit_test_vehicles(const vector3& direction, const vector3& or
     float value = 0.0f;
     if (!deck->hit_ray_box(direction, origin, hit, value) || !(-value < vehicle_hit_range))
       continue;
-    distance = -value;
+    distance = value;  // negative ahead of the origin, as every mesh hit
     store(deck_velocity, v->velocity);
     hit_body = v->root_point;
     return true;
@@ -101,6 +116,12 @@ bool scene_proxie::hit_test_vehicles(const vector3& direction, const vector3& or
 
 bool scene_proxie::hit_test_scan_map(const vector3& direction, const vector3& origin,
                                      float& distance, bool& mesh) {
+  if (surface) {
+    surface_fixture::hit h;
+    if (!take_hit(*this, surface->hit_scan_map(direction, origin, h), h, distance)) return false;
+    mesh = h.object;
+    return true;
+  }
   if (!app.check_interface || !(camera_clearance < scan_low_camera) || !world.scan_map_valid ||
       !world.scan_map || !finite(direction) || !finite(origin)) {
     return false;
@@ -149,6 +170,12 @@ bool scene_proxie::hit_test_scan_map(const vector3& direction, const vector3& or
 
 bool scene_proxie::hit_test_objects(const vector3& direction, const vector3& origin,
                                     float& distance, bool& mesh) {
+  if (surface) {
+    surface_fixture::hit h;
+    if (!take_hit(*this, surface->hit_objects(direction, origin, h), h, distance)) return false;
+    mesh = h.object;
+    return true;
+  }
   frame* root = objects_root();
   if (!root || !finite(direction) || !finite(origin)) return false;
   for (std::int32_t i = 0; i < root->child_count; ++i) {
@@ -160,8 +187,9 @@ bool scene_proxie::hit_test_objects(const vector3& direction, const vector3& ori
     frame* hit = nullptr;
     float d = 0.0f;
     if (!object->hit_ray(direction, origin, hit, d)) continue;
-    // Geometry reports its hits as negated distances, point sources as plain ones.
-    distance = std::fabs(d);
+    // Geometry reports its hits as negated distances, point sources as plain ones: the answer
+    // is negative ahead of the origin, as the vehicles' hits, while the scan map's is a depth.
+    distance = -std::fabs(d);
     const frame* what = hit ? hit : object;
     mesh = what->kind == kind_mesh || what->kind == kind_hierarchy;
     store(deck_velocity, {});
@@ -170,7 +198,12 @@ bool scene_proxie::hit_test_objects(const vector3& direction, const vector3& ori
   return false;
 }
 
-bool scene_proxie::hit_test_terrain_arrays(const vector3&, const vector3&, float&) {
+bool scene_proxie::hit_test_terrain_arrays(const vector3& direction, const vector3& origin,
+                                           float& distance) {
+  if (surface) {
+    surface_fixture::hit h;
+    return take_hit(*this, surface->hit_terrain_arrays(direction, origin, h), h, distance);
+  }
   // The land's terrain arrays are asked here once they are scene objects.
   return false;
 }
@@ -178,6 +211,14 @@ bool scene_proxie::hit_test_terrain_arrays(const vector3&, const vector3&, float
 bool scene_proxie::get_deck_height(float x, float z, float& height, bool remember) {
   deck_vehicle = 0;
   store(deck_velocity, {});
+  if (surface) {
+    float deck = 0.0f;
+    vector3 v;
+    if (!surface->deck(x, z, deck, v)) return false;
+    store(deck_velocity, v);
+    height = std::max(height, deck);
+    return true;
+  }
   if (!std::isfinite(x) || !std::isfinite(z)) return false;
   const int n = vehicles_in_table();
   for (int i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include "platform/math/math.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene/surface_fixture.h"
 #include "scene_graph/frame.h"
 #include "vehicles/vehicle.h"
 
@@ -113,6 +114,10 @@ void scene_proxie::get_thermal_lift(float, float, float, float&) {
 }
 
 void scene_proxie::get_local_wind(vector3& out, float x, float y, float z) {
+  if (surface) {
+    out = surface->wind(x, y, z);
+    return;
+  }
   float lift = 0.0f;
   get_lift_at(x, y, z, lift);
   out = {wind_x, lift, wind_z};

@@ -136,6 +136,34 @@ struct body_point {
   static void set_contact_constants_scaled(body_point* point, float mass, float ground_length,
                                            float water_length, float scale);
 
+  // ---- physics (body_step.cpp, body_forces.cpp, body_motors.cpp) ----
+  // One frame of the tree's rigid-body motion from its root: the service object's sub-steps
+  // against the surfaces under the root, then the runaway guard and the freezing of a broken
+  // body at rest. A frozen root is not stepped.
+  static void step(body_point* root);
+  // One sub-step of the point, its children and its following siblings; dt in seconds, g the
+  // gravity. Forces and contact flags gather at the parents, children first.
+  static void step_point(body_point* point, float dt, bool first, bool near_ground, bool on_deck,
+                         float surface_height, float g);
+  // The globe view's gravity at the root: the inverse square of the distance from the earth's
+  // centre, less the centrifugal part of the horizontal speed.
+  static float gravity(const body_point* root);
+  // Altitude, water contact, air (or water) density and temperature, and the flow of the medium
+  // past the point.
+  static void update_air_data(body_point* point);
+  static void body_force(body_point* point, float g);
+  static void mass_force(body_point* point, float g);
+  static void contact(body_point* point, float dt, bool on_deck);
+  static void wheel(body_point* point, float dt, bool on_deck);
+  static void bumper(body_point* point, float dt, bool first, bool near_ground);
+  static void wing(body_point* point, float dt);
+  static void drag(body_point* point);
+  static void cable(body_point* point);
+  static void balloon(body_point* point, float dt);
+  static void motor(body_point* point, float dt);
+  static void tail_rotor(body_point* point);
+  static void main_rotor(body_point* point, float dt);
+
   // ---- record ----
   std::int32_t control = control::none;
   char name[name_size] = {};

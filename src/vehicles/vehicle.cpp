@@ -12,6 +12,7 @@
 #include "scene_graph/skinned_mesh.h"
 #include "vehicles/body_point.h"
 #include "vehicles/crew_figure.h"
+#include "vehicles/ejector.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ void vehicle::release() {
   }
   crew_count = 0;
   station_count = 0;
+  delete ejector;
+  ejector = nullptr;
   if (pov_camera) {
     pov_camera->detach();
     delete pov_camera;

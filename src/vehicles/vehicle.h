@@ -22,7 +22,8 @@
 // vehicle_cfg.cpp (vehicle.cfg), crew_figure.cpp (pilot%d.cfg, animation sets),
 // elements_cfg.cpp (elements.cfg and the element list), side_files.cpp (cargo, views, cables,
 // components), effect_files.cpp (smokes, flames, lights, trails, effects, stores, water
-// effects), instrument_links.cpp (the instrument link table).
+// effects), instrument_links.cpp (the instrument link table), vehicle_crash.cpp (crash,
+// repair, placing, refuelling).
 #pragma once
 
 #include <cstdint>
@@ -103,6 +104,16 @@ enum lamp_kind : std::int32_t {
 
 // A one-step turn back into -pi..pi: one turn off when above pi, one on when then below -pi.
 float wrap_angle(float a);
+
+// What a crash of a given severity plays and leaves behind: a sound slot of the vehicle (-1 for
+// none), restarted for the explosion, and the effect spawned at the vehicle.
+struct crash_effect {
+  enum spawn_kind : std::int32_t { none, burst_and_fire, spray, grey_smoke };
+  std::int32_t sound_slot = -1;
+  bool restart = false;
+  spawn_kind spawn = none;
+};
+crash_effect choose_crash_effect(float severity, bool on_ground, bool in_water);
 
 // An animation set found by name in an animated mesh: its index and period (s).
 struct animation_set_ref {
@@ -278,6 +289,22 @@ class vehicle {
   void read_effects_cfg();
   void read_stores_cfg();
   void setup_water_effects();
+
+  // ---- vehicle_crash.cpp ----
+  // Breaks the vehicle with an effect by severity (above 2 an explosion); nothing within
+  // 1000 ms of the last crash.
+  void crash(float severity);
+  // The sound and the effect of a crash alone.
+  void play_crash_effect(float severity);
+  // Whole and upright again at the same place, spin stopped, the linear velocity kept.
+  void repair();
+  // A new attitude (radians) at the mass frame's position, which the caller sets first: in
+  // flight at a sensible speed, or resting on the surface below.
+  void place(float yaw, float pitch, float roll, bool airborne);
+  // Full tanks on the vehicle and its engine elements.
+  void refuel();
+  // Forgets the control grabbed with the mouse without moving it.
+  void clear_grabbed_control();
 
   // ---- instrument_links.cpp ----
   // Points slots 0..69 of the table at this vehicle's live values; nothing for a null table.
@@ -630,6 +657,10 @@ class vehicle {
   std::uint8_t afterburner_on = 0;
   std::int32_t attacker = 0;             // table slot + 1 of the vehicle that last hit this one
   std::uint32_t deck_contact_until = 0;  // clock_ms until which another vehicle stands on the deck
+  std::uint8_t on_deck = 0;        // resting on another vehicle's deck
+  std::uint8_t push_pending = 0;   // a requested push
+  std::int32_t last_crash_ms = 0;  // clock time of the last crash, 0 after a repair
+  float air_density = 1.225f;      // at the vehicle's altitude
   // Waypoints.
   std::int32_t next_waypoint = 0;  // 1-based, 0 none
   float waypoint_bearing = 0.0f;

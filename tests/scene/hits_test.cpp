@@ -60,7 +60,7 @@ TEST_F(Vehicles, ARayMeetsAnotherHullNearerThan50Metres) {
       EXPECT_EQ(proxie.hit_body, nullptr) << c.what;
       continue;
     }
-    EXPECT_NEAR(distance, c.hull_z - 5.0f, 1e-4f) << c.what;
+    EXPECT_NEAR(distance, 5.0f - c.hull_z, 1e-4f) << c.what;
     EXPECT_EQ(proxie.hit_body, target.root_point) << c.what;
     expect_vector(proxie.deck_velocity, target.velocity, c.what);
     expect_vector(proxie.last_hit_normal, {0.0f, 0.0f, -1.0f}, c.what);
@@ -341,7 +341,7 @@ TEST_F(Objects, TheFirstObjectInReachAnswers) {
     float distance = 0.0f;
     bool mesh = !c.mesh;
     ASSERT_TRUE(proxie.hit_test_objects({1.0f, 0.0f, 0.0f}, {}, distance, mesh)) << c.what;
-    EXPECT_EQ(distance, c.distance) << c.what;
+    EXPECT_EQ(distance, -c.distance) << c.what;  // negative ahead of the origin
     EXPECT_EQ(mesh, c.mesh) << c.what;
     EXPECT_EQ(targets[1].asked, c.second_asked) << c.what;
     EXPECT_EQ(proxie.deck_velocity[0], 0.0f) << c.what;
