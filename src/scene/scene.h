@@ -113,10 +113,9 @@ class scene {
   std::uint32_t* scan_map = nullptr;  // 512 x 512 cells, allocated by init
   std::uint32_t device_restores = 0;  // device resets whose objects were restored
 
-  // Settings whose holders (camera, land) are not part of the program yet: kept here so the
+  // Settings whose holder (the camera) is not part of the program yet: kept here so the
   // shutdown write returns them as they were read.
   struct kept_settings {
-    float land_res = 0.0f;
     float normal_fov = 0.785398f;
   } kept;
 

@@ -9,6 +9,7 @@
 #include "platform/os/time.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
 
 namespace gfx = platform::gfx;
 namespace os = platform::os;
@@ -81,6 +82,13 @@ void scene::render_near_view() {
   app.set_render_defaults(true);
   camera.apply_view(0);
   sky.render_background();
+  // Where the sea goes: its flat stand-in over the terrain's below-sea triangles.
+  proxie.render_far_water();
+  land.draw_terrain();
+  if (land.transps_frame) land.transps_frame->render();
+  app.no_cull = 1;
+  if (land.effects_frame) land.effects_frame->render();
+  app.no_cull = 0;
   end_and_present(d);
 }
 
