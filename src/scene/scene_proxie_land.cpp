@@ -55,10 +55,9 @@ void scene_proxie::geo_to_photo_pixel(double longitude, double latitude, std::in
   constexpr double degrees = 57.29578;
   const land& l = world.land;
   const double west = l.grid_west, east = l.grid_east, south = l.grid_south, north = l.grid_north;
-  const double x = (std::cos(latitude / degrees) * (longitude - (west + east) / 2.0) /
-                        (east - west) +
-                    0.5) *
-                   l.cols;
+  const double x =
+      (std::cos(latitude / degrees) * (longitude - (west + east) / 2.0) / (east - west) + 0.5) *
+      l.cols;
   const double z = (latitude - south) * l.rows / (north - south);
   const auto cell = [](double v) {
     if (!(v == v)) return std::int32_t{0};

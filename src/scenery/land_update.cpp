@@ -30,8 +30,8 @@ void land::update() {
     auto_switch_scenery();
     for (int a = 0; a < 3; ++a) switch_check_position[a] = p[a];
   }
-  if (app.use_bump && proxie.scenery_loaded &&
-      std::fabs(proxie.hour - bump_hour) > bump_hours && !mouse_button_held()) {
+  if (app.use_bump && proxie.scenery_loaded && std::fabs(proxie.hour - bump_hour) > bump_hours &&
+      !mouse_button_held()) {
     proxie.load_land_textures();
   }
 }

@@ -89,8 +89,8 @@ bool terrain_tile::create(std::int32_t cell_count, float size, std::int32_t init
   const std::uint32_t vertex_bytes = (n + 1) * (n + 1) * sizeof(terrain_vertex);
   const std::uint32_t index_bytes = n * n * 12;
   gfx::device& d = *app.device;
-  if (!KS_CHECK(d.create_vertex_buffer(vertex_bytes, 0, vertex_format, gfx::pool::managed,
-                                       &vertices)) ||
+  if (!KS_CHECK(
+          d.create_vertex_buffer(vertex_bytes, 0, vertex_format, gfx::pool::managed, &vertices)) ||
       !KS_CHECK(d.create_index_buffer(index_bytes, 0, gfx::format::index16, gfx::pool::managed,
                                       &above)) ||
       !KS_CHECK(d.create_index_buffer(index_bytes, 0, gfx::format::index16, gfx::pool::managed,
@@ -157,8 +157,7 @@ void terrain_tile::fill_heights(const std::int16_t* grid, const std::uint8_t* cl
       for (std::int32_t r = 0; r <= quads; ++r) {
         const std::int64_t gr = static_cast<std::int64_t>(first_row) + std::int64_t{r} * step;
         for (std::int32_t c = 0; c <= quads; ++c, ++i) {
-          const std::int64_t gc =
-              static_cast<std::int64_t>(first_column) + std::int64_t{c} * step;
+          const std::int64_t gc = static_cast<std::int64_t>(first_column) + std::int64_t{c} * step;
           terrain_vertex& p = v[i];
           if (grid && gr >= 0 && gr + step < grid_rows && gc >= 0 && gc + step < columns) {
             const float h = height(gr, gc);
@@ -390,9 +389,10 @@ void terrain::update() {
   }
   constexpr std::int32_t last = tiles_per_side - 1;
   for (std::int32_t i = 0; i < tiles_per_side; ++i) {
-    const std::pair<std::int32_t, int> border[] = {
-        {i, 5}, {last * tiles_per_side + i, 4}, {i * tiles_per_side, 6},
-        {i * tiles_per_side + last, 7}};
+    const std::pair<std::int32_t, int> border[] = {{i, 5},
+                                                   {last * tiles_per_side + i, 4},
+                                                   {i * tiles_per_side, 6},
+                                                   {i * tiles_per_side + last, 7}};
     for (const auto& [tile, code] : border) {
       if (near_tiles[tile].step != coarsest_step) near_tiles[tile].stitch_edge(code);
     }

@@ -79,9 +79,9 @@ class terrain_tile {
   std::int32_t step = 1;
   std::int32_t level = 0;  // the level texture drawn: smallest k with step <= 2^k, at most 4
   float quad_size = 30.0f;
-  float x = 0.0f, z = 0.0f;  // south-west corner relative to the terrain origin
-  float highest = 0.0f;      // of the last fill, never below 0
-  platform::math::matrix world;         // drawing scratch
+  float x = 0.0f, z = 0.0f;              // south-west corner relative to the terrain origin
+  float highest = 0.0f;                  // of the last fill, never below 0
+  platform::math::matrix world;          // drawing scratch
   platform::math::matrix shader_matrix;  // drawing scratch
 
  private:

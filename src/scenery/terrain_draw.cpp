@@ -158,8 +158,8 @@ void draw_water_cover(terrain_tile& t) {
   transposed(d, 0, math::matrix_multiply(world, view_projection(d)), t.shader_matrix);
   transposed(d, 4, math::matrix_multiply(world, view_matrix(d)), t.shader_matrix);
   const math::matrix* eye = proxie.current_camera.world;
-  const math::vector3 c = eye ? math::vector3{eye->m[3][0], eye->m[3][1], eye->m[3][2]}
-                              : math::vector3{};
+  const math::vector3 c =
+      eye ? math::vector3{eye->m[3][0], eye->m[3][1], eye->m[3][2]} : math::vector3{};
   pixel_constant(d, 17, c.x - world.m[3][0], std::abs(c.y - world.m[3][1]), c.z - world.m[3][2],
                  0.0f);
   draw_list(t, t.below, t.below_count, world);
@@ -377,8 +377,8 @@ void terrain::render_caustics() {
   d.set_render_state(rs::dest_blend, v::blend_one);
   d.set_render_state(rs::fog_color, 0);
   const float above = std::max(0.0f, camera_y() - p.camera_water);
-  d.set_render_state(rs::fog_density,
-                     float_bits(fog_density_visibility / std::max(1e-3f, 2.0f * above + p.fog_sea)));
+  d.set_render_state(rs::fog_density, float_bits(fog_density_visibility /
+                                                 std::max(1e-3f, 2.0f * above + p.fog_sea)));
   d.set_texture_stage_state(0, tss::texture_transform_flags, v::ttf_count2);
   d.set_texture_stage_state(0, tss::texcoord_index, v::tci_camera_space_position);
   d.set_transform(gfx::texture_transform(0), p.caustics_matrix);

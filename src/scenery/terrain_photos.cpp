@@ -38,9 +38,8 @@ std::int32_t floor_div(std::int64_t a, std::int64_t b) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX));
 }
 std::int32_t round_up(std::int32_t v) {
-  return static_cast<std::int32_t>(std::int64_t{floor_div(std::int64_t{v} + tile_cells - 1,
-                                                          tile_cells)} *
-                                   tile_cells);
+  return static_cast<std::int32_t>(
+      std::int64_t{floor_div(std::int64_t{v} + tile_cells - 1, tile_cells)} * tile_cells);
 }
 std::int32_t round_down(std::int32_t v) {
   return static_cast<std::int32_t>(std::int64_t{floor_div(v, tile_cells)} * tile_cells);
@@ -191,10 +190,14 @@ void terrain::assign_photos(bool* used) {
   for (std::int32_t i = 0; i < photo_count; ++i) {
     const std::int32_t west = photo_west[i], south = photo_south[i];
     const std::int32_t east = photo_east[i], north = photo_north[i];
-    const std::int32_t r0 = std::clamp(floor_div(std::int64_t{row_offset} + south, tile_cells), 0, last + 1);
-    const std::int32_t r1 = std::clamp(floor_div(std::int64_t{row_offset} + north, tile_cells), -1, last);
-    const std::int32_t c0 = std::clamp(floor_div(std::int64_t{column_offset} + west, tile_cells), 0, last + 1);
-    const std::int32_t c1 = std::clamp(floor_div(std::int64_t{column_offset} + east, tile_cells), -1, last);
+    const std::int32_t r0 =
+        std::clamp(floor_div(std::int64_t{row_offset} + south, tile_cells), 0, last + 1);
+    const std::int32_t r1 =
+        std::clamp(floor_div(std::int64_t{row_offset} + north, tile_cells), -1, last);
+    const std::int32_t c0 =
+        std::clamp(floor_div(std::int64_t{column_offset} + west, tile_cells), 0, last + 1);
+    const std::int32_t c1 =
+        std::clamp(floor_div(std::int64_t{column_offset} + east, tile_cells), -1, last);
     const auto width = static_cast<float>(east - west);
     const auto height = static_cast<float>(north - south);
     for (std::int32_t r = r0; r <= r1; ++r) {

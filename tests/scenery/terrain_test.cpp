@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -80,7 +80,7 @@ TEST_F(Terrain, StepsFollowTheDistanceRatio) {
   const struct {
     float ratio;  // distance / (tile size x level-of-detail factor)
     std::int32_t step, level;
-  } cases[] = {{0.5f, 1, 0}, {1.5f, 2, 1}, {2.5f, 4, 2}, {3.5f, 8, 3},
+  } cases[] = {{0.5f, 1, 0},  {1.5f, 2, 1},  {2.5f, 4, 2},  {3.5f, 8, 3},
                {4.5f, 16, 4}, {5.5f, 32, 4}, {20.0f, 32, 4}};
   for (const auto& k : cases) {
     above_tile(8, 8, 10.0f + k.ratio * t().tile_size * t().lod());
@@ -115,9 +115,9 @@ TEST_F(Terrain, NeighboursOfTwiceTheStepShareEdgesWithoutCracks) {
       for (int i = 0; i <= fn; ++i) {
         const float y = fv[i * (fn + 1) + fc].y;
         const int j = i / 2;
-        const float expected = i % 2 == 0
-                                   ? cv[j * (cn + 1) + cc].y
-                                   : 0.5f * (cv[j * (cn + 1) + cc].y + cv[(j + 1) * (cn + 1) + cc].y);
+        const float expected =
+            i % 2 == 0 ? cv[j * (cn + 1) + cc].y
+                       : 0.5f * (cv[j * (cn + 1) + cc].y + cv[(j + 1) * (cn + 1) + cc].y);
         EXPECT_FLOAT_EQ(y, expected) << r << " " << c << " " << i;
       }
     }
@@ -137,8 +137,9 @@ TEST_F(Terrain, StitchCodesHalveOrStraightenOneEdge) {
     bool row_edge;  // the edge runs along a row
     int fixed;      // its row or column
     bool straight;  // codes 4-7 interpolate the corners; 0-3 halve
-  } cases[] = {{0, false, 0, false}, {1, false, n, false}, {2, true, n, false}, {3, true, 0, false},
-               {4, true, n, true},   {5, true, 0, true},   {6, false, 0, true}, {7, false, n, true}};
+  } cases[] = {{0, false, 0, false}, {1, false, n, false}, {2, true, n, false},
+               {3, true, 0, false},  {4, true, n, true},   {5, true, 0, true},
+               {6, false, 0, true},  {7, false, n, true}};
   for (const auto& k : cases) {
     t().update();  // the grid's heights again
     const std::vector<terrain_vertex> before = vertices_of(tile);
@@ -189,7 +190,7 @@ TEST_F(Terrain, SamplesNeedTheirNorthAndEastNeighboursInsideTheGrid) {
             ++inside;
             ASSERT_FLOAT_EQ(p.y, world.land.heights[gr * cols + gc]) << gr << " " << gc;
             EXPECT_FLOAT_EQ(p.w, 0.5f / 16.0f);  // class 0 of 16 slices
-            EXPECT_LT(p.ny, 1.0f);              // the slope tilts it
+            EXPECT_LT(p.ny, 1.0f);               // the slope tilts it
           } else {
             ++outside;
             ASSERT_EQ(p.y, proxie.outside_height) << gr << " " << gc;
@@ -326,9 +327,9 @@ TEST_F(Photos, TheListParsesAsItsLinesSay) {
     const char* first;  // the first photo's name
     std::int32_t first_west;
   } cases[] = {
-      {"bounds before the first name are its", "  0 [clip_photos]\n" +
-           std::string("garbage line\n") + bounds_only(photo("a.jpg", 10, 20, 60, 80)) +
-           "a.jpg\t[name]\n",
+      {"bounds before the first name are its",
+       "  0 [clip_photos]\n" + std::string("garbage line\n") +
+           bounds_only(photo("a.jpg", 10, 20, 60, 80)) + "a.jpg\t[name]\n",
        1, false, "a.jpg", 10},
       {"a later name starts the next photo; a comment line is dropped",
        photo("a.jpg", 10, 20, 60, 80) + "7 [west] // not this\n" + photo("b.jpg", 30, 20, 90, 80) +
@@ -338,13 +339,13 @@ TEST_F(Photos, TheListParsesAsItsLinesSay) {
        photo("..\\x.jpg", 1, 2, 50, 60) + photo(long_name, 1, 2, 50, 60) +
            photo("c.jpg", 1, 2, 50, 60) + "nan [east]\n" + photo("d.jpg", 4, 2, 50, 60),
        1, false, "d.jpg", 4},
-      {"a photo without width is skipped", photo("e.jpg", 5, 2, 5, 60) + photo("f.jpg", 6, 2, 50, 60),
-       1, false, "f.jpg", 6},
+      {"a photo without width is skipped",
+       photo("e.jpg", 5, 2, 5, 60) + photo("f.jpg", 6, 2, 50, 60), 1, false, "f.jpg", 6},
       {"100 empty lines end the file", std::string(100, '\n') + photo("g.jpg", 1, 2, 50, 60), 0,
        false, "", 0},
-      {"a line is read up to 257 characters", std::string(250, ' ') + "h.jpg [name]\n" +
-           photo("i.jpg", 7, 2, 50, 60),
-       1, false, "i.jpg", 7},
+      {"a line is read up to 257 characters",
+       std::string(250, ' ') + "h.jpg [name]\n" + photo("i.jpg", 7, 2, 50, 60), 1, false, "i.jpg",
+       7},
   };
   for (const auto& k : cases) {
     t().read_photos("1 [clip_photos]\n" + photo("old.jpg", 1, 2, 50, 60));  // the clip flag on
@@ -416,8 +417,7 @@ TEST_F(Photos, OnlyThePhotosInUseStayLoadedAsTheGridMoves) {
   EXPECT_NE(t().photos[1], nullptr);
 
   // Ten tiles east: the first photo's columns leave the near grid.
-  camera_at(world.camera.world.m[3][0] + 10.0f * t().tile_size, 50.0f,
-            world.camera.world.m[3][2]);
+  camera_at(world.camera.world.m[3][0] + 10.0f * t().tile_size, 50.0f, world.camera.world.m[3][2]);
   EXPECT_EQ(t().photos[0], nullptr);
   EXPECT_NE(t().photos[1], nullptr);
   for (int r = 0; r < 16; ++r) {
@@ -433,8 +433,7 @@ TEST_F(Photos, OnlyThePhotosInUseStayLoadedAsTheGridMoves) {
   }
   // The photo option off keeps what is loaded.
   app.use_photos = 0;
-  camera_at(world.camera.world.m[3][0] - 10.0f * t().tile_size, 50.0f,
-            world.camera.world.m[3][2]);
+  camera_at(world.camera.world.m[3][0] - 10.0f * t().tile_size, 50.0f, world.camera.world.m[3][2]);
   EXPECT_NE(t().photos[1], nullptr);
   app.use_photos = 1;
 }

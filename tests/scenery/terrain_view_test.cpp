@@ -24,9 +24,15 @@ using gfx::tss;
 
 constexpr double airfield_longitude = 147.5892, airfield_latitude = 12.1196;
 
-int red(gfx::argb c) { return static_cast<int>(c >> 16 & 0xFF); }
-int green(gfx::argb c) { return static_cast<int>(c >> 8 & 0xFF); }
-int blue(gfx::argb c) { return static_cast<int>(c & 0xFF); }
+int red(gfx::argb c) {
+  return static_cast<int>(c >> 16 & 0xFF);
+}
+int green(gfx::argb c) {
+  return static_cast<int>(c >> 8 & 0xFF);
+}
+int blue(gfx::argb c) {
+  return static_cast<int>(c & 0xFF);
+}
 
 // What a pass could leave behind on the device.
 struct device_snapshot {
@@ -184,6 +190,31 @@ TEST_F(TerrainView, TheFarRingIsWaterBlueAndLeavesTheMaterialWhite) {
   EXPECT_GT(ring, 0);
   const gfx::color_value& m = world.land.terrain.material.diffuse;
   EXPECT_EQ(m.r + m.g + m.b, 3.0f);
+}
+
+TEST_F(TerrainView, TheShadowMapPassDrawsOnlyTheFinestTilesNearTheCamera) {
+  // Looking east over the island toward the horizon: near ground fine, far ground coarse.
+  world.mouse.pitch = world.camera.view_pitch = -0.05f;
+  world.mouse.yaw = world.camera.view_yaw = -1.5707963f;
+  proxie.set_position(airfield_longitude, airfield_latitude, 314.0f);
+  const auto drawn = [&](int flag) {
+    begin_view();
+    world.land.terrain.render(flag);
+    app.device->end_scene();
+    int width = 0, height = 0;
+    std::vector<bool> out;
+    for (const gfx::argb c : pixels(width, height)) out.push_back((c & 0xFFFFFFu) != 0);
+    return out;
+  };
+  const std::vector<bool> finest = drawn(0), all = drawn(1);
+  int only_finest = 0, in_finest = 0, in_all = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    in_finest += finest[i], in_all += all[i];
+    only_finest += finest[i] && !all[i];
+  }
+  EXPECT_GT(in_finest, 0);
+  EXPECT_GT(in_all, in_finest + in_finest / 10) << "the coarse tiles add ground";
+  EXPECT_EQ(only_finest, 0);
 }
 
 }  // namespace
