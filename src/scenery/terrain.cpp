@@ -176,16 +176,24 @@ void terrain_tile::fill_heights(const std::int16_t* grid, const std::uint8_t* cl
           }
         }
       }
+      build_lists(v);  // from the fresh heights, before the buffer is uploaded
+      return;
     }
   }
   build_index_lists();
 }
 
 void terrain_tile::build_index_lists() {
-  above_count = below_count = 0;
-  if (!usable()) return;
+  if (!usable()) {
+    above_count = below_count = 0;
+    return;
+  }
   const vertex_lock lock(vertices, gfx::lock_read_only);
-  const terrain_vertex* v = lock.get();
+  build_lists(lock.get());
+}
+
+void terrain_tile::build_lists(const terrain_vertex* v) {
+  above_count = below_count = 0;
   void* above_data = nullptr;
   void* below_data = nullptr;
   if (!v || platform::os::failed(above->lock(0, 0, &above_data, 0))) return;

@@ -87,6 +87,8 @@ class terrain_tile {
  private:
   // The class-texture repeat of one vertex step.
   float texture_repeat() const;
+  // Both lists from the given vertices (the tile's own, locked).
+  void build_lists(const terrain_vertex* v);
 };
 
 class terrain {
