@@ -240,6 +240,44 @@ bool write_map(const fs::path& path, const scenery_content& s) {
   });
 }
 
+// Aerial photos of a scenery's west and east halves: a shaded relief of its grid with fields
+// painted on the land in a patchwork, and "photos.txt" naming them with their bounds.
+bool write_photos(const fs::path& folder, const scenery_content& s) {
+  const grid_bounds& g = s.grid;
+  const double middle = 0.5 * (g.west + g.east);
+  const double step = (g.north - g.south) / 1024.0;
+  const auto photo = [&](const char* name, double west, double east) {
+    return draw(folder / name, img::format::a8r8g8b8, 1024, 1024, [&](float u, float v) {
+      const double lon = west + u * (east - west), lat = g.north - v * (g.north - g.south);
+      const float h = s.height(lon, lat);
+      if (h <= 0.0f) return argb(1, 0.16f, 0.38f, 0.6f);
+      if (h < 3.0f) return argb(1, 0.88f, 0.82f, 0.62f);
+      const float east_rise = s.height(lon + step, lat) - h;
+      const float north_rise = s.height(lon, lat + step) - h;
+      const float light =
+          std::fmin(1.25f, std::fmax(0.55f, 1.0f + 0.04f * (north_rise - east_rise)));
+      // Fields of about 100 m, each one crop.
+      const int fx = static_cast<int>(std::floor(lon / 0.0009)),
+                fz = static_cast<int>(std::floor(lat / 0.0009));
+      const float crop = lattice(fx, fz, 23u);
+      const float r = crop < 0.33f ? 0.42f : crop < 0.66f ? 0.62f : 0.3f;
+      const float gr = crop < 0.33f ? 0.6f : crop < 0.66f ? 0.58f : 0.48f;
+      const float b = crop < 0.33f ? 0.25f : crop < 0.66f ? 0.3f : 0.2f;
+      return argb(1, light * r, light * gr, light * b);
+    });
+  };
+  char text[1024];
+  std::snprintf(
+      text, sizeof text,
+      "// Aerial photos of the isle, its west and east halves\n"
+      "0\t[clip_photos]\n"
+      "photo_west.jpg\t[name]\n%.4f\t[west]\n%.4f\t[east]\n%.4f\t[north]\n%.4f\t[south]\n"
+      "photo_east.jpg\t[name]\n%.4f\t[west]\n%.4f\t[east]\n%.4f\t[north]\n%.4f\t[south]\n",
+      g.west, middle, g.north, g.south, middle, g.east, g.north, g.south);
+  return photo("photo_west.jpg", g.west, middle) && photo("photo_east.jpg", middle, g.east) &&
+         write_text(folder / "photos.txt", text);
+}
+
 bool write_scenery(const fs::path& root, const scenery_content& s) {
   const fs::path folder = root / "scenery" / s.grid.name;
   std::error_code error;
@@ -293,6 +331,7 @@ bool write_sceneries(const fs::path& root) {
   };
   const fs::path coast_folder = root / "scenery" / "coast";
   return write_scenery(root, coast) && write_scenery(root, reef) &&
+         write_photos(root / "scenery" / "reef", reef) &&
          write_texture(coast_folder, "dense_grass.jpg") &&
          write_texture(coast_folder, "dense_sand.jpg");
 }

@@ -73,6 +73,7 @@ void scene::load_device_objects() {
 void scene::on_new_device() {
   load_device_objects();
   sky.init();
+  land.terrain.init();
   point_world_light();
   user_interface.init();
   // The external windows' GUI windows are rebuilt by their handlers, as binding them does.
@@ -128,6 +129,7 @@ void scene::frame_move() {
   camera.update(mouse.pitch, mouse.yaw);
   sky.update();
   if (proxie.near_view) {
+    land.update();
     sea.update();
   } else if (!app.paused) {
     // In the globe view the land's effects still run above the globe.

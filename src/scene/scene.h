@@ -156,10 +156,9 @@ class scene {
   // Told of each render pass and step; null in the program.
   render_probe* probe = nullptr;
 
-  // Settings whose holders (camera, land) are not part of the program yet: kept here so the
+  // Settings whose holder (the camera) is not part of the program yet: kept here so the
   // shutdown write returns them as they were read.
   struct kept_settings {
-    float land_res = 0.0f;
     float normal_fov = 0.785398f;
   } kept;
 

@@ -44,6 +44,7 @@ void scene_proxie::shift_world_origin(float dx, float dy, float dz) {
 
   // What lives in world coordinates moves the other way.
   if (!world.camera.parent) world.camera.move_by(-dx, -dy, -dz);
+  world.land.terrain.shift_origin(-dx, -dy, -dz);
   world.land.move_objects_by(-dx, -dy, -dz);
   // The wave pattern keeps its place in the near view; a far jump starts it anywhere.
   constexpr float far_jump = 10000.0f;
@@ -70,6 +71,7 @@ void scene_proxie::set_position(double longitude, double latitude, float altitud
   place_camera();
   if (near_view) {
     world.land.auto_switch_scenery();
+    world.land.update();
     place_camera();
   } else {
     world.land.reset();

@@ -276,6 +276,14 @@ class scene_proxie {
   frame* objects_root() const;
   // The terrain's volume textures made again from the current rules, on the loading screen.
   void load_land_textures();
+  // The terrain's water parts, for the sea: its below-sea triangles flattened to the sea level
+  // in the water colour, or covered with the sea's own shaders (bound by the caller).
+  void render_far_water();
+  void render_water_cover();
+  // The elevation-grid cell (column, row) of a geographic position in degrees, over the grid's
+  // bounds: the longitude scaled by the cosine of the position's own latitude.
+  void geo_to_photo_pixel(double longitude, double latitude, std::int32_t& column,
+                          std::int32_t& row) const;
 
   // Pointer dispatch, called by the mouse with the cursor in pixels: the GUI first, and the one
   // who takes a press keeps the moves until the release.
@@ -388,8 +396,8 @@ class scene_proxie {
   void load_textures();
   // Each non-null resource released once and nulled; the render targets and shaders too.
   void release();
-  // The device resources of the world's parts (the sky's), for when the device goes with its
-  // window; each part's release is safe to repeat.
+  // The device resources of the world's parts (the sky's, the terrain's), for when the device
+  // goes with its window; each part's release is safe to repeat.
   void release_world_resources();
   // The shader table: the GLSL programs of the resource numbers in shader_ids.
   void load_shaders();

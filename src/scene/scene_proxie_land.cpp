@@ -1,5 +1,9 @@
-// The service object's forwarders to the land's top frames and terrain textures, for the
-// subsystems that cannot know the scene.
+// The service object's forwarders to the land's top frames, terrain textures and terrain water
+// passes, and the grid cell of a geographic position, for the subsystems that cannot know the
+// scene.
+#include <algorithm>
+#include <cmath>
+
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
@@ -36,4 +40,29 @@ void scene_proxie::load_land_textures() {
     world.land.apply_bump();
   }
   graphics_record.hide_loading_screen();
+}
+
+void scene_proxie::render_far_water() {
+  world.land.terrain.render_far_water(camera_above_water != 0);
+}
+
+void scene_proxie::render_water_cover() {
+  world.land.terrain.render_water_cover(camera_above_water != 0);
+}
+
+void scene_proxie::geo_to_photo_pixel(double longitude, double latitude, std::int32_t& column,
+                                      std::int32_t& row) const {
+  constexpr double degrees = 57.29578;
+  const land& l = world.land;
+  const double west = l.grid_west, east = l.grid_east, south = l.grid_south, north = l.grid_north;
+  const double x =
+      (std::cos(latitude / degrees) * (longitude - (west + east) / 2.0) / (east - west) + 0.5) *
+      l.cols;
+  const double z = (latitude - south) * l.rows / (north - south);
+  const auto cell = [](double v) {
+    if (!(v == v)) return std::int32_t{0};
+    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+  };
+  column = cell(x);
+  row = cell(z);
 }

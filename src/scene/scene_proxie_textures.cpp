@@ -130,6 +130,8 @@ gfx::shader_program* scene_proxie::shader(int id) const {
 
 void scene_proxie::release_world_resources() {
   world.sky.release();
+  world.land.terrain.release();
+  world.land.terrain.release_shaders();
 }
 
 void scene_proxie::release() {

@@ -15,6 +15,7 @@
 #include "scene/render_probe.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
 #include "vehicles/vehicle.h"
 
 namespace gfx = platform::gfx;
@@ -137,6 +138,13 @@ void scene::draw_step(const view_plan::entry& e) {
     case view_step::shadow_overlay:
       proxie.draw_shadow_overlay();
       break;
+    case view_step::sea:
+      // The sea's flat stand-in over the terrain's below-sea triangles.
+      proxie.render_far_water();
+      break;
+    case view_step::terrain:
+      land.draw_terrain();
+      break;
     case view_step::objects:
       land.draw_objects();
       break;
@@ -152,7 +160,7 @@ void scene::draw_step(const view_plan::entry& e) {
       sky.render_sun_glow(true);
       break;
     default:
-      // The sea, terrain, weather, caustics, earth and vehicle drawings: their owners
+      // The weather, caustics, earth and vehicle drawings: their owners
       // draw them here as they join the program.
       break;
   }

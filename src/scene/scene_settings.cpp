@@ -93,7 +93,7 @@ std::vector<std::vector<setting>> settings_groups(scene& s) {
        integer("[volume_engine]", sound_card.volume_engine),
        integer("[volume_sounds]", sound_card.volume_sounds),
        integer("[volume_music]", sound_card.volume_music)},
-      {real("[sea_res]", s.sea.range), real("[land_res]", k.land_res)},
+      {real("[sea_res]", s.sea.range), real("[land_res]", s.land.terrain.land_res)},
       {real("[objects_complexity]", proxie.objects_complexity),
        real("[objects_density]", proxie.objects_density),
        real("[objects_step]", proxie.objects_step), real("[objects_max]", proxie.objects_max)},

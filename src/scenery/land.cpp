@@ -2,12 +2,14 @@
 // operations on the object table and the top frames.
 #include "scenery/land.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/gfx/resources.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 
@@ -44,6 +46,7 @@ void land::init() {
     if (create_frame(nullptr, roots[i], names[i])) (*roots[i])->radius = far_away;
   }
   attach_grid_to_terrain();
+  terrain.init();
   proxie.scenery_loaded = 0;
   proxie.scenery_grid_active = 0;
 }
@@ -56,6 +59,7 @@ void land::release() {
   }
   std::free(objects);
   objects = nullptr;
+  terrain.release_shaders();
 }
 
 void land::clear(bool with_textures) {
@@ -72,6 +76,8 @@ void land::clear(bool with_textures) {
     }
     release_arrays();
   }
+  detach_grid_from_terrain();
+  terrain.release();
   empty(titles);
   empty(locations);
   empty(cargo);
@@ -85,6 +91,7 @@ void land::reset() {
   grid_west = grid_east = grid_north = grid_south = 0.0f;
   spacing = no_grid_spacing;
   attach_grid_to_terrain();
+  terrain.init();
   proxie.scenery_loaded = 0;
   proxie.scenery_grid_active = 0;
   proxie.origin_offset[0] = proxie.origin_offset[2] = 0.0f;
@@ -133,8 +140,28 @@ void land::load_object_mesh(std::int32_t i) {
 }
 
 void land::attach_grid_to_terrain() {
+  terrain.spacing = spacing;
+  terrain.cols = cols;
+  terrain.rows = rows;
+  terrain.heights = heights;
+  terrain.texture_map = texture_map;
+  for (int i = 0; i < dense_slot; ++i) terrain.level_textures[i] = volume_textures[i];
+  terrain.dense = volume_textures[dense_slot];
+  terrain.volume_depth = texture_slices;
   proxie.terrain_spacing[0] = spacing;
-  proxie.terrain_spacing[1] = static_cast<float>(cells_per_tile) * spacing;
+  terrain.tile_size = static_cast<float>(terrain::cells_per_tile) * spacing;
+  proxie.terrain_spacing[1] = terrain.tile_size;
+  terrain.look_ahead =
+      0.5f * std::min(camera::far_distance(),
+                      static_cast<float>(terrain::tiles_per_side - 2) * terrain.tile_size);
+}
+
+void land::detach_grid_from_terrain() {
+  terrain.cols = terrain.rows = 0;
+  terrain.heights = nullptr;
+  terrain.texture_map = nullptr;
+  for (platform::gfx::volume_texture*& v : terrain.level_textures) v = nullptr;
+  terrain.dense = nullptr;
 }
 
 void land::move_objects_by(float dx, float dy, float dz) {

@@ -12,14 +12,16 @@
 // Files: land.cpp (record, set-up, clearing, object table), land_grid.cpp (the grid's files),
 // land_queries.cpp (heights, normals, geographic conversions, proximity), land_load.cpp (loading a
 // scenery, its rules and texture map), land_textures.cpp (volume textures and their shading),
-// land_catalogue.cpp (the catalogue and automatic switching), land_arrays.cpp (terrain arrays,
-// draped geometry, the object draw hooks and the route markers).
+// land_catalogue.cpp (the catalogue and automatic switching), land_update.cpp (the per-frame
+// update and the terrain's draw hooks), land_arrays.cpp (terrain arrays, draped geometry, the
+// object draw hooks and the route markers).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/math/types.h"
+#include "scenery/terrain.h"
 #include "scenery/texture_map.h"
 
 class frame;
@@ -100,8 +102,11 @@ class land {
   void forget_object(frame* f);
   // Gives entry i (0 <= i < object_count) its mesh when it has none and its model is found.
   void load_object_mesh(std::int32_t i);
-  // The shared grid values of the service object: spacing and tile size.
+  // Hands the grid, its textures and sizes to the terrain and the service object's shared
+  // spacing and tile size; the terrain's look-ahead follows the view distance.
   void attach_grid_to_terrain();
+  // The terrain forgets the grid, the texture map and the textures.
+  void detach_grid_from_terrain();
   // Moves every child of the five top frames, for an origin shift.
   void move_objects_by(float dx, float dy, float dz);
 
@@ -201,12 +206,23 @@ class land {
   // The ray against the active terrain arrays; the first hit (nearest in nearest-hit mode).
   bool hit_arrays(const platform::math::vector3& direction, const platform::math::vector3& origin,
                   float& distance);
+  // --- per frame and drawing (land_update.cpp) ---
+  // The terrain follows the camera; after a move the catalogue is checked, and the bump shading
+  // follows the time of day.
+  void update();
+  // The ground of the near view: from above the water the main pass, from below the water's.
+  void draw_terrain();
+  // The ground seen through the water surface, or from below it the plain ground.
+  void draw_terrain_special();
 
   // --- catalogue (land_catalogue.cpp) ---
   // Catalogues every scenery folder with its bounds, ordered by decreasing longitude span.
   void scan_sceneries();
   // Loads the smallest catalogued scenery holding the camera, or resets when none does.
   void auto_switch_scenery();
+
+  // The renderer of the ground, made first.
+  ::terrain terrain;
 
   // --- catalogue ---
   std::int32_t catalogue_count = 0;

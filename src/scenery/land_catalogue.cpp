@@ -143,4 +143,5 @@ void land::auto_switch_scenery() {
   grid_from_geo(lon, lat, x, z);
   proxie.origin_offset[0] = static_cast<float>(x - cx);
   proxie.origin_offset[2] = static_cast<float>(z - cz);
+  terrain.reset_origin();
 }

@@ -118,6 +118,7 @@ void land::load(const char* name) {
     generate_texture_map();
   }
   attach_grid_to_terrain();
+  terrain.init();
   proxie.scenery_loaded = 1;
   proxie.scenery_grid_active = 1;
   if (rebuild) load_terrain_arrays();

@@ -224,13 +224,25 @@ TEST_F(SkyPixels, InTwilightTheGlowNeedsItsOptionAndTheSunShowsTill005RadianBelo
   const int without = brightness(at(render(), width / 2, height / 2));
   EXPECT_GT(with_glow, without + 30);
 
-  // The sun is drawn until it is 0.05 rad below the horizon's dip.
+  // The sun is drawn until it is 0.05 rad below the horizon's dip. The sky alone: in the frame
+  // the sea covers what lies below the horizon.
+  const auto sky_alone = [&] {
+    gfx::device& d = *app.device;
+    d.begin_scene();
+    proxie.set_fog_and_light_colors(true, 0);
+    d.clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, app.clear_color, 1.0f, 0);
+    app.set_render_defaults(true);
+    world.camera.apply_view(0);
+    world.sky.render_background();
+    d.end_scene();
+    return brightness(at(pixels(), width / 2, height / 2));
+  };
   place_sun_at(0.0f, dip - 0.04f);
   aim(sun());
-  const int just_below = brightness(at(render(), width / 2, height / 2));
+  const int just_below = sky_alone();
   place_sun_at(0.0f, dip - 0.06f);
   aim(sun());
-  const int gone = brightness(at(render(), width / 2, height / 2));
+  const int gone = sky_alone();
   EXPECT_GT(just_below, gone + 200);
 }
 

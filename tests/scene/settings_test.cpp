@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,29 @@ TEST_F(Settings, RoundTripKeepsEveryValue) {
   EXPECT_FLOAT_EQ(t.kept.normal_fov, 1.2f);
   EXPECT_FLOAT_EQ(joysticks.dead_zone, 0.25f);
   EXPECT_EQ(write_settings(t), first);
+}
+
+TEST_F(Settings, ATerrainResolutionThatIsNoPositiveNumberKeepsTheDefaultAndIsWrittenBack) {
+  const struct {
+    const char* line;
+    float lod;
+  } cases[] = {{"0 [land_res]\n", 2.8f}, {"-3 [land_res]\n", 2.8f}, {"nan [land_res]\n", 2.8f},
+               {"4.5 [land_res]\n", 4.5f}};
+  for (const auto& k : cases) {
+    folder.write("qzt.ini", k.line);
+    scene read;
+    read.load_settings();
+    EXPECT_FLOAT_EQ(read.land.terrain.lod(), k.lod) << k.line;
+    const float held = read.land.terrain.land_res;
+    write_settings(read);
+    scene again;
+    again.load_settings();
+    if (std::isnan(held)) {
+      EXPECT_TRUE(std::isnan(again.land.terrain.land_res)) << k.line;
+    } else {
+      EXPECT_EQ(again.land.terrain.land_res, held) << k.line;
+    }
+  }
 }
 
 TEST_F(Settings, ReaderFindsKeysAnywhereAndCarriesTheLastValue) {

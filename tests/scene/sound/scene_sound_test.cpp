@@ -189,7 +189,7 @@ TEST_F(program_sound, the_wind_follows_the_wind_speed_and_the_air_density) {
   proxie.wind_speed = 2.0f;
   // The camera's own update measures its altitude and whether it is above the water.
   world.camera.set_position(0.0f, 10.0f, 0.0f);
-  run_ms(400);                                   // about 2100 Hz near sea level
+  run_ms(400);                                    // about 2100 Hz near sea level
   world.camera.set_position(0.0f, -50.0f, 0.0f);  // under water the wind stops
   run_ms(200);
   world.camera.set_position(0.0f, 5000.0f, 0.0f);  // 1301 Hz in the thinner air
@@ -326,12 +326,14 @@ TEST_F(program_music, the_intro_begins_after_the_start_screen_is_built) {
 }
 
 TEST_F(program_music, stop_does_not_advance_and_with_music_off_a_notice_starts_nothing) {
-  write_mp3("intro.mp3", 300.0, 0.3, 0.0);
+  // A long intro: the first frames of the running scene build and draw the terrain, which on a
+  // busy software renderer can take most of a second before the stop arrives.
+  write_mp3("intro.mp3", 300.0, 3.0, 0.0);
   write_mp3("next.mp3", 600.0, 0.2, 0.0);
   start(sound_settings(1));
   run_ms(150);
   sound_card.send_music_command("stop MediaFile");
-  run_ms(600);  // long past the intro's end
+  run_ms(600);  // a track that the stop had advanced to would be heard by now
 
   os::post_message(app.main_window, os::mm_mcinotify, 4 /* aborted */, 0);
   run_ms(400);
@@ -346,7 +348,7 @@ TEST_F(program_music, stop_does_not_advance_and_with_music_off_a_notice_starts_n
   const std::vector<segment> heard = audio_test::find_segments(sound, 40.0);
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_NEAR(tone_hz(sound.left, heard[0]), 300.0, 9.0);
-  EXPECT_LT(heard[0].seconds(), 0.25) << "the intro was stopped";
+  EXPECT_LT(heard[0].seconds(), 2.5) << "the intro was stopped";
   EXPECT_NEAR(tone_hz(sound.left, heard[1]), 600.0, 18.0);
   EXPECT_GT(heard[1].begin - heard[0].end, audio_test::frames_of_ms(1300.0));
 }

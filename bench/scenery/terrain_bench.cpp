@@ -1,0 +1,153 @@
+// The terrain on the default world's coast with the camera 300 m over its airfield: building it
+// (the tiles' creation and the first fill), a full refill of every tile against the same fill
+// into plain arrays, and the main pass at 800 x 600 on the software device, with its
+// rasterisation (ended by reading one pixel back) and its submission alone. Runs headless in the
+// generated world (build/world), which it only reads.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "platform/gfx/device.h"
+#include "platform/math/math.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "support/headless_device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace gfx = platform::gfx;
+
+constexpr double airfield_longitude = 147.5892, airfield_latitude = 12.1196;
+
+// The device on a hidden window, the coast loaded and the camera over the airfield.
+bool open_coast() {
+  static const bool ready = [] {
+    std::error_code error;
+    fs::current_path(KS_WORLD_DIR, error);
+    if (error || !test_support::open_headless_device(800, 600, "terrain bench")) return false;
+    app.read_caps();
+    app.max_volume_size = 256;
+    world.land.init();
+    world.land.load("coast");
+    if (!proxie.scenery_loaded) return false;
+    world.camera.publish();
+    float x = 0.0f, z = 0.0f;
+    world.land.geo_to_local(airfield_longitude, airfield_latitude, x, z);
+    world.camera.view_pitch = -0.3f;
+    world.camera.set_position(x, 314.0f - proxie.origin_offset[1], z);
+    world.land.terrain.follow_camera();
+    return true;
+  }();
+  return ready;
+}
+
+void BM_TerrainBuild(benchmark::State& state) {
+  if (!open_coast()) return state.SkipWithError("no device or coast");
+  ::terrain& t = world.land.terrain;
+  for (auto _ : state) {
+    t.release();
+    t.init();
+    t.follow_camera();  // the first update, pending after the init
+  }
+  state.counters["triangles"] = t.count_triangles();
+}
+BENCHMARK(BM_TerrainBuild)->Unit(benchmark::kMillisecond);
+
+void BM_TerrainUpdate(benchmark::State& state) {
+  if (!open_coast()) return state.SkipWithError("no device or coast");
+  for (auto _ : state) world.land.terrain.update();
+  state.counters["triangles"] = world.land.terrain.count_triangles();
+}
+BENCHMARK(BM_TerrainUpdate)->Unit(benchmark::kMillisecond);
+
+// The same heights, normals and triangle lists written into arrays of the program's own memory.
+void BM_TerrainFillPlainArrays(benchmark::State& state) {
+  if (!open_coast()) return state.SkipWithError("no device or coast");
+  const ::terrain& t = world.land.terrain;
+  std::vector<terrain_vertex> vertices(33 * 33);
+  std::vector<std::uint16_t> above(32 * 32 * 6), below(32 * 32 * 6);
+  const auto fill = [&](const terrain_tile& tile, int first_col, int first_row) {
+    const int n = tile.quads, s = tile.step;
+    std::size_t i = 0;
+    for (int r = 0; r <= n; ++r) {
+      for (int c = 0; c <= n; ++c, ++i) {
+        const std::int64_t gr = first_row + r * s, gc = first_col + c * s;
+        terrain_vertex& v = vertices[i];
+        if (gr >= 0 && gr + s < t.rows && gc >= 0 && gc + s < t.cols) {
+          const float h = t.heights[gr * t.cols + gc];
+          const platform::math::vector3 nn =
+              platform::math::vec3_normalize({h - t.heights[gr * t.cols + gc + s], tile.quad_size,
+                                              h - t.heights[(gr + s) * t.cols + gc]});
+          v.y = h, v.nx = nn.x, v.ny = nn.y, v.nz = nn.z;
+          v.w = ((t.texture_map[gr * t.cols + gc] & 127) + 0.5f) / 16.0f;
+        } else {
+          v.y = proxie.outside_height, v.nx = 0, v.ny = 1, v.nz = 0, v.w = 0;
+        }
+      }
+    }
+    std::size_t up = 0, down = 0;
+    for (int r = 0; r < n; ++r) {
+      for (int c = 0; c < n; ++c) {
+        const auto a = static_cast<std::uint16_t>(r * (n + 1) + c);
+        const std::uint16_t tri[2][3] = {
+            {a, static_cast<std::uint16_t>(a + n + 1), static_cast<std::uint16_t>(a + n + 2)},
+            {static_cast<std::uint16_t>(a + n + 2), static_cast<std::uint16_t>(a + 1), a}};
+        for (const auto& k : tri) {
+          if (vertices[k[0]].y <= 0 || vertices[k[1]].y <= 0 || vertices[k[2]].y <= 0) {
+            for (int j = 0; j < 3; ++j) below[down++] = k[j];
+          }
+          if (vertices[k[0]].y > 0 || vertices[k[1]].y > 0 || vertices[k[2]].y > 0) {
+            for (int j = 0; j < 3; ++j) above[up++] = k[j];
+          }
+        }
+      }
+    }
+    benchmark::DoNotOptimize(up + down);
+  };
+  for (auto _ : state) {
+    for (int r = 0; r < terrain::tiles_per_side; ++r) {
+      for (int c = 0; c < terrain::tiles_per_side; ++c) {
+        fill(t.near_tiles[r * terrain::tiles_per_side + c], 32 * c - t.column_offset,
+             32 * r - t.row_offset);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TerrainFillPlainArrays)->Unit(benchmark::kMillisecond);
+
+// The main pass as the near view draws it; `finish` reads one pixel back so that the frame's
+// rasterisation is inside the time.
+void draw_pass(benchmark::State& state, bool finish) {
+  if (!open_coast()) return state.SkipWithError("no device or coast");
+  gfx::device& d = *app.device;
+  gfx::surface* back = nullptr;
+  d.get_back_buffer(&back);
+  std::vector<gfx::argb> pixel;
+  for (auto _ : state) {
+    d.begin_scene();
+    proxie.set_fog_and_light_colors(true, 0);
+    d.clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, 0xFF000000u, 1.0f, 0);
+    app.set_render_defaults(true);
+    world.camera.apply_view(0);
+    world.land.terrain.render(1);
+    d.end_scene();
+    if (finish) d.read_pixels(back, {0, 0, 1, 1}, pixel);
+  }
+  back->release();
+  state.counters["triangles"] = world.land.terrain.count_triangles();
+}
+void BM_TerrainRender(benchmark::State& state) {
+  draw_pass(state, true);
+}
+void BM_TerrainRenderSubmission(benchmark::State& state) {
+  draw_pass(state, false);
+}
+BENCHMARK(BM_TerrainRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerrainRenderSubmission)->Unit(benchmark::kMillisecond);
+
+}  // namespace
