@@ -466,6 +466,12 @@ class scene_proxie {
   // the land's load, cleared by its reset, kept current each frame by the sky.
   std::uint8_t scenery_grid_active = 0;
   std::uint8_t show_vehicle_points = 0;
+  std::uint8_t show_path = 0;  // the vehicles' travelled paths are drawn
+  // Editing windows open over the current vehicle: its cargo, dock or view points; the
+  // designer's components and elements.
+  std::uint8_t point_window_open = 0;
+  std::uint8_t components_window_open = 0;
+  std::uint8_t elements_window_open = 0;
 
   // --- weather and sea ---
   float sea_color[3] = {0.0f, 0.25f, 0.375f};

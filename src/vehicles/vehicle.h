@@ -339,6 +339,27 @@ class vehicle {
   void rebuild_structure();
   void reload_elements();
 
+  // ---- vehicle_draw.cpp ----
+  // The frame tree in the meshes-only pass, with the vehicle shaders unless the pass or the
+  // night lights say otherwise.
+  void draw_mesh();
+  // The frame tree in the transparent pass (only the smoke while the vehicle is hidden), then
+  // the editing overlays of the current vehicle seen from outside.
+  void draw_transparent();
+  void draw_overlays();
+  // The sea reflections' whole vehicle; the views' effects and path.
+  void draw();
+  void draw_effects();
+  // The cockpit over everything else: the near projection and a fresh depth buffer.
+  void draw_pass();
+  // The mesh, then a depth-only quad at the deck height that keeps the sea out of the hull.
+  void draw_with_water_mask();
+  // The mass frame flattened along the sun onto the surface below, marking the stencil.
+  void draw_planar_shadow();
+  // The 100 ms track while the path display is on; the 1000 ms track for the map.
+  void draw_path();
+  void draw_map_track();
+
   // ---- vehicle_sounds.cpp ----
   bool load_sound(const char* file, int slot, float min_distance);
   void load_sounds();

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/resources.h"
+#include "platform/math/math.h"
 #include "platform/os/messages.h"
+#include "scene/scene_proxie.h"
 #include "support/headless_device.h"
 #include "vehicle_fixture.h"
 
@@ -127,6 +130,81 @@ TEST_F(renders, TheDeckIsMadeOnlyWhereTheWaterIsHidden) {
   gfx::surface_desc desc;
   v->deck_texture->get_level_desc(0, desc);
   EXPECT_EQ(desc.width, 256u);
+}
+
+// The drawing passes seen from 50 m straight above, orthographic over 30 m, on the back buffer.
+class drawing : public renders {
+ protected:
+  void look_down() {
+    gfx::device& d = *app.device;
+    d.set_transform(gfx::transform::view,
+                    platform::math::matrix_look_at_lh({0, 50, 0}, {0, 0, 0}, {0, 0, 1}));
+    d.set_transform(gfx::transform::projection,
+                    platform::math::matrix_ortho_lh(30, 30, 1, 100));
+    d.set_render_state(gfx::rs::lighting, 0);
+    d.set_render_state(gfx::rs::cull_mode, 1);  // none
+    d.clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer | gfx::clear_stencil, 0xffff0000u,
+            1.0f, 0);
+    d.begin_scene();
+  }
+  gfx::argb pixel(int x, int y) {
+    gfx::surface* bb = nullptr;
+    app.device->get_back_buffer(&bb);
+    std::vector<gfx::argb> px;
+    app.device->read_pixels(bb, {x, y, x + 1, y + 1}, px);
+    bb->release();
+    return px.empty() ? 0 : px[0];
+  }
+  // The sea as a blue square at y = 0, depth tested.
+  void draw_sea() {
+    struct vertex {
+      float x, y, z;
+      std::uint32_t colour;
+    };
+    const vertex quad[4] = {{-15, 0, -15, 0xff0000ffu}, {15, 0, -15, 0xff0000ffu},
+                            {-15, 0, 15, 0xff0000ffu}, {15, 0, 15, 0xff0000ffu}};
+    gfx::device& d = *app.device;
+    d.set_transform(gfx::transform::world, platform::math::matrix_identity());
+    d.set_texture(0, nullptr);
+    d.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse);
+    d.draw_primitive_up(gfx::primitive::triangle_strip, 2, quad, sizeof quad[0]);
+  }
+};
+
+TEST_F(drawing, TheWaterMaskKeepsTheSeaOutOfTheHull) {
+  // A hull floor below the sea: only the mask at the deck height hides the water over it.
+  write("vehicle.x", solid_box(-3, -3, -3, 3, -2.8f, 3));  // 1 m raised by the hull height
+  for (const bool masked : {false, true}) {
+    ASSERT_TRUE(load_boat("0.5 [boat_alt]\r\n0.5 [deck_alt]\r\n0 [boat_cgy]"));
+    v->mass_frame->update_world();
+    look_down();
+    if (masked) {
+      v->draw_with_water_mask();
+    } else {
+      v->draw_mesh();
+    }
+    draw_sea();
+    app.device->end_scene();
+    EXPECT_EQ(pixel(160, 120) == 0xff0000ffu, !masked) << masked;  // over the hull
+    EXPECT_EQ(pixel(20, 20), 0xff0000ffu);                       // open sea
+  }
+}
+
+TEST_F(drawing, APathOfOnePointDrawsNothingAndOfTwoALine) {
+  ASSERT_TRUE(load_boat());
+  proxie.show_path = 1;
+  for (const int count : {1, 2}) {
+    v->track_100ms.count = count;
+    v->track_100ms.points[0] = {-10, 1, 0};
+    v->track_100ms.points[1] = {10, 1, 0};
+    look_down();
+    v->draw_path();
+    app.device->end_scene();
+    int lit = 0;
+    for (int x = 40; x < 280; x += 10) lit += pixel(x, 120) != 0xffff0000u;
+    EXPECT_EQ(lit > 0, count == 2) << count;
+  }
+  proxie.show_path = 0;
 }
 
 }  // namespace
