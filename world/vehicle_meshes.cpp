@@ -2,7 +2,7 @@
 // kit of boxes: each main mesh carries frames named after the part slots its vehicle moves; the
 // trainer brings its simple, broken, lights, gear, canopy and engine meshes, the jeep its parts
 // file with wheels, the catamaran its helm, rudders, propellers and first sail set. Also the
-// shared rope and light textures the vehicles draw with.
+// shared rope texture the vehicles draw with.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -101,14 +101,6 @@ std::uint32_t chain_pixel(std::uint32_t x, std::uint32_t y) {
   const bool link = (y % 16 < 2 || y % 16 > 13) || x < 2 || x > 13;
   return link ? 0xFF606060u : 0x00000000u;
 }
-// A radial glow, white in the middle and clear at the rim.
-std::uint32_t glow_pixel(std::uint32_t x, std::uint32_t y) {
-  const float dx = (static_cast<float>(x) - 31.5f) / 32.0f;
-  const float dy = (static_cast<float>(y) - 31.5f) / 32.0f;
-  const float a = std::fmax(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
-  return static_cast<std::uint32_t>(a * a * 255.0f) << 24 | 0xFFFFFFu;
-}
-
 const std::vector<std::string> airplane_parts = {
     "aileronl", "aileronr", "elevatorl", "elevatorr", "rudderl", "flapl",  "flapr",
     "stickl",   "thrott",   "pedall",    "pedalr",    "spropl",  "fpropl", "gearh",
@@ -204,7 +196,6 @@ bool write_vehicle_meshes(const fs::path& root) {
        ok;
   ok = write_picture(vehicles / "catamaran" / "chain_a.bmp", 16, 64, false, chain_pixel) && ok;
   ok = write_picture(root / "graphics" / "rope.dds", 32, 32, true, rope_pixel) && ok;
-  ok = write_picture(root / "graphics" / "light.dds", 64, 64, true, glow_pixel) && ok;
   return ok;
 }
 

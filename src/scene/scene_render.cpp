@@ -81,6 +81,7 @@ void scene::render_near_view() {
   app.set_render_defaults(true);
   camera.apply_view(0);
   sky.render_background();
+  land.draw_objects();
   end_and_present(d);
 }
 
@@ -158,6 +159,7 @@ void scene::render_external_windows() {
 void scene::on_lost_device() {
   // The vehicles' device objects are released here too when vehicles exist.
   proxie.release_render_targets();
+  proxie.scan_map_valid = 0;  // the scan goes with its surface; the next scan pass renews it
 }
 
 void scene::on_reset_device() {
