@@ -149,4 +149,37 @@ void BM_ConstructAndRelease(benchmark::State& state) {
 }
 BENCHMARK(BM_ConstructAndRelease)->Unit(benchmark::kMicrosecond);
 
+// A main mesh 11 m wide and 8 m long for the built-in structure.
+std::string box_mesh() {
+  return "xof 0303txt 0032\nMesh hull { 3; -5.5;-0.9;-4;, 5.5;1.2;3.5;, -5.5;1.2;3.5;; 1; "
+         "3;0,1,2;;\n MeshMaterialList { 1; 1; 0;; Material { 0.8;0.8;0.8;1.0;; 0.0; "
+         "0.0;0.0;0.0;; 0.0;0.0;0.0;; } }\n}\n";
+}
+
+// The airplane's point tree cleared and built again over its kept frames and meshes.
+void BM_BuildAirplaneStructure(benchmark::State& state) {
+  folder().write("vehicle.cfg", "airplane\t[type]\n1\t[has_engine]\n");
+  folder().write("vehicle.x", box_mesh());
+  auto v = std::make_unique<vehicle>();
+  std::strcpy(v->name, "bench");
+  if (!v->load("bench", 0)) state.SkipWithError("the vehicle did not load");
+  for (auto _ : state) {
+    v->clear_elements();
+    v->build_structure();
+    benchmark::DoNotOptimize(v->root_point);
+  }
+}
+BENCHMARK(BM_BuildAirplaneStructure)->Unit(benchmark::kMicrosecond);
+
+// A whole vehicle folder loaded again: vehicle.cfg, structure, meshes and side files.
+void BM_LoadVehicle(benchmark::State& state) {
+  folder().write("vehicle.cfg", "airplane\t[type]\n1\t[has_engine]\n");
+  folder().write("vehicle.x", box_mesh());
+  for (auto _ : state) {
+    auto v = std::make_unique<vehicle>();
+    benchmark::DoNotOptimize(v->load("bench", 0));
+  }
+}
+BENCHMARK(BM_LoadVehicle)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -347,6 +347,13 @@ class scene_proxie {
   // The designer's mark of a light or a sound: a cross of three axis-aligned segments of the
   // given half size through the origin of the current world transform, in an ARGB colour.
   void draw_marker(float size, std::uint32_t colour);
+  // Off-screen views of a vehicle's body that the vehicle turns into textures
+  // (scene_proxie_vehicle_renders.cpp), the frame fitted into the picture on each axis: its side
+  // view into a 256 x 256 A8R8G8B8 render-target surface in *out, and its plan view below the
+  // deck height (in units of its height above half height) into a new 256 x 256 texture in
+  // *out. Nothing for a null frame or out, or without a device.
+  void render_profile_texture(frame* f, platform::gfx::surface** out);
+  void render_deck_texture(frame* f, platform::gfx::texture** out, float deck);
   // The fog, light and pass state every render pass starts from (scene_proxie_passes.cpp), above
   // or below the water. Pass kind 0 is the main view and the ordinary passes, 1 the sea
   // reflection, 2 the sea refraction.
@@ -553,6 +560,12 @@ class scene_proxie {
   // the land's load, cleared by its reset, kept current each frame by the sky.
   std::uint8_t scenery_grid_active = 0;
   std::uint8_t show_vehicle_points = 0;
+  std::uint8_t show_path = 0;  // the vehicles' travelled paths are drawn
+  // Editing windows open over the current vehicle: its cargo, dock or view points; the
+  // designer's components and elements.
+  std::uint8_t point_window_open = 0;
+  std::uint8_t components_window_open = 0;
+  std::uint8_t elements_window_open = 0;
 
   // --- weather and sea ---
   float sea_color[3] = {0.0f, 0.25f, 0.375f};

@@ -8,6 +8,8 @@
 #include "platform/math/types.h"
 
 // Kind codes written by the constructors; other subsystems test them to tell objects apart.
+struct body_point;
+
 enum frame_kind : std::int32_t {
   kind_frame = 0,
   kind_mesh = 1,
@@ -136,6 +138,8 @@ class frame {
   char name[name_size] = {};
   std::int32_t damage = 0;
   std::int32_t component = 0;  // the vehicle component the frame came with, 0 for none
+  // The vehicle's use: the wheel point a wheel part follows. No frame code reads it.
+  body_point* part_link = nullptr;
   std::uint8_t from_auto_list = 0;
   std::uint8_t generated = 0;
   vector3 box_min;

@@ -81,6 +81,20 @@ crew_figure::~crew_figure() {
   release_SHierarchy(&mesh);
 }
 
+bool crew_figure::load(const char* path, frame* parent) {
+  release_SHierarchy(&mesh);
+  if (create_SHierarchy(parent, &mesh) != platform::os::s_ok) return false;
+  if (mesh->load(path) != platform::os::s_ok) {
+    release_SHierarchy(&mesh);
+    return false;
+  }
+  mesh->set_position(x, y, z);
+  mesh->set_rotation(turn, 0.0f, 0.0f);
+  mesh->scale_by(scale, scale, scale);
+  if (auto_hide) mesh->max_distance = 150.0f * mesh->radius;
+  return true;
+}
+
 bool crew_figure::read_cfg(const char* path) {
   std::string text;
   if (!vehicle_files::read_text(path, text)) return false;

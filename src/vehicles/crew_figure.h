@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class SHierarchy;
+class frame;
 
 struct crew_figure {
   // The animation stretches, each driven by one input (the loop by the clock).
@@ -29,6 +30,9 @@ struct crew_figure {
   // ends or a key is missing. The position is then multiplied by `scale`. False when the file
   // cannot be opened or its mesh name could not be a file name (logged "Failed to load %s").
   bool read_cfg(const char* path);
+  // The figure's animated mesh from a program path under `parent`, placed, turned and scaled;
+  // with auto_hide it is not drawn beyond 150 times its radius. False when it cannot load.
+  bool load(const char* path, frame* parent);
 
   SHierarchy* mesh = nullptr;
   float scale = 1.0f;

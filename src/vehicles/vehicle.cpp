@@ -65,6 +65,8 @@ void vehicle::release() {
   }
   release_light(&cockpit_lamp);
   release_light(&burner_light);
+  // A quad's pilot stands on the land's effects frame, outside the vehicle's tree.
+  if (pilot_frame && pilot_frame->root() != mass_frame) release_frame(&pilot_frame);
   release_frame(&mass_frame);
   // Everything below the mass frame went with it.
   body_frame = wing_frame = pilot_frame = view_frame = smoke_frame = nullptr;

@@ -306,6 +306,93 @@ class vehicle {
   // Forgets the control grabbed with the mouse without moving it.
   void clear_grabbed_control();
 
+  // ---- parts_file.cpp ----
+  // A part mesh vehicles\<name>\<file> into an empty slot under `parent`, placed, oriented and
+  // with its rest matrix; nothing when the slot is taken or the file is missing.
+  void load_part_mesh(int slot, const char* file, const vector3& at, const vector3& direction,
+                      const vector3& up, frame* parent);
+  // parts.cfg of a car (steering wheel, wheels and the gear values they give) or of a boat or
+  // submarine (helms, rudders, elevators, propellers, radars, sails); no file changes nothing.
+  void read_car_parts();
+  void read_boat_parts();
+
+  // ---- named_parts.cpp ----
+  // The slot's name, or null for the two unnamed slots and out of range.
+  static const char* part_name(int slot);
+  // Fills every still empty slot from the mesh's frame tree by name.
+  void bind_named_parts(mesh* m);
+  // The main mesh's parts, or the parts of the components merged by slot group.
+  void find_named_parts();
+  void rebind_parts();
+  void restore_part_matrices();
+  // Ties the wheel parts (slots 108-115) to the nearest wheel point within 1 m horizontally.
+  void bind_wheel_parts(body_point* const* points, int count);
+  void set_part_active(int slot, bool on);
+  // Rest matrices, the flame parts, the flags derived from the parts, then effects.cfg.
+  void finish_parts();
+  // The first free slow-propeller slot (24-27) in the order of the position or side; 0 none.
+  int choose_prop_slot_by_x(float x) const;
+  int choose_prop_slot_by_side(bool left) const;
+
+  // ---- structure.cpp, structure_surface.cpp, structure_rotor.cpp ----
+  // The frames, meshes and (without an element file) the point tree of the vehicle's type.
+  void build_structure();
+  void build_hang_glider();
+  void build_para_glider();
+  void build_aircraft();
+  void build_trike();
+  void build_paraplane();
+  void build_autogyro();
+  void build_helicopter();
+  void build_auto();
+  void build_boat();
+  void build_submarine();
+  void build_balloon();
+  void build_quad_rotor();
+  void add_bumpers(float dx, float dy, float dz);
+
+  // ---- vehicle_load.cpp ----
+  // Loads vehicles\<name>\ into this record; false (the record released) when it cannot.
+  bool load(const char* folder, int table_index);
+  void load_meshes();
+  // The pilot figure of [pilot_name], once per reading of vehicle.cfg.
+  void load_pilot_mesh(float x, float y, float z);
+  void load_crew();
+  void load_deck_texture();
+  void delete_deck_texture();
+  // The hull profile from profile.dds (rendered and saved when missing).
+  void load_profile_texture();
+  void sync_body_to_mesh();
+  void rebuild_structure();
+  void reload_elements();
+
+  // ---- vehicle_draw.cpp ----
+  // The frame tree in the meshes-only pass, with the vehicle shaders unless the pass or the
+  // night lights say otherwise.
+  void draw_mesh();
+  // The frame tree in the transparent pass (only the smoke while the vehicle is hidden), then
+  // the editing overlays of the current vehicle seen from outside.
+  void draw_transparent();
+  void draw_overlays();
+  // The sea reflections' whole vehicle; the views' effects and path.
+  void draw();
+  void draw_effects();
+  // The cockpit over everything else: the near projection and a fresh depth buffer.
+  void draw_pass();
+  // The mesh, then a depth-only quad at the deck height that keeps the sea out of the hull.
+  void draw_with_water_mask();
+  // The mass frame flattened along the sun onto the surface below, marking the stencil.
+  void draw_planar_shadow();
+  // The 100 ms track while the path display is on; the 1000 ms track for the map.
+  void draw_path();
+  void draw_map_track();
+
+  // ---- vehicle_sounds.cpp ----
+  bool load_sound(const char* file, int slot, float min_distance);
+  void load_sounds();
+  void apply_volumes();
+  void stop_sounds();
+
   // ---- instrument_links.cpp ----
   // Points slots 0..69 of the table at this vehicle's live values; nothing for a null table.
   void get_instrument_links(instrument_inputs* table);
@@ -597,6 +684,7 @@ class vehicle {
   float reference_speed = 10.0f;  // sqrt(weight / (0.6 x wing area))
   float boat_offset = 0.0f;       // hull height
   std::int32_t attach_props = 0;  // propellers turn with the rudder parts
+  std::uint8_t fast_props = 0;    // the mesh has blurred fast-propeller parts
   std::uint8_t spinnaker_up = 0;
 
   // ======== 16 live state ========

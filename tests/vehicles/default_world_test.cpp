@@ -5,10 +5,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "vehicle_fixture.h"
 #include "vehicles/body_point.h"
+#include "platform/math/math.h"
+#include "scene_graph/camera.h"
+#include "scene_graph/mesh.h"
 #include "vehicles/crew_figure.h"
 
 namespace {
@@ -145,6 +149,73 @@ TEST_F(default_world, CrewElementsAndComponents) {
   EXPECT_EQ(kit->element_count, 10);
   EXPECT_EQ(kit->elements[9]->component, 2);
   EXPECT_EQ(app.log_text(), "");
+}
+
+// Every default vehicle loaded whole from the generated folders with its meshes.
+class default_vehicles : public default_world {
+ protected:
+  void SetUp() override {
+    const std::string command = std::string("\"") + KS_WORLD_GEN + "\" \"" +
+                                folder.path().string() + "\" vehicles vehicle_meshes";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    app.clear_log();
+  }
+  std::unique_ptr<vehicle> load(const char* name) {
+    auto v = std::make_unique<vehicle>();
+    EXPECT_TRUE(v->load(name, 0)) << name;
+    return v;
+  }
+};
+
+TEST_F(default_vehicles, EveryVehicleLoadsWithItsMeshesPartsAndCamera) {
+  for (const char* name : {"hang_glider", "para_glider", "ultralight", "glider", "trainer", "trike",
+                           "paraplane", "autogyro", "helicopter", "jeep", "launch", "submarine",
+                           "balloon", "quad", "jet", "trainer_el", "catamaran", "kit"}) {
+    SCOPED_TRACE(name);
+    const auto v = load(name);
+    ASSERT_NE(v->body_mesh, nullptr);
+    ASSERT_NE(v->root_point, nullptr);
+    const vehicle::vector3 extent = v->body_mesh->box_max - v->body_mesh->box_min;
+    EXPECT_FLOAT_EQ(v->size, std::fmax(1.0f, std::fmax(extent.x, extent.z)));
+    ASSERT_NE(v->pov_camera, nullptr);
+    const bool behind = v->pov_camera->local.m[3][2] < 0.0f;
+    if (v->type != type_quad_rotor) {
+      EXPECT_FLOAT_EQ(v->pov_camera->base_yaw, behind ? 3.1415927f : 0.0f);
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "vehicles" / name / "cables.cfg"));
+  }
+  EXPECT_EQ(app.log_text().find("Failed to load vehicles"), std::string::npos) << app.log_text();
+}
+
+TEST_F(default_vehicles, PartsOfTheTrainerJeepAndCatamaran) {
+  const auto trainer = load("trainer");
+  EXPECT_EQ(trainer->has_gear, 1);
+  EXPECT_NE(trainer->wheel_nodes[2], nullptr);
+  EXPECT_NE(trainer->named_parts[8], nullptr);  // aileronl
+  EXPECT_NE(trainer->simple_mesh, nullptr);
+  EXPECT_EQ(trainer->simple_mesh->active, 0);
+
+  const auto jeep = load("jeep");
+  for (int slot : {22, 104, 105, 108, 109, 110, 111}) EXPECT_NE(jeep->named_parts[slot], nullptr);
+  for (int slot : {108, 109, 110, 111}) {
+    EXPECT_NE(jeep->named_parts[slot]->part_link, nullptr) << slot;
+  }
+
+  const auto cat = load("catamaran");
+  EXPECT_EQ(cat->has_sails, 1);
+  EXPECT_NE(cat->named_parts[4], nullptr);
+  EXPECT_NE(cat->named_parts[140], nullptr);
+  EXPECT_EQ(cat->named_parts[125]->active, 0);  // furled until reefed
+  EXPECT_EQ(cat->crew_count, 1);                 // pilot2.cfg waits for the missing pilot1.cfg
+}
+
+TEST_F(default_vehicles, TheMooringFileIsWrittenOnce) {
+  load("launch");
+  const auto cables = folder.path() / "vehicles/launch/cables.cfg";
+  ASSERT_TRUE(std::filesystem::exists(cables));
+  const auto written = std::filesystem::last_write_time(cables);
+  load("launch");
+  EXPECT_EQ(std::filesystem::last_write_time(cables), written);
 }
 
 }  // namespace
