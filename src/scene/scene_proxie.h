@@ -20,6 +20,7 @@ class context;
 }
 class frame;
 class gui_window;
+class wake;
 class mouse;
 struct hud_input;
 
@@ -277,6 +278,20 @@ class scene_proxie {
   void set_fog_and_light_colors(bool above_water, int pass_kind);
   // Whether the scene camera's flood light is on.
   bool flood_light_on() const;
+  // The terrain's parts below the sea level for the sea (scene_proxie_sea.cpp): seen from high
+  // above (the far water), and flattened onto the sea plane under the sea's programs (the flat
+  // cover), with camera_above_water.
+  void render_far_water();
+  void render_water_cover();
+  // A boat's wake under the parent, owned by it: the bow wake (two arms) or the stern wake,
+  // built, with its metres of travel between rows and its half width, placed at z along the
+  // parent's forward axis; null when memory runs out.
+  wake* create_wake(frame* parent, bool stern, float row_spacing, float half_width, float z);
+  // Detaches and deletes the wake and nulls the pointer.
+  void release_wake(wake** w);
+  // The per-step settings of a wake: whether its head row follows the boat, and the half width
+  // of new rows.
+  void set_wake_emission(wake* w, bool emitting, float half_width);
 
   // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);

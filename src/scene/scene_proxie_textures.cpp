@@ -116,6 +116,7 @@ gfx::shader_program* scene_proxie::shader(int id) const {
 
 void scene_proxie::release_world_resources() {
   world.sky.release();
+  world.sea.release();
 }
 
 void scene_proxie::release() {

@@ -81,6 +81,12 @@ void scene::render_near_view() {
   app.set_render_defaults(true);
   camera.apply_view(0);
   sky.render_background();
+  sea.render(0);
+  // Under water the light shafts join the glow of the sun.
+  if (app.caustics_on) {
+    sky.render_sun_glow(true);
+    sea.render_light_shafts();
+  }
   end_and_present(d);
 }
 
