@@ -236,7 +236,7 @@ TEST_F(sea_pixels, FromUnderWaterTheSurfaceShowsAndTheShaftsAddLight) {
   EXPECT_GT(brighter, 100);
 }
 
-TEST_F(sea_pixels, AWakeDrawsItselfOnlyWhileTheWaveSeaIsOff) {
+TEST_F(sea_pixels, AWakeDrawsItselfOnlyOnTheFlatSeaOutsideTheSpecialPasses) {
   frame* boat = nullptr;
   ASSERT_TRUE(create_frame(nullptr, &boat, "boat"));
   wake* w = nullptr;
@@ -251,21 +251,43 @@ TEST_F(sea_pixels, AWakeDrawsItselfOnlyWhileTheWaveSeaIsOff) {
   for (int i = 0; i < 40; ++i) boat->update();
   ASSERT_GE(w->row_count, 3);
   turn(-1.3f, 0.0f);
-  const auto draw = [&](bool waves) {
-    gfx::device& d = *app.device;
+  struct pass_case {
+    const char* name;
+    std::int32_t fog_mode, transparent_pass, render_pass;
+    std::uint8_t waves;
+    bool drawn;
+  };
+  const pass_case cases[] = {
+      {"the main view on the flat sea", 0, 0, 0, 0, true},
+      {"the wave sea", 0, 0, 0, 1, false},
+      {"the reflection pass", 1, 0, 0, 0, false},
+      {"the opaque-only pass", 0, 1, 0, 0, false},
+      {"the shadow pass", 0, 0, 1, 0, false},
+      {"the translucent pass", 0, 2, 0, 0, true},
+  };
+  gfx::device& d = *app.device;
+  for (const pass_case& c : cases) {
+    SCOPED_TRACE(c.name);
     d.begin_scene();
     d.clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, black, 1.0f, 0);
     app.set_render_defaults(true);
     world.camera.apply_view(0);
-    app.waves_active = waves;
+    app.fog_mode = c.fog_mode;
+    proxie.transparent_pass = c.transparent_pass;
+    proxie.render_pass = c.render_pass;
+    app.waves_active = c.waves;
     boat->render();
+    app.fog_mode = proxie.transparent_pass = proxie.render_pass = 0;
+    app.waves_active = 0;
     d.end_scene();
     int lit = 0;
-    for (gfx::argb c : pixels()) lit += c != 0;
-    return lit;
-  };
-  EXPECT_EQ(draw(true), 0);
-  EXPECT_GT(draw(false), 50);
+    for (gfx::argb p : pixels()) lit += p != 0;
+    if (c.drawn) {
+      EXPECT_GT(lit, 50);
+    } else {
+      EXPECT_EQ(lit, 0);
+    }
+  }
   release_frame(&boat);
 }
 
