@@ -161,6 +161,18 @@ model::x_mesh buoy() {
   return m;
 }
 
+// A lighthouse: a white tower 20 m high, a red gallery and a glazed lamp room on top.
+model::x_mesh lighthouse() {
+  model::x_mesh m;
+  add_box(m, {-2.0f, 0.0f, -2.0f}, {2.0f, 20.0f, 2.0f}, 0);
+  add_box(m, {-2.6f, 20.0f, -2.6f}, {2.6f, 20.4f, 2.6f}, 1);
+  add_box(m, {-1.4f, 20.4f, -1.4f}, {1.4f, 22.5f, 1.4f}, 2);
+  m.materials = {material(0.95f, 0.95f, 0.92f, 1.0f), material(0.75f, 0.1f, 0.1f, 1.0f),
+                 material(0.8f, 0.9f, 0.95f, 0.6f)};
+  finish(m, "lighthouse");
+  return m;
+}
+
 const model::x_template& standard(const model::x_guid& id) {
   return *model::standard_x_templates().find(id);
 }
@@ -326,6 +338,23 @@ bool write_figure(const std::filesystem::path& path) {
   return write_document(path, doc);
 }
 
+// The coast's blinker models beside their definitions.
+bool write_coast_models(const std::filesystem::path& root) {
+  const std::filesystem::path coast = root / "scenery" / "coast";
+  std::error_code error;
+  std::filesystem::create_directories(coast, error);
+  std::vector<std::uint8_t> bytes;
+  std::string text;
+  for (const auto& [file, m] : {std::pair<const char*, model::x_mesh>{"lighthouse.x", lighthouse()},
+                                {"buoy_float.x", buoy()}}) {
+    if (error || !model::write_x_mesh(m, {}, bytes, text) || !write_bytes(coast / file, bytes)) {
+      std::fprintf(stderr, "%s: %s\n", file, text.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 bool make_models(const std::filesystem::path& root) {
   const std::filesystem::path common = root / "common";
   model::x_document doc;
@@ -347,7 +376,7 @@ bool make_models(const std::filesystem::path& root) {
          write_mesh("textured_box.x", box("box_texture.bmp")) &&
          write_mesh("multi_material.x", hut()) && write_mesh("buoy.x", buoy()) &&
          write_flag(common / "anim_flag.x") &&
-         write_figure(common / "skinned_figure.x");
+         write_figure(common / "skinned_figure.x") && write_coast_models(root);
 }
 
 const world_step step("common_models", &make_models);

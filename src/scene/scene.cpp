@@ -59,6 +59,7 @@ bool scene::init() {
   }
   // Cleared: object heights are read from it before the first scan pass has written it.
   scan_map = new std::uint32_t[scan_map_size * scan_map_size]();
+  proxie.scan_map_valid = 0;
   return true;
 }
 

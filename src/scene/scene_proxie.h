@@ -14,12 +14,15 @@
 #include "platform/gfx/types.h"
 #include "platform/math/types.h"
 #include "platform/os/result.h"
+#include "scene/route.h"
 
 namespace platform::gdi {
 class context;
 }
 class frame;
 class gui_window;
+class vehicle;
+struct body_point;
 class wake;
 class mouse;
 struct hud_input;
@@ -31,6 +34,8 @@ class cube_texture;
 class surface;
 class render_to_surface;
 class shader_program;
+class vertex_shader;
+class pixel_shader;
 }  // namespace platform::gfx
 
 // Pointers into the current camera, published by `camera::publish` and `pov_camera::publish`;
@@ -171,8 +176,6 @@ class scene_proxie {
   bool water_near_camera(float radius);
   // A cell whose terrain texture index is in the mask within the radius of the camera.
   bool texture_near_camera(std::uint32_t mask, float radius);
-  // Raises the height to a vehicle deck under the point; true when one was found.
-  bool get_deck_height(float x, float z, float& height, bool remember);
   // Raises the height to the top of the land objects under the point: the scan map near the
   // camera, else the cached hit test. True when an object surface was found.
   bool get_object_height(float x, float z, float& height);
@@ -180,6 +183,70 @@ class scene_proxie {
   // The force-point term of a point at depth below a moving sea surface: 0 while the wave sea
   // is off and outside one sea cell of depth.
   float get_wave_depth_term(float x, float y, float z);
+
+  // Routes (scene_proxie_routes.cpp). Vehicle numbers: 0 the current vehicle, k >= 1 the k-th
+  // entry of the scene's table; a number out of range changes nothing. Appends a waypoint at the
+  // ground under the point (never below sea level) to the current vehicle and the shared route
+  // (n = 0) or to vehicle n alone, unless the shared route holds 63 already.
+  void add_waypoint(double longitude, double latitude, int n);
+  // Drops the last waypoint of that vehicle's route; the shared route is left as it is.
+  void remove_last_waypoint(int n);
+  // The shared route and then every vehicle's take vehicle k's route and next waypoint.
+  void copy_route_from_vehicle(int k);
+  // Every vehicle the network player `id` drives takes the shared route; id 0 changes none.
+  void apply_route(int id);
+  // The shared route becomes the current vehicle's (empty without one), then apply_route(0).
+  void sync_route_from_current_vehicle();
+  // Reverses the shared route's waypoints and gives the result to the current vehicle.
+  void reverse_route();
+  // The next waypoint (clamped to the route) of vehicle n, 1-based, or of every vehicle for 0.
+  void set_next_waypoint(int index, int n);
+  // The vehicle of a vehicle number, or null; the table's used slots, 0..63.
+  vehicle* vehicle_by_number(int n) const;
+  int vehicles_in_table() const;
+
+  // Hit tests, decks and collisions against the scene (scene_proxie_hits.cpp). Rays take a unit
+  // direction and an origin in world metres; a hit gives its distance along the ray, and sets
+  // last_hit_normal and deck_velocity where the surface says so. stepping_vehicle is never hit.
+  // Another vehicle's deck frame box nearer than 50 m; hit_body becomes its root body point.
+  bool hit_test_vehicles(const platform::math::vector3& direction,
+                         const platform::math::vector3& origin, float& distance);
+  // The scanned object heights around the camera, while the camera is low and the map is valid.
+  bool hit_test_scan_map(const platform::math::vector3& direction,
+                         const platform::math::vector3& origin, float& distance, bool& mesh);
+  // The land's objects within 500 m beyond their radius, in order; mesh for meshes and
+  // hierarchies.
+  bool hit_test_objects(const platform::math::vector3& direction,
+                        const platform::math::vector3& origin, float& distance, bool& mesh);
+  // The terrain arrays taller than array_split.
+  bool hit_test_terrain_arrays(const platform::math::vector3& direction,
+                               const platform::math::vector3& origin, float& distance);
+  // Raises the height to the deck of the first vehicle in table order whose deck lies under the
+  // point, and remembers that vehicle (deck_vehicle) and the deck's velocity there; with
+  // `remember` the vehicle notes the contact for a second. True when a deck was found.
+  bool get_deck_height(float x, float z, float& height, bool remember);
+  // The velocity at x, z of the deck get_deck_height found last; 0 without one.
+  void get_deck_velocity(platform::math::vector3& out, float x, float z);
+  // Moves vehicle i (table index) back along the camera's view until it overlaps no other.
+  void place_clear_of_vehicles(int i);
+  // True when the stepped vehicle is on a collision course with another (the horn).
+  bool check_vehicle_collision();
+
+  // The air at a point (scene_proxie_wind.cpp). The wind from a speed (m/s) and a direction
+  // (radians, brought into 0..2 pi).
+  void set_wind(float speed, float direction);
+  // Vertical air motion at a point: slope lift of the terrain, thermals and clouds.
+  void get_lift_at(float x, float y, float z, float& lift);
+  // Adds the lift of the thermals at the point.
+  void get_thermal_lift(float x, float y, float z, float& lift);
+  // The air velocity at a point: the wind and the lift, in the wind shadow of other vehicles
+  // and with the turbulence field when those are on.
+  void get_local_wind(platform::math::vector3& out, float x, float y, float z);
+
+  // Where an effect started at a point goes: without a parent, onto the higher of the ground and
+  // the water under the effects root; with one, at the point under that parent.
+  void effect_spawn_site(float x, float y, float z, frame* parent,
+                         platform::math::vector3& position, frame*& parent_out);
 
   // Geographic conversions of world x, z (degrees) through the land: the scenery's grid while it
   // is georeferenced, else a flat earth about `geo_origin`.
@@ -197,8 +264,7 @@ class scene_proxie {
   // A floating body under the parent, owned by it, for the scenery's objects and buoys: its
   // nominal immersion in metres, and whether it is a placed object (six sample points, depth
   // from its mass, moving while out of view). E_FAIL when memory runs out.
-  platform::os::hresult create_floater(frame* parent, frame** out, float float_depth,
-                                       bool placed);
+  platform::os::hresult create_floater(frame* parent, frame** out, float float_depth, bool placed);
 
   // The land's top frames (scene_proxie_land.cpp). Managed: frames that move with the world but
   // belong to their loader (animals, arrays, vehicle parts); effects: run-time effects, which
@@ -362,6 +428,10 @@ class scene_proxie {
   static constexpr int shader_ids[shader_count] = {206, 276, 188, 187, 189, 190, 193, 192, 217,
                                                    218, 219, 220, 268, 267, 270, 269, 274, 275};
   platform::gfx::shader_program* shaders[shader_count] = {};
+  // The vegetation shaders (188 vertex, 187 pixel) are two stages of their own, so the device's
+  // fog and alpha test run around them.
+  platform::gfx::vertex_shader* vegetation_vertex = nullptr;
+  platform::gfx::pixel_shader* vegetation_pixel = nullptr;
 
   // --- render targets, in the order of release ---
   platform::gfx::render_to_surface* half_render_surface = nullptr;  // W/2 x H/2, X8R8G8B8
@@ -438,8 +508,8 @@ class scene_proxie {
 
   // --- view and pass state ---
   float sky_angles[2] = {-2.5f, -1.5f};  // the colatitude and the sky's turn, by the sky
-  std::int32_t render_pass = 0;           // 0 ordinary, 1 shadow-map depth, 2 shadow receiving
-  std::int32_t transparent_pass = 0;  // 0 all subsets, 1 opaque only, 2 translucent only
+  std::int32_t render_pass = 0;          // 0 ordinary, 1 shadow-map depth, 2 shadow receiving
+  std::int32_t transparent_pass = 0;     // 0 all subsets, 1 opaque only, 2 translucent only
   float array_split = 5.0f;
   float shadow_distance = 1000.0f;
   float shadow_alt = 50.0f;
@@ -485,8 +555,8 @@ class scene_proxie {
   float cloud_high = 3000.0f;
   float wind_dir = 3.14159265f;
   float wind_speed = 1.0f;
-  float wind_x = 0.0f;
-  float wind_z = 0.0f;
+  float wind_x = 0.0f;             // sin(wind_dir) x wind_speed, set by the constructor
+  float wind_z = 0.0f;             // cos(wind_dir) x wind_speed
   float tide_alt = 0.0f;           // sea level, metres
   float outside_height = -100.0f;  // the ground outside the grid: -3 spacings once one is read
   float current_x = 0.0f;          // the user's water current (m/s), set by situations
@@ -552,7 +622,13 @@ class scene_proxie {
   platform::gdi::solid_brush brown_brush;  // ground
   platform::gdi::solid_brush blue_brush;   // sky
 
+  // --- routes ---
+  ::route route;  // the shared route: the map and GPS windows edit it, the network sends it
+
   // --- hit-test state ---
+  // In nearest-hit mode a ray test records the nearest hit in nearest_hit and goes on; else the
+  // first hit ends it.
+  std::uint8_t nearest_hit_mode = 0;
   float nearest_hit = 1e6f;
   float hit_margin = 2.0f;
   std::int32_t stepping_vehicle = 0;
@@ -560,6 +636,9 @@ class scene_proxie {
   float last_hit_normal[3] = {0.0f, 1.0f, 0.0f};
   frame* last_hit_frame = nullptr;
   float deck_velocity[3] = {};
+  body_point* hit_body = nullptr;  // the root body point of the vehicle hit last
+  // The scan map holds a scan: cleared at start and at a device reset, set after a good copy.
+  std::uint8_t scan_map_valid = 0;
 
  private:
   float clock_smoothed_ms_ = 0.0f;

@@ -1,5 +1,5 @@
-// The service object's height queries: the ground (the land's answers), water and decks under
-// a point, water near the camera, the top of the land objects from the scan map near the camera
+// The service object's height queries: the ground (the land's answers) and water under a point,
+// water near the camera, the top of the land objects from the scan map near the camera
 // or from a cached hit test, and the wave-depth term of the force-point physics.
 #include <algorithm>
 #include <cmath>
@@ -60,19 +60,13 @@ void scene_proxie::get_water_height(float x, float z, float& height) {
   world.sea.height_at(x, z, &height);
 }
 
-bool scene_proxie::get_deck_height(float, float, float&, bool) {
-  // No vehicle carries a deck until vehicles are part of the scene.
-  deck_vehicle = 0;
-  deck_velocity[0] = deck_velocity[1] = deck_velocity[2] = 0.0f;
-  return false;
-}
-
 bool scene_proxie::get_object_height(float x, float z, float& height) {
   const float true_x = x + origin_offset[0];
   const float true_z = z + origin_offset[2];
   const bool near_scan = std::fabs(true_x - scan_centre[0]) <= scan_reach &&
                          std::fabs(true_z - scan_centre[1]) <= scan_reach;
-  if (!(app.check_interface && camera_clearance < 100.0f && near_scan && world.scan_map)) {
+  if (!(app.check_interface && camera_clearance < 100.0f && near_scan && scan_map_valid &&
+        world.scan_map)) {
     return get_object_height_cached(x, z, height);
   }
   // Within 126 m of the centre the four cells around the point lie inside the 512-cell map.

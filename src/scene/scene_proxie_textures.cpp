@@ -24,7 +24,7 @@ struct shader_pair {
   int vertex;
   int pixel;
 };
-constexpr shader_pair shader_pairs[] = {{206, 206}, {276, 276}, {270, 269}, {188, 187}, {189, 190},
+constexpr shader_pair shader_pairs[] = {{206, 206}, {276, 276}, {270, 269}, {189, 190},
                                         {193, 192}, {217, 218}, {219, 220}, {268, 267}, {274, 275}};
 
 int shader_slot(int id) {
@@ -38,6 +38,19 @@ const char* shader_text(int id, const char* extension) {
   const std::string name = std::to_string(id) + extension;
   const platform::os::resource_entry* e = platform::os::find_resource("shaders", name);
   return e ? reinterpret_cast<const char*>(e->data) : nullptr;
+}
+
+// The vegetation stages, each on its own.
+void load_vegetation_stages(gfx::vertex_shader** vertex, gfx::pixel_shader** pixel) {
+  std::string log;
+  const char* v = shader_text(188, ".vert");
+  if (!*vertex && v && platform::os::failed(app.device->create_vertex_shader(v, vertex, &log))) {
+    app.log("Failed to load shader %d: %s", 188, log.c_str());
+  }
+  const char* p = shader_text(187, ".frag");
+  if (!*pixel && p && platform::os::failed(app.device->create_pixel_shader(p, pixel, &log))) {
+    app.log("Failed to load shader %d: %s", 187, log.c_str());
+  }
 }
 
 // A 640 x 480 overlay that the 2D painters draw into.
@@ -107,6 +120,7 @@ void scene_proxie::load_shaders() {
       shaders[pixel_slot] = program;
     }
   }
+  load_vegetation_stages(&vegetation_vertex, &vegetation_pixel);
 }
 
 gfx::shader_program* scene_proxie::shader(int id) const {
@@ -131,5 +145,7 @@ void scene_proxie::release() {
   for (gfx::texture*& t : wave_textures) app.release_texture(&t);
   release_render_targets();
   for (gfx::shader_program*& s : shaders) gfx::release(s);
+  gfx::release(vegetation_vertex);
+  gfx::release(vegetation_pixel);
   release_overlay_objects();
 }

@@ -82,6 +82,7 @@ void scene::render_near_view() {
   camera.apply_view(0);
   sky.render_background();
   sea.render(0);
+  land.draw_objects();
   // Under water the light shafts join the glow of the sun.
   if (app.caustics_on) {
     sky.render_sun_glow(true);
@@ -164,6 +165,7 @@ void scene::render_external_windows() {
 void scene::on_lost_device() {
   // The vehicles' device objects are released here too when vehicles exist.
   proxie.release_render_targets();
+  proxie.scan_map_valid = 0;  // the scan goes with its surface; the next scan pass renews it
 }
 
 void scene::on_reset_device() {

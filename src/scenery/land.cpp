@@ -70,6 +70,7 @@ void land::clear(bool with_textures) {
       if (v) v->release();
       v = nullptr;
     }
+    release_arrays();
   }
   empty(titles);
   empty(locations);

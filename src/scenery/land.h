@@ -12,7 +12,8 @@
 // Files: land.cpp (record, set-up, clearing, object table), land_grid.cpp (the grid's files),
 // land_queries.cpp (heights, normals, geographic conversions, proximity), land_load.cpp (loading a
 // scenery, its rules and texture map), land_textures.cpp (volume textures and their shading),
-// land_catalogue.cpp (the catalogue and automatic switching).
+// land_catalogue.cpp (the catalogue and automatic switching), land_arrays.cpp (terrain arrays,
+// draped geometry, the object draw hooks and the route markers).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 
 class frame;
 class array;
+class visual;
 namespace platform::gfx {
 class volume_texture;
 }
@@ -162,6 +164,44 @@ class land {
   // The edge of a full-size slice the device allows: a power of two, 16..1024.
   static std::int32_t terrain_texture_edge();
 
+  // --- terrain arrays, draped geometry and the object hooks (land_arrays.cpp) ---
+  // Every array line of the rules as a texture-bound array under the managed root, then laid.
+  void load_terrain_arrays();
+  // Array i alone (the vegetation designer after adding one), laid on the textures.
+  void load_terrain_array(std::int32_t i);
+  // Array i takes its changed parameters (not its texture).
+  void refresh_array(std::int32_t i);
+  // Every array laid again on its allowed ground; nothing without [use_plants].
+  void rebuild_arrays();
+  // Every terrain array released; no array lines.
+  void release_arrays();
+  // Lights along a line or arc from the array's position (heading h along (cos h, sin h)).
+  void lay_line(array& a, float heading, float spacing, float base, float length, float turn);
+  // Runway edge lights in rows across the line: two a row, three when the spacing exceeds 20.
+  void lay_runway_lights(array& a, float heading, float spacing, float base, float length,
+                         float turn);
+  // A textured strip draped on the ground (a road when the texture name holds "road").
+  void lay_strip(visual& v, const char* texture, float heading, float width, float length,
+                 float turn);
+  // A raised track bed: inner points `bed` above the centre ground, edges never above it.
+  void lay_track(visual& v, const char* texture, float heading, float width, float length,
+                 float turn, float bed);
+  // The plants' part of the land's frame update: the arrays active while the camera is low
+  // enough, re-laid ahead of the camera after a move, and updated.
+  void update_plants();
+  // Every terrain array's update.
+  void update_arrays();
+  // The draw hooks of the render passes.
+  void draw_objects();
+  void draw_overhead();
+  void draw_shadow_casters();
+  // The generated blinkers under the transparent root placed on the shared route's waypoints,
+  // shown only over water; markers beyond the route stay, inactive.
+  void create_blink_waypoints();
+  // The ray against the active terrain arrays; the first hit (nearest in nearest-hit mode).
+  bool hit_arrays(const platform::math::vector3& direction, const platform::math::vector3& origin,
+                  float& distance);
+
   // --- catalogue (land_catalogue.cpp) ---
   // Catalogues every scenery folder with its bounds, ordered by decreasing longitude span.
   void scan_sceneries();
@@ -264,4 +304,6 @@ class land {
  private:
   // No texture rules and no arrays.
   void clear_rules();
+  // Terrain array i made, loaded and put under the managed root, not yet laid.
+  bool make_terrain_array(std::int32_t i);
 };

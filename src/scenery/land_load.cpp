@@ -78,6 +78,7 @@ void land::load(const char* name) {
   // The volume textures stay even when they are rebuilt: making them again overwrites their
   // texels, which spares the device a new allocation of every slice.
   clear(false);
+  if (rebuild) release_arrays();  // the new rules bring their own array lines
   std::snprintf(proxie.scenery_name, sizeof proxie.scenery_name, "%s", name);
 
   proxie.loading_message("Loading Land Elevations");
@@ -119,6 +120,7 @@ void land::load(const char* name) {
   attach_grid_to_terrain();
   proxie.scenery_loaded = 1;
   proxie.scenery_grid_active = 1;
+  if (rebuild) load_terrain_arrays();
 
   proxie.loading_message("Loading Map Texture");
   app.release_texture(&proxie.map_picture);

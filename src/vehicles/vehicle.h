@@ -628,7 +628,8 @@ class vehicle {
   std::uint8_t store_fired = 0;  // one-step event for the recorder
   std::uint8_t twin_engines = 0;
   std::uint8_t afterburner_on = 0;
-  std::int32_t attacker = 0;  // table slot + 1 of the vehicle that last hit this one
+  std::int32_t attacker = 0;             // table slot + 1 of the vehicle that last hit this one
+  std::uint32_t deck_contact_until = 0;  // clock_ms until which another vehicle stands on the deck
   // Waypoints.
   std::int32_t next_waypoint = 0;  // 1-based, 0 none
   float waypoint_bearing = 0.0f;

@@ -112,17 +112,19 @@ TEST_F(Origin, PlacingTheCameraKeepsTheWholeCellsOfTheAltitudeInTheOffset) {
   }
 }
 
-// The scene's scan map, filled with one height, for the time of a test.
+// The scene's scan map, filled with one height and holding a scan, for the time of a test.
 class ScanMap : public Origin {
  protected:
   void SetUp() override {
     Origin::SetUp();
     cells_ = std::make_unique<std::uint32_t[]>(scan_map_size * scan_map_size);
     world.scan_map = cells_.get();
+    proxie.scan_map_valid = 1;  // as after a scan pass
     proxie.camera_clearance = 50.0f;
   }
   void TearDown() override {
     world.scan_map = nullptr;
+    proxie.scan_map_valid = 0;
     Origin::TearDown();
   }
   void fill(float height) {
