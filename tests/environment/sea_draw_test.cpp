@@ -79,7 +79,9 @@ TEST_F(sea_drawing, TheLookupsHoldTheFresnelAndGlintCurves) {
     EXPECT_EQ(t >> 24, 0u);
     EXPECT_EQ(static_cast<int>(t >> 16 & 0xFF), c.texel % 256);
     EXPECT_EQ(green(t), c.green);
-    if (c.blue >= 0) EXPECT_EQ(blue(t), c.blue);
+    if (c.blue >= 0) {
+      EXPECT_EQ(blue(t), c.blue);
+    }
   }
   // The glint is a narrow peak at the mirror direction.
   EXPECT_LT(blue(texel(s.lookup_above, 1000)), 128);

@@ -186,7 +186,9 @@ TEST_F(sea_meshes, ThePatchLevelsHaveTheirCountsAndTheFillersCloseNothingOnAFlat
   for (int l = 0; l < 4; ++l) {
     SCOPED_TRACE(l);
     EXPECT_EQ(s.level_count[l], counts[l]);
-    if (l > 0) EXPECT_EQ(s.level_start[l], s.level_start[l - 1] + s.level_count[l - 1]);
+    if (l > 0) {
+      EXPECT_EQ(s.level_start[l], s.level_start[l - 1] + s.level_count[l - 1]);
+    }
     const auto list = read_buffer<std::uint16_t>(s.far_ib, s.level_start[l] + s.level_count[l]);
     const int cell_indices = (n >> l) * (n >> l) * 6;
     for (int t = s.level_start[l]; t < s.level_start[l] + s.level_count[l]; t += 3) {
