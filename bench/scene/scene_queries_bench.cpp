@@ -52,7 +52,7 @@ struct query_world {
     for (int i = 0; i < scan_map_size * scan_map_size; ++i)
       cells[i] = static_cast<std::uint32_t>((1088.0f + static_cast<float>(i % 7)) * 256.0f);
     world.scan_map = cells.get();
-    proxie.scan_map_valid = 1;
+    world.scan_map_valid = 1;
     proxie.camera_clearance = 20.0f;
     app.check_interface = 1;
     app.use_wind_shadow = 1;

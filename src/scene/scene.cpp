@@ -9,6 +9,7 @@
 #include "app/speech.h"
 #include "platform/os/keys.h"
 #include "platform/os/messages.h"
+#include "scene/render_probe.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/render_device.h"
@@ -59,7 +60,7 @@ bool scene::init() {
   }
   // Cleared: object heights are read from it before the first scan pass has written it.
   scan_map = new std::uint32_t[scan_map_size * scan_map_size]();
-  proxie.scan_map_valid = 0;
+  scan_map_valid = 0;
   return true;
 }
 
@@ -117,6 +118,7 @@ void scene::frame_move() {
     joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
     return;
   }
+  probe_scope scope(probe, "update");
   steer_with_mouse();
   joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
   proxie.step_clock();
@@ -133,6 +135,7 @@ void scene::frame_move() {
     if (land.transps_frame) land.transps_frame->update();
     if (land.effects_frame) land.effects_frame->update();
   }
+  run_offscreen_passes();
   user_interface.update();
   update_ambient_sound(camera.move[2], camera_attached && current_vehicle != nullptr);
 }

@@ -12,12 +12,18 @@
 #include "platform/os/result.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
+#include "scene/view_plan.h"
 #include "scenery/land.h"
 
 class vehicle;
+class render_probe;
 class animal;
 namespace platform::audio {
 class sound_buffer;
+}
+namespace platform::gfx {
+class texture;
+class surface;
 }
 
 class scene {
@@ -76,6 +82,40 @@ class scene {
   void render_near_view();
   void render_globe_view();
   void render_texture_view();
+  // The world of the current view into whatever target and scene the caller opened: the
+  // simplified order of the off-screen views, without panel, GUI or present.
+  void render_view_content();
+  // The external cockpit panel over the view, under its own orthographic projection and light.
+  void draw_external_panel();
+  // The order the current pass state gives the path (scene_render.cpp).
+  void plan_view(view_path path, view_plan& out);
+
+  // Off-screen views (scene_offscreen.cpp). Each does nothing while its target is missing.
+  // The per-frame step after the camera and sky: the second view and the remote camera.
+  void run_offscreen_passes();
+  // The current vehicle's viewpoint camera into the remote-camera texture, while its window
+  // draws, at most every 30 ms.
+  void render_remote_camera();
+  // The main camera's view content into the second-view texture, lit for night vision.
+  void render_second_view();
+  // A new width x height texture in the slot (the old one released) holding the view content;
+  // the slot is null when it cannot be made.
+  void render_thumbnail(platform::gfx::texture** slot, std::uint32_t width, std::uint32_t height);
+  // The heights of the scannable objects around the camera target into scan_map.
+  void render_scan_map();
+  // The land's overhead footprint ahead of the camera.
+  void render_land_pass();
+  // The land's shadow map from the sun, centred where the camera looks at the ground.
+  void render_shadow_pass();
+  // The sea's reflection, refraction and wake maps.
+  void render_sea_pass_1();
+  void render_sea_pass_2();
+  void render_sea_pass_3();
+  // The radar image around (x, z), half_size metres each way, turned by heading (radians).
+  void render_radar_pass(float x, float z, float half_size, float heading);
+  // The map image from the eye (x, y, z), in flat chart colours or the terrain's own.
+  void render_map_pass(float x, float y, float z, float half_size, bool flat_colours);
+
   // Each open external window (map, radar, attitude indicator) cleared and presented on its own.
   void render_external_windows();
   // Device hooks: before a reset the device objects are released, after it they are restored.
@@ -111,7 +151,10 @@ class scene {
   std::unique_ptr<platform::audio::sound_buffer> sounds[sound_count];
   std::unique_ptr<platform::audio::sound_buffer> one_shot_sound;  // the last file played by name
   std::uint32_t* scan_map = nullptr;  // 512 x 512 cells, allocated by init
+  std::uint8_t scan_map_valid = 0;    // the cells hold the last scan, around scan_centre
   std::uint32_t device_restores = 0;  // device resets whose objects were restored
+  // Told of each render pass and step; null in the program.
+  render_probe* probe = nullptr;
 
   // Settings whose holders (camera, land) are not part of the program yet: kept here so the
   // shutdown write returns them as they were read.
@@ -123,6 +166,17 @@ class scene {
  private:
   // The shared textures, shaders and render targets and the fonts' atlases on the device.
   void load_device_objects();
+  // Runs the steps of a plan; `names` (one per step kind) names them to the probe, or null.
+  void run_plan(const view_plan& plan, const char* const* names);
+  void draw_step(const view_plan::entry& e);
+  // Pass state, clear, render defaults and the main camera's view: how each world pass starts.
+  void begin_world_pass();
+
+  view_plan plan_;  // reused by every path: nothing allocated per frame
+  view_plan_input::vehicle_flags plan_vehicles_[table_size];
+  std::uint32_t remote_camera_run_ms_ = 0;  // the clock at the remote camera's last run
+  platform::math::vector3 shadow_eye_;     // the eye of the last shadow map rendered
+  bool shadow_eye_set_ = false;
 
   bool settings_loaded_ = false;
   bool started_ = false;

@@ -358,6 +358,19 @@ class scene_proxie {
   // The per-step settings of a wake: whether its head row follows the boat, and the half width
   // of new rows.
   void set_wake_emission(wake* w, bool emitting, float half_width);
+  // Darkens the pixels the planar vehicle shadows marked in the stencil buffer with one
+  // half-transparent black quad over the viewport.
+  void draw_shadow_overlay();
+  // The designer's yellow altitude grid at a height above sea level: 81 lines each way, 1 km
+  // apart, over 80 km around the world origin, in the current camera's view.
+  void draw_height_grid(float height);
+  // The off-screen passes the land, the sea and the windows ask for (the scene draws them).
+  void render_scan_map();
+  void render_land_pass();
+  void render_shadow_pass();
+  void render_sea_pass_1();
+  void render_sea_pass_2();
+  void render_sea_pass_3();
 
   // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);
@@ -515,7 +528,8 @@ class scene_proxie {
   float shadow_alt = 50.0f;
   float scan_map_level = 1088.0f;
   platform::math::matrix shadow_matrices[4];
-  platform::math::matrix scan_matrices[2] = {};
+  platform::math::matrix scan_matrices[2] = {};  // projection, view
+  std::uint32_t remote_camera_drawn_ms = 0;  // clock_ms when the Remote Camera window last drew
   std::uint8_t near_view = 1;
   // Written by the sky: sun elevation and azimuth, the horizon's dip in radians and in hours.
   float sky_state[4] = {288.0f, 0.0f, 0.0f, 0.0f};
@@ -637,8 +651,6 @@ class scene_proxie {
   frame* last_hit_frame = nullptr;
   float deck_velocity[3] = {};
   body_point* hit_body = nullptr;  // the root body point of the vehicle hit last
-  // The scan map holds a scan: cleared at start and at a device reset, set after a good copy.
-  std::uint8_t scan_map_valid = 0;
 
  private:
   float clock_smoothed_ms_ = 0.0f;

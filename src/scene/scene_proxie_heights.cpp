@@ -65,7 +65,7 @@ bool scene_proxie::get_object_height(float x, float z, float& height) {
   const float true_z = z + origin_offset[2];
   const bool near_scan = std::fabs(true_x - scan_centre[0]) <= scan_reach &&
                          std::fabs(true_z - scan_centre[1]) <= scan_reach;
-  if (!(app.check_interface && camera_clearance < 100.0f && near_scan && scan_map_valid &&
+  if (!(app.check_interface && camera_clearance < 100.0f && near_scan && world.scan_map_valid &&
         world.scan_map)) {
     return get_object_height_cached(x, z, height);
   }

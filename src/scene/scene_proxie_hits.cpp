@@ -101,7 +101,7 @@ bool scene_proxie::hit_test_vehicles(const vector3& direction, const vector3& or
 
 bool scene_proxie::hit_test_scan_map(const vector3& direction, const vector3& origin,
                                      float& distance, bool& mesh) {
-  if (!app.check_interface || !(camera_clearance < scan_low_camera) || !scan_map_valid ||
+  if (!app.check_interface || !(camera_clearance < scan_low_camera) || !world.scan_map_valid ||
       !world.scan_map || !finite(direction) || !finite(origin)) {
     return false;
   }

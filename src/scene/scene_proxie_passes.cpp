@@ -1,7 +1,10 @@
 // The pass state of the service object: the fog, ambient and clear colours, the visibility and
 // the pass switches (terrain layers, detail, shadows, vehicle shaders, caustics) that every
 // render pass sets first, above the water from the sky's light, below it from the water colour.
+// Also the passes' drawing helpers (the stencil shadow overlay, the altitude grid) and the
+// forwarders of the off-screen passes to the scene.
 #include "app/d3d_app.h"
+#include "platform/gfx/device.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 
@@ -71,4 +74,100 @@ void scene_proxie::set_fog_and_light_colors(bool above_water, int pass_kind) {
 
 bool scene_proxie::flood_light_on() const {
   return world.camera.flood_light_on;
+}
+
+void scene_proxie::draw_shadow_overlay() {
+  namespace gfx = platform::gfx;
+  namespace v = gfx::value;
+  using gfx::rs;
+  gfx::device& d = *app.device;
+  d.set_texture(0, nullptr);
+  d.set_material(material_overlay);
+  d.set_render_state(rs::zenable, v::zb_false);
+  d.set_render_state(rs::stencil_enable, 1);
+  d.set_render_state(rs::fog_enable, 0);
+  d.set_render_state(rs::stencil_ref, 1);
+  d.set_render_state(rs::stencil_func, v::cmp_less_equal);  // 1 <= the stencil value
+  d.set_render_state(rs::stencil_pass, v::stencil_keep);
+  struct screen_vertex {
+    float x, y, z, rhw;
+    std::uint32_t colour;
+  };
+  static_assert(sizeof(screen_vertex) == 20);
+  const gfx::viewport vp = d.get_viewport();
+  const auto w = static_cast<float>(vp.width), h = static_cast<float>(vp.height);
+  constexpr std::uint32_t shade = 0x7F000000u;
+  const screen_vertex quad[4] = {
+      {0.0f, h, 0.0f, 1.0f, shade}, {0.0f, 0.0f, 0.0f, 1.0f, shade},
+      {w, h, 0.0f, 1.0f, shade},    {w, 0.0f, 0.0f, 1.0f, shade}};
+  d.set_fvf(gfx::fvf::xyzrhw | gfx::fvf::diffuse);
+  d.draw_primitive_up(gfx::primitive::triangle_strip, 2, quad, sizeof(screen_vertex));
+  d.set_render_state(rs::zenable, v::zb_true);
+  d.set_render_state(rs::stencil_enable, 0);
+  d.set_render_state(rs::fog_enable, 1);
+}
+
+void scene_proxie::draw_height_grid(float height) {
+  namespace gfx = platform::gfx;
+  using gfx::rs;
+  gfx::device& d = *app.device;
+  const platform::math::matrix saved[3] = {d.get_transform(gfx::transform::world),
+                                           d.get_transform(gfx::transform::view),
+                                           d.get_transform(gfx::transform::projection)};
+  d.set_transform(gfx::transform::world, identity_world);
+  if (current_camera.view) d.set_transform(gfx::transform::view, *current_camera.view);
+  if (current_camera.projection) {
+    d.set_transform(gfx::transform::projection, *current_camera.projection);
+  }
+  d.set_render_state(rs::zenable, gfx::value::zb_true);
+
+  struct line_vertex {
+    float x, y, z;
+    std::uint32_t colour;
+  };
+  static_assert(sizeof(line_vertex) == 16);
+  constexpr int lines_each_way = 81;
+  constexpr float spacing = 1000.0f, extent = 40000.0f;
+  constexpr std::uint32_t yellow = 0xFFFFFF00u;
+  static line_vertex grid[lines_each_way * 4];  // rebuilt in place: nothing allocated per frame
+  const float y = height - origin_offset[1];
+  int n = 0;
+  for (int i = -40; i <= 40; ++i) {
+    const float at = static_cast<float>(i) * spacing;
+    grid[n++] = {at, y, -extent, yellow};
+    grid[n++] = {at, y, extent, yellow};
+    grid[n++] = {-extent, y, at, yellow};
+    grid[n++] = {extent, y, at, yellow};
+  }
+  d.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse);
+  d.draw_primitive_up(gfx::primitive::line_list, lines_each_way * 2, grid, sizeof(line_vertex));
+
+  d.set_transform(gfx::transform::world, saved[0]);
+  d.set_transform(gfx::transform::view, saved[1]);
+  d.set_transform(gfx::transform::projection, saved[2]);
+  d.set_render_state(rs::zenable, gfx::value::zb_false);  // the grid leaves the z test off
+}
+
+void scene_proxie::render_scan_map() {
+  world.render_scan_map();
+}
+
+void scene_proxie::render_land_pass() {
+  world.render_land_pass();
+}
+
+void scene_proxie::render_shadow_pass() {
+  world.render_shadow_pass();
+}
+
+void scene_proxie::render_sea_pass_1() {
+  world.render_sea_pass_1();
+}
+
+void scene_proxie::render_sea_pass_2() {
+  world.render_sea_pass_2();
+}
+
+void scene_proxie::render_sea_pass_3() {
+  world.render_sea_pass_3();
 }

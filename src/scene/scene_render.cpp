@@ -1,16 +1,24 @@
-// The scene's render frame: the device's loss, one render path for the main window, and a
-// cleared frame of its own for each open external window; and the device hooks around a reset.
-// The world's passes (sky, sea, land, vehicles, panel) and the GUI draw inside these frames
-// as they join the program.
+// The scene's render frame: the device's loss, one render path for the main window (start
+// screen, night vision, near view, globe view), the view content of the off-screen views, the
+// external panel, a cleared frame of its own for each open external window, and the device
+// hooks around a reset. Each world path runs the steps its plan lists, in one device scene;
+// the GUI draws in a scene of its own.
+#include <algorithm>
+#include <iterator>
+
 #include "app/d3d_app.h"
+#include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/math/math.h"
 #include "platform/os/messages.h"
 #include "platform/os/time.h"
+#include "scene/render_probe.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "vehicles/vehicle.h"
 
 namespace gfx = platform::gfx;
+namespace math = platform::math;
 namespace os = platform::os;
 using gfx::rs;
 
@@ -28,11 +36,26 @@ void clear_and_begin(gfx::device& d, std::uint32_t flags, gfx::argb color) {
 }
 
 // Ends the world's scene, lets the GUI draw its overlay in a scene of its own, and presents.
-void end_and_present(gfx::device& d) {
+void end_and_present(gfx::device& d, render_probe* probe) {
   d.end_scene();
-  user_interface.render();
+  {
+    probe_scope scope(probe, "gui");
+    user_interface.render();
+  }
   d.present(nullptr, nullptr, nullptr);
 }
+
+// The near view's steps as the probe sees them: "near.sky", "near.mesh", ...
+constexpr const char* near_step_names[] = {
+    "near.sky",         "near.water_mask",  "near.sea",          "near.terrain",
+    "near.objects",     "near.mesh",        "near.planar_shadow", "near.shadow_overlay",
+    "near.weather",     "near.transparent", "near.effects_root", "near.effects",
+    "near.sun_glow",    "near.caustics",    "near.cockpit",      "near.earth_shell",
+    "near.globe_sky",   "near.earth"};
+static_assert(std::size(near_step_names) == static_cast<std::size_t>(view_step::count));
+
+// Shader 276 takes the transposed world x view x projection in vertex registers 0..3.
+constexpr std::uint32_t night_vision_shader = 276;
 
 }  // namespace
 
@@ -72,40 +95,177 @@ void scene::render_start_screen() {
   d.present(nullptr, nullptr, nullptr);
 }
 
+void scene::plan_view(view_path path, view_plan& out) {
+  const int n = std::clamp(vehicle_count, 0, table_size);
+  int current = -1;
+  for (int i = 0; i < n; ++i) {
+    const vehicle* v = vehicles[i];
+    plan_vehicles_[i] = {v && v->inside_view, v && v->water_hidden, v && v->has_deck != 0};
+    if (v && v == current_vehicle) current = i;
+  }
+  view_plan_input in;
+  in.path = path;
+  in.vehicles = plan_vehicles_;
+  in.vehicle_count = n;
+  in.current = current;
+  in.hide_water = app.hide_water != 0;
+  in.near_plane = camera.near_plane;
+  in.vehicle_shadows = app.vehicle_shadow_pass != 0;
+  in.cloud_base = proxie.cloud_base;
+  in.camera_alt = proxie.camera_alt;
+  in.caustics_on = app.caustics_on != 0;
+  near_view_plan(in, out);
+}
+
+void scene::run_plan(const view_plan& plan, const char* const* names) {
+  for (int i = 0; i < plan.count; ++i) {
+    const view_plan::entry& e = plan.steps[i];
+    probe_scope scope(names ? probe : nullptr,
+                      names ? names[static_cast<std::size_t>(e.step)] : nullptr);
+    draw_step(e);
+  }
+}
+
+void scene::draw_step(const view_plan::entry& e) {
+  switch (e.step) {
+    case view_step::sky:
+      sky.render_background();
+      break;
+    case view_step::globe_sky:
+      sky.render_globe_background();
+      break;
+    case view_step::shadow_overlay:
+      proxie.draw_shadow_overlay();
+      break;
+    case view_step::objects:
+      land.draw_objects();
+      break;
+    case view_step::transparent:
+      if (land.transps_frame) land.transps_frame->render();
+      break;
+    case view_step::effects_root:
+      app.no_cull = 1;
+      if (land.effects_frame) land.effects_frame->render();
+      app.no_cull = 0;
+      break;
+    case view_step::sea:
+      sea.render(0);
+      break;
+    case view_step::sun_glow:
+      sky.render_sun_glow(true);
+      break;
+    case view_step::caustics:
+      sea.render_light_shafts();  // the plan has this step only while caustics_on
+      break;
+    default:
+      // The sea, terrain, weather, caustics, earth and vehicle drawings: their owners
+      // draw them here as they join the program.
+      break;
+  }
+}
+
+void scene::begin_world_pass() {
+  proxie.set_fog_and_light_colors(proxie.camera_above_water, 0);
+  app.device->clear(0, nullptr, clear_target_and_depth, app.clear_color, 1.0f, 0);
+  app.set_render_defaults(true);
+  camera.apply_view(0);
+}
+
 void scene::render_near_view() {
+  probe_scope scope(probe, "near_view");
   gfx::device& d = *app.device;
   d.begin_scene();
   proxie.set_fog_and_light_colors(proxie.camera_above_water, 0);
+  // The planar shadows mark the stencil; without them it is left as it is.
   const std::uint32_t stencil = app.vehicle_shadow_pass ? gfx::clear_stencil : 0u;
   d.clear(0, nullptr, clear_target_and_depth | stencil, app.clear_color, 1.0f, 0);
   app.set_render_defaults(true);
-  camera.apply_view(0);
-  sky.render_background();
-  sea.render(0);
-  land.draw_objects();
-  // Under water the light shafts join the glow of the sun.
-  if (app.caustics_on) {
-    sky.render_sun_glow(true);
-    sea.render_light_shafts();
+  camera.apply_view(0);  // also fixes the near plane the plan reads
+  plan_view(view_path::near, plan_);
+  run_plan(plan_, near_step_names);
+  {
+    probe_scope panel(probe, "near.panel");
+    draw_external_panel();
   }
-  end_and_present(d);
+  end_and_present(d, probe);
 }
 
 void scene::render_globe_view() {
+  probe_scope scope(probe, "globe_view");
   gfx::device& d = *app.device;
   d.begin_scene();
-  proxie.set_fog_and_light_colors(proxie.camera_above_water, 0);
-  d.clear(0, nullptr, clear_target_and_depth, app.clear_color, 1.0f, 0);
-  app.set_render_defaults(true);
-  camera.apply_view(0);
-  sky.render_globe_background();
-  end_and_present(d);
+  begin_world_pass();
+  plan_view(view_path::globe, plan_);
+  run_plan(plan_, nullptr);
+  draw_external_panel();
+  end_and_present(d, probe);
+}
+
+void scene::render_view_content() {
+  begin_world_pass();
+  plan_view(proxie.near_view ? view_path::near_content : view_path::globe_content, plan_);
+  run_plan(plan_, nullptr);
 }
 
 void scene::render_texture_view() {
+  probe_scope scope(probe, "night_vision");
   gfx::device& d = *app.device;
+  namespace v = gfx::value;
   clear_and_begin(d, clear_target_and_depth, 0xFF000000);
-  end_and_present(d);
+  d.set_render_state(rs::cull_mode, v::cull_none);
+  d.set_render_state(rs::zenable, v::zb_false);
+  d.set_render_state(rs::lighting, 0);
+  d.set_render_state(rs::fog_enable, 0);
+  d.set_transform(gfx::transform::world, proxie.identity_world);
+  d.set_transform(gfx::transform::view, proxie.identity_world);
+  d.set_transform(gfx::transform::projection, proxie.identity_world);
+  d.set_material(proxie.material_overlay);
+  d.set_texture(0, nullptr);
+  // Without its shader the image is drawn as it is.
+  if (gfx::shader_program* shader = proxie.shader(night_vision_shader)) {
+    d.set_shader_program(shader);
+    const math::matrix wvp = math::matrix_transpose(proxie.identity_world);
+    d.set_vertex_shader_constant_f(0, &wvp.m[0][0], 4);
+  }
+  const auto quad = graphics::textured_quad(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f,
+                                            0xFFFFFFFFu);
+  d.set_texture(0, proxie.second_view_texture);
+  d.set_fvf(gfx::fvf::xyz | gfx::fvf::diffuse | gfx::fvf::tex1);
+  d.draw_primitive_up(gfx::primitive::triangle_list, 2, quad.data(), sizeof(quad[0]));
+  d.set_texture(0, nullptr);
+  d.set_shader_program(nullptr);
+  d.set_render_state(rs::cull_mode, static_cast<std::uint32_t>(app.cull_mode));
+  d.set_render_state(rs::zenable, v::zb_true);
+  d.set_render_state(rs::lighting, 1);
+  d.set_render_state(rs::fog_enable, 1);
+  if (panel_on) {
+    camera.apply_view(0);
+    draw_external_panel();
+  }
+  end_and_present(d, probe);
+}
+
+void scene::draw_external_panel() {
+  if (!panel_on) return;
+  gfx::device& d = *app.device;
+  const camera_view_pointers& current = proxie.current_camera;
+  const float aspect = current.aspect ? *current.aspect : camera.aspect;
+  d.set_transform(gfx::transform::projection, math::matrix_ortho_lh(aspect, 1.0f, 0.01f, 100.0f));
+  d.set_transform(gfx::transform::view, proxie.identity_world);
+  gfx::light saved;
+  d.get_light(0, saved);
+  gfx::light panel_light;
+  panel_light.type = gfx::light_type::directional;
+  panel_light.diffuse = {0.7f, 0.7f, 0.7f, 0.0f};
+  panel_light.ambient = {0.3f, 0.3f, 0.3f, 0.0f};
+  panel_light.direction = {-0.5f, -0.5f, 0.75f};
+  panel_light.range = 100.0f;
+  d.set_light(0, panel_light);
+  // The panel's root frame draws here, every frame taken as visible, once the panel exists.
+  d.set_light(0, saved);
+  d.set_transform(gfx::transform::projection,
+                  current.projection ? *current.projection : camera.projection);
+  d.set_transform(gfx::transform::view, current.view ? *current.view : camera.inverse_world);
 }
 
 void scene::render_external_windows() {
@@ -165,10 +325,12 @@ void scene::render_external_windows() {
 void scene::on_lost_device() {
   // The vehicles' device objects are released here too when vehicles exist.
   proxie.release_render_targets();
-  proxie.scan_map_valid = 0;  // the scan goes with its surface; the next scan pass renews it
+  scan_map_valid = 0;  // the scan goes with its surface; the next scan pass renews it
 }
 
 void scene::on_reset_device() {
+  // In this order: the render targets, the land's off-screen maps drawn again into them, the
+  // GUI's screen, then each vehicle's device objects.
   proxie.create_render_targets();
   user_interface.set_screen();
   app.set_render_defaults(true);

@@ -214,12 +214,12 @@ class ScanMarch : public ::testing::Test {
   void TearDown() override {
     world.scan_map = nullptr;
     reset();
-    proxie.scan_map_valid = 0;
+    world.scan_map_valid = 0;
   }
   static void reset() {
     app.check_interface = 1;
     proxie.camera_clearance = 20.0f;
-    proxie.scan_map_valid = 1;
+    world.scan_map_valid = 1;
     proxie.scan_map_level = 1088.0f;
     proxie.scan_centre[0] = proxie.scan_centre[1] = 0.0f;
     for (float& o : proxie.origin_offset) o = 0.0f;
@@ -262,7 +262,7 @@ TEST_F(ScanMarch, TheRayMarchesOverTheScannedHeights) {
     proxie.origin_offset[0] = c.offset.x;
     proxie.origin_offset[1] = c.offset.y;
     proxie.camera_clearance = c.clearance;
-    proxie.scan_map_valid = c.valid;
+    world.scan_map_valid = c.valid;
     app.check_interface = c.check;
     float distance = -1.0f;
     bool mesh = false;
@@ -279,7 +279,7 @@ TEST_F(ScanMarch, ObjectHeightsComeFromTheMapOnlyWhileItHoldsAScan) {
   float h = -1e6f;
   EXPECT_TRUE(proxie.get_object_height(4.0f, 0.0f, h));
   EXPECT_FLOAT_EQ(h, 3.0f);
-  proxie.scan_map_valid = 0;
+  world.scan_map_valid = 0;
   h = -1e6f;
   EXPECT_FALSE(proxie.get_object_height(4.0f, 0.0f, h));  // no land objects either
   EXPECT_EQ(h, -1e6f);

@@ -119,12 +119,12 @@ class ScanMap : public Origin {
     Origin::SetUp();
     cells_ = std::make_unique<std::uint32_t[]>(scan_map_size * scan_map_size);
     world.scan_map = cells_.get();
-    proxie.scan_map_valid = 1;  // as after a scan pass
+    world.scan_map_valid = 1;  // as after a scan pass
     proxie.camera_clearance = 50.0f;
   }
   void TearDown() override {
     world.scan_map = nullptr;
-    proxie.scan_map_valid = 0;
+    world.scan_map_valid = 0;
     Origin::TearDown();
   }
   void fill(float height) {

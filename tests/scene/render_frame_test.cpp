@@ -110,12 +110,13 @@ TEST_F(RenderFrame, EachPathClearsTheMainWindowToItsColour) {
     std::uint8_t start_screen, night_vision, near_view, above_water;
     gfx::argb expected;
   };
-  // Above the water the near view's black clear lies under the sky dome.
+  // Above the water the near view's black clear lies under the sky dome, and night vision's
+  // under the green image of the second view.
   constexpr gfx::argb under_the_sky = 0x1000000;
   const path_case cases[] = {
       {"start screen", 1, 0, 1, 1, 0x2040A0},   {"near view under water", 0, 0, 1, 0, 0x004060},
       {"near view", 0, 0, 1, 1, under_the_sky}, {"globe view under water", 0, 0, 0, 0, 0x004060},
-      {"night vision", 0, 1, 1, 0, 0x000000},
+      {"night vision", 0, 1, 1, 0, under_the_sky},
   };
   test_support::enter_running_scene();  // a menu bar root: the centre shows the path's clear
   proxie.sky_color_dark[0] = 0;
@@ -131,7 +132,7 @@ TEST_F(RenderFrame, EachPathClearsTheMainWindowToItsColour) {
     world.render_frame();
     if (c.expected == under_the_sky) {
       EXPECT_NE(centre_pixel(), 0xFF0000u) << c.name << ": the frame was drawn";
-      EXPECT_NE(centre_pixel(), 0x000000u) << c.name << ": the sky covers the clear colour";
+      EXPECT_NE(centre_pixel(), 0x000000u) << c.name << ": the clear colour is covered";
     } else {
       EXPECT_EQ(centre_pixel(), c.expected) << c.name;
     }
@@ -140,10 +141,10 @@ TEST_F(RenderFrame, EachPathClearsTheMainWindowToItsColour) {
 
 TEST_F(RenderFrame, AnOpenExternalWindowGetsAClearedFrameOfItsOwn) {
   test_support::enter_running_scene();
-  app.night_vision = 1;  // the main window's frame is black
+  app.night_vision = 1;  // the main window shows the night image over its own black clear
   app.clear_color = 0xFF3060C0;
   world.render_frame();
-  EXPECT_EQ(centre_pixel(), 0x000000u);
+  EXPECT_NE(centre_pixel(), 0x3060C0u);
 
   app.use_external_map = 1;
   update_external_windows(app);

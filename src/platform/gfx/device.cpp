@@ -473,6 +473,10 @@ hresult device::end_scene() {
   return os::s_ok;
 }
 
+void device::finish() {
+  if (s_->on_main_thread()) glFinish();
+}
+
 hresult device::clear(std::uint32_t count, const os::rect* rects, std::uint32_t flags, argb color,
                       float z, std::uint32_t stencil) {
   state& s = *s_;

@@ -123,6 +123,9 @@ class device {
                 float z, std::uint32_t stencil);
   // Shows the back buffer in the device window, or in another window of the program.
   hresult present(const os::rect* src, const os::rect* dst, os::window* override_window);
+  // Waits until the device has done all the work queued so far (main thread only), so that a
+  // timing charges the drawing to the pass that asked for it.
+  void finish();
 
   hresult set_viewport(const viewport& vp);
   viewport get_viewport() const;

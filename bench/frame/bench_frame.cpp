@@ -1,0 +1,209 @@
+// Times frames of the default world pass by pass: the program runs headless on the software
+// renderer in a copy of the world, leaves the start screen, places the camera and runs frames of
+// its real loop; a probe finishes the device's queued work at each pass boundary, so the
+// rasterising is charged to the pass that asked for it. Prints the mean and 95th percentile of
+// each pass that ran, in milliseconds.
+//
+//   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--warmup N] [--frames N]
+//               [--offscreen all] [--night-vision]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "platform/gfx/device.h"
+#include "scene/render_probe.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "support/program_harness.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct options {
+  int width = 640, height = 480;
+  std::string settings_file;
+  bool placed = false;
+  double longitude = 0.0, latitude = 0.0;
+  float altitude = 300.0f;
+  int warmup = 30, frames = 300;
+  bool all_offscreen = false;
+  bool night_vision = false;
+};
+
+bool parse(int argc, char** argv, options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--night-vision") {
+      o.night_vision = true;
+      continue;
+    }
+    if (!value) return false;
+    ++i;
+    if (a == "--size") {
+      if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2) return false;
+    } else if (a == "--settings") {
+      o.settings_file = value;
+    } else if (a == "--place") {
+      if (std::sscanf(value, "%lf,%lf,%f", &o.longitude, &o.latitude, &o.altitude) != 3) {
+        return false;
+      }
+      o.placed = true;
+    } else if (a == "--warmup") {
+      o.warmup = std::atoi(value);
+    } else if (a == "--frames") {
+      o.frames = std::atoi(value);
+    } else if (a == "--offscreen") {
+      o.all_offscreen = std::strcmp(value, "all") == 0;
+    } else {
+      return false;
+    }
+  }
+  return o.width > 0 && o.height > 0 && o.frames > 0 && o.warmup >= 0;
+}
+
+// Sums the time of each named pass within a frame and keeps one sample a frame for each pass
+// that ran; the frame's total runs from its first outermost begin to its last outermost end.
+class timer_probe : public render_probe {
+ public:
+  void begin(const char*) override {
+    app.device->finish();
+    const clock_type::time_point now = clock_type::now();
+    if (depth_ == 0 && !frame_started_) {
+      frame_start_ = now;
+      frame_started_ = true;
+    }
+    if (depth_ < max_depth) starts_[depth_] = now;
+    ++depth_;
+  }
+  void end(const char* name) override {
+    app.device->finish();
+    const clock_type::time_point now = clock_type::now();
+    --depth_;
+    if (depth_ < 0 || depth_ >= max_depth) return;
+    pass_of(name).frame_ms += ms(now - starts_[depth_]);
+    if (depth_ == 0) frame_end_ = now;
+  }
+  void end_frame(bool keep) {
+    for (pass& p : passes_) {
+      if (keep && p.frame_ms >= 0.0) p.samples.push_back(p.frame_ms);
+      p.frame_ms = -1.0;
+    }
+    if (keep && frame_started_) total_.push_back(ms(frame_end_ - frame_start_));
+    frame_started_ = false;
+  }
+  void print(int frames, int width, int height) {
+    std::printf("frames %d size %dx%d\n", frames, width, height);
+    for (pass& p : passes_) {
+      if (!p.samples.empty()) print_line(p.name.c_str(), p.samples);
+    }
+    print_line("total", total_);
+  }
+
+ private:
+  static constexpr int max_depth = 32;
+  struct pass {
+    std::string name;
+    double frame_ms = -1.0;  // negative: did not run this frame
+    std::vector<double> samples;
+  };
+  static double ms(clock_type::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  }
+  pass& pass_of(const char* name) {
+    for (pass& p : passes_) {
+      if (p.name == name) {
+        if (p.frame_ms < 0.0) p.frame_ms = 0.0;
+        return p;
+      }
+    }
+    passes_.push_back({name, 0.0, {}});
+    return passes_.back();
+  }
+  static void print_line(const char* name, std::vector<double>& samples) {
+    if (samples.empty()) return;
+    double sum = 0.0;
+    for (double s : samples) sum += s;
+    std::sort(samples.begin(), samples.end());
+    const auto p95 = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+    std::printf("%s %.3f %.3f\n", name, sum / static_cast<double>(samples.size()), p95);
+  }
+
+  std::vector<pass> passes_;
+  std::vector<double> total_;
+  clock_type::time_point starts_[max_depth];
+  clock_type::time_point frame_start_, frame_end_;
+  bool frame_started_ = false;
+  int depth_ = 0;
+};
+
+std::string settings_text(const options& o) {
+  std::ostringstream s;
+  s << "1\t[window_mode]\n" << o.width << "\t[window_width]\n" << o.height << "\t[window_height]\n";
+  if (!o.settings_file.empty()) {
+    std::ifstream extra(o.settings_file, std::ios::binary);
+    s << extra.rdbuf();
+  }
+  return s.str();
+}
+
+// Every off-screen pass once, as the land, the sea and the windows would ask for them.
+void run_every_offscreen_pass(int width, int height, platform::gfx::texture*& thumbnail) {
+  world.render_second_view();
+  world.render_remote_camera();
+  world.render_scan_map();
+  world.render_land_pass();
+  world.render_shadow_pass();
+  world.render_sea_pass_1();
+  world.render_sea_pass_2();
+  world.render_sea_pass_3();
+  const platform::math::vector3 eye = world.camera.world_position();
+  world.render_radar_pass(eye.x, eye.z, 2000.0f, 0.0f);
+  world.render_map_pass(eye.x, proxie.camera_ground + 5000.0f, eye.z, 2000.0f, true);
+  world.render_thumbnail(&thumbnail, static_cast<std::uint32_t>(width / 2),
+                         static_cast<std::uint32_t>(height / 2));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options o;
+  if (!parse(argc, argv, o)) {
+    std::fprintf(stderr, "usage: bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT]"
+                         " [--warmup N] [--frames N] [--offscreen all] [--night-vision]\n");
+    return 2;
+  }
+  test_support::program_harness program(test_support::default_world{}, settings_text(o));
+  if (!program.started()) {
+    std::fprintf(stderr, "bench_frame: the program did not start\n");
+    return 1;
+  }
+  test_support::enter_running_scene();
+  if (!o.placed && world.land.catalogue_count > 0) {
+    o.longitude = 0.5 * (world.land.catalogue_west[0] + world.land.catalogue_east[0]);
+    o.latitude = 0.5 * (world.land.catalogue_south[0] + world.land.catalogue_north[0]);
+  }
+  proxie.set_position(o.longitude, o.latitude, o.altitude);
+  app.night_vision = o.night_vision;
+
+  timer_probe timer;
+  platform::gfx::texture* thumbnail = nullptr;
+  world.probe = &timer;
+  for (int frame = 0; frame < o.warmup + o.frames; ++frame) {
+    if (!program.settle()) break;
+    if (o.all_offscreen) run_every_offscreen_pass(o.width, o.height, thumbnail);
+    timer.end_frame(frame >= o.warmup);
+  }
+  world.probe = nullptr;
+  platform::gfx::release(thumbnail);
+  timer.print(o.frames, o.width, o.height);
+  return 0;
+}
