@@ -81,6 +81,8 @@ void scene::render_near_view() {
   app.set_render_defaults(true);
   camera.apply_view(0);
   sky.render_background();
+  // The transparent objects join here: before the weather while the clouds lie above the camera.
+  sky.render_weather();
   end_and_present(d);
 }
 
