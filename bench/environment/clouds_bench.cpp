@@ -73,4 +73,14 @@ void clouds_update_and_render(benchmark::State& state) {
 }
 BENCHMARK(clouds_update_and_render)->Unit(benchmark::kMillisecond);
 
+void clouds_update(benchmark::State& state) {
+  if (!open_clouds()) {
+    state.SkipWithError("no device or no world");
+    return;
+  }
+  world.camera.apply_view(0);
+  for (auto _ : state) world.sky.clouds.update();
+}
+BENCHMARK(clouds_update)->Unit(benchmark::kMillisecond);
+
 }  // namespace

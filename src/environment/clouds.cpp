@@ -31,7 +31,25 @@ constexpr int atlas_columns = 4, atlas_rows = 2;
 constexpr int atlas_cell_width = 256, atlas_cell_height = 128;
 constexpr int tile_columns = 4, tile_rows = 4;
 constexpr int quad_vertices = 6;
-constexpr int batch_vertices = 8 * clouds::max_puffs * quad_vertices;  // the eight copies
+// A batched quad keeps its four corners (top-left, top-right, bottom-left, bottom-right: the
+// first four of the quad's layout) and draws its two triangles through shared indices.
+constexpr int quad_corners = 4;
+constexpr int batch_quads = 8 * clouds::max_puffs;  // the eight copies
+constexpr int batch_vertices = batch_quads * quad_corners;
+static_assert(batch_vertices <= 65536, "16-bit indices");
+
+struct quad_indices {
+  std::uint16_t index[batch_quads * quad_vertices];
+  constexpr quad_indices() : index() {
+    constexpr int layout[quad_vertices] = {0, 1, 2, 3, 2, 1};
+    for (int q = 0; q < batch_quads; ++q) {
+      for (int k = 0; k < quad_vertices; ++k) {
+        index[q * quad_vertices + k] = static_cast<std::uint16_t>(q * quad_corners + layout[k]);
+      }
+    }
+  }
+};
+constexpr quad_indices batch_indices;
 
 float draw() {
   return static_cast<float>(platform::os::random_int()) / platform::os::random_max;
@@ -313,10 +331,12 @@ void clouds::lift_at(float x, float y, float z, float& lift) const {
 }
 
 void clouds::flush(int vertex_count) {
-  if (vertex_count < quad_vertices) return;
-  app.device->draw_primitive_up(gfx::primitive::triangle_list,
-                                static_cast<std::uint32_t>(vertex_count / 3), batch_.get(),
-                                sizeof(cloud_vertex));
+  const int quads = vertex_count / quad_corners;
+  if (quads <= 0) return;
+  app.device->draw_indexed_primitive_up(
+      gfx::primitive::triangle_list, 0, static_cast<std::uint32_t>(quads * quad_corners),
+      static_cast<std::uint32_t>(quads * 2), batch_indices.index, gfx::format::index16,
+      batch_.get(), sizeof(cloud_vertex));
   ++draws;
 }
 
@@ -340,7 +360,7 @@ void clouds::render() {
       const float u0 = static_cast<float>(cell % atlas_columns) / atlas_columns;
       const float v0 = static_cast<float>(cell / atlas_columns) / atlas_rows;
       const math::vector3 c = unturned(at, r);
-      for (int k = 0; k < quad_vertices; ++k) {
+      for (int k = 0; k < quad_corners; ++k) {
         cloud_vertex v = billboard_quad[k];
         v.x += c.x, v.y += c.y, v.z += c.z;
         v.u = u0 + v.u / atlas_columns;
@@ -390,7 +410,7 @@ void clouds::render() {
         const int tile = sp.tile % tile_count;
         const float u0 = static_cast<float>(tile / tile_rows) / tile_columns;
         const float v0 = static_cast<float>(tile % tile_rows) / tile_rows;
-        for (int k = 0; k < quad_vertices; ++k) {
+        for (int k = 0; k < quad_corners; ++k) {
           cloud_vertex q = quad[k];
           q.x += c.x, q.y += c.y, q.z += c.z;
           q.nx = normal.x, q.ny = normal.y, q.nz = normal.z;
