@@ -92,6 +92,7 @@ bool rain::init(const char* texture_name) {
       }
     }
   }
+  app.release_texture(&texture);
   if (texture_name && !app.load_texture(texture_name, &texture, 2, true)) {
     app.log("Failed to load %s", texture_name);
   }

@@ -64,6 +64,7 @@ void sky::init() {
 
   clouds.init();
   cloud_layer.init();
+  cloud_layer.set_overcast(cloud_layer.overcast());  // a new device: the level's picture again
   set_up_rain(snow, 2.5f, 5.0f, 0.1f);
   snow.init("graphics\\snow.dds");
   set_up_rain(hail, 10.0f, 5.0f, 0.05f);
