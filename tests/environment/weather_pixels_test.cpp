@@ -2,6 +2,7 @@
 // overcast layer over a clear sky, the wind field's streaks red over rising air and blue
 // elsewhere, and under water neither of them.
 #include <algorithm>
+#include <cstdlib>
 
 #include "sky_fixture.h"
 
@@ -145,6 +146,38 @@ TEST_F(WeatherPixels, TheBoltShowsAtTheFlashBetweenTheGroundAndTheClouds) {
   }
   EXPECT_GT(brightest, 30) << "light added along the bolt's row " << j;
   EXPECT_NEAR(x, width / 2, 2.0f);
+}
+
+TEST_F(WeatherPixels, ThePuffsAndTheLayerAreDrawnFarthestFirstByTheirHeights) {
+  ::sky& s = world.sky;
+  struct row {
+    float altitude;
+    bool puff_in_front;  // below both the puffs lie nearer; above both the layer does
+  } rows[] = {{10.0f, true}, {4000.0f, false}};
+  for (const row& r : rows) {
+    place(0.0f, 12.0f, r.altitude);
+    s.cloud_layer.set_overcast(0.0f);
+    s.clouds.set_coverage(1.0f / clouds::max_puffs);  // one puff
+    // Face the puff; the field wraps about the view, so aim until it stays.
+    for (int i = 0; i < 3; ++i) {
+      frame();
+      aim(math::vec3_normalize(s.clouds.puff_position(0) - world.camera.world_position()));
+    }
+    const gfx::argb puff = at(frame(), width / 2, height / 2);
+    s.cloud_layer.set_overcast(1.0f);
+    const gfx::argb both = at(frame(), width / 2, height / 2);
+    s.clouds.set_coverage(0.0f);
+    const gfx::argb layer = at(frame(), width / 2, height / 2);
+    const auto apart = [](gfx::argb a, gfx::argb b) {
+      return std::abs(red(a) - red(b)) + std::abs(green(a) - green(b)) + std::abs(blue(a) - blue(b));
+    };
+    ASSERT_GT(apart(puff, layer), 12) << r.altitude << ": two colours to tell apart";
+    if (r.puff_in_front) {
+      EXPECT_LT(apart(both, puff), apart(both, layer)) << r.altitude;
+    } else {
+      EXPECT_LT(apart(both, layer), apart(both, puff)) << r.altitude;
+    }
+  }
 }
 
 }  // namespace
