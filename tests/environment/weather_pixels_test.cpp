@@ -180,4 +180,25 @@ TEST_F(WeatherPixels, ThePuffsAndTheLayerAreDrawnFarthestFirstByTheirHeights) {
   }
 }
 
+TEST_F(WeatherPixels, RainStreaksTakeTheColourOfTheAir) {
+  place(0.0f, 12.0f);
+  aim(toward(0.5f, 0.0f));
+  const std::vector<gfx::argb> dry = frame();
+  world.sky.apply_weather_number(4.5f);
+  frame();
+  const std::vector<gfx::argb> wet = frame();
+  const gfx::argb air = app.fog_color & 0xFFFFFFu;
+  const auto apart = [](gfx::argb a, gfx::argb b) {
+    return std::abs(red(a) - red(b)) + std::abs(green(a) - green(b)) + std::abs(blue(a) - blue(b));
+  };
+  int changed = 0, toward_air = 0;
+  for (std::size_t i = 0; i < dry.size(); ++i) {
+    if (apart(dry[i], wet[i]) < 6) continue;
+    ++changed;
+    toward_air += apart(wet[i], air) < apart(dry[i], air);
+  }
+  EXPECT_GT(changed, 100) << "streaks show";
+  EXPECT_GT(toward_air, changed * 9 / 10);
+}
+
 }  // namespace
