@@ -20,6 +20,11 @@ int blue(gfx::argb c) {
   return static_cast<int>(c & 0xFF);
 }
 
+// How far apart two colours are, channel by channel.
+int apart(gfx::argb a, gfx::argb b) {
+  return std::abs(red(a) - red(b)) + std::abs(green(a) - green(b)) + std::abs(blue(a) - blue(b));
+}
+
 int differing(const std::vector<gfx::argb>& a, const std::vector<gfx::argb>& b) {
   int n = 0;
   for (std::size_t i = 0; i < a.size(); ++i) n += brightness(a[i]) != brightness(b[i]);
@@ -168,9 +173,6 @@ TEST_F(WeatherPixels, ThePuffsAndTheLayerAreDrawnFarthestFirstByTheirHeights) {
     const gfx::argb both = at(frame(), width / 2, height / 2);
     s.clouds.set_coverage(0.0f);
     const gfx::argb layer = at(frame(), width / 2, height / 2);
-    const auto apart = [](gfx::argb a, gfx::argb b) {
-      return std::abs(red(a) - red(b)) + std::abs(green(a) - green(b)) + std::abs(blue(a) - blue(b));
-    };
     ASSERT_GT(apart(puff, layer), 12) << r.altitude << ": two colours to tell apart";
     if (r.puff_in_front) {
       EXPECT_LT(apart(both, puff), apart(both, layer)) << r.altitude;
@@ -188,9 +190,6 @@ TEST_F(WeatherPixels, RainStreaksTakeTheColourOfTheAir) {
   frame();
   const std::vector<gfx::argb> wet = frame();
   const gfx::argb air = app.fog_color & 0xFFFFFFu;
-  const auto apart = [](gfx::argb a, gfx::argb b) {
-    return std::abs(red(a) - red(b)) + std::abs(green(a) - green(b)) + std::abs(blue(a) - blue(b));
-  };
   int changed = 0, toward_air = 0;
   for (std::size_t i = 0; i < dry.size(); ++i) {
     if (apart(dry[i], wet[i]) < 6) continue;
