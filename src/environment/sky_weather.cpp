@@ -126,8 +126,7 @@ void sky::drift_weather() {
   const float f = elapsed / span;
   // The direction too moves linearly in radians, without wrapping.
   const auto at = [&](int i) { return (1.0f - f) * from[i] + f * to[i]; };
-  proxie.wind_speed = at(weather::wind_speed);
-  proxie.wind_dir = at(weather::wind_beta);
+  proxie.set_wind(at(weather::wind_speed), at(weather::wind_beta));
   if (water) {
     water->set_wave_height(at(weather::wave_height));
     water->reset_waves();

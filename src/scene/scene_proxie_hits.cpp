@@ -204,8 +204,12 @@ bool scene_proxie::hit_test_terrain_arrays(const vector3& direction, const vecto
     surface_fixture::hit h;
     return take_hit(*this, surface->hit_terrain_arrays(direction, origin, h), h, distance);
   }
-  // The land's terrain arrays are asked here once they are scene objects.
-  return false;
+  if (!finite(direction) || !finite(origin) ||
+      !world.land.hit_arrays(direction, origin, distance)) {
+    return false;
+  }
+  store(deck_velocity, {});
+  return true;
 }
 
 bool scene_proxie::get_deck_height(float x, float z, float& height, bool remember) {

@@ -80,6 +80,7 @@ void scene_proxie::copy_route_from_vehicle(int k) {
 
 void scene_proxie::apply_route(int id) {
   // Id 0 is no player: a local edit, which only the route's markers follow.
+  world.land.create_blink_waypoints();
   if (id == 0) return;
   for (int i = 0; i < vehicles_in_table(); ++i) {
     vehicle* v = world.vehicles[i];

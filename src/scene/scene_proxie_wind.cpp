@@ -107,6 +107,7 @@ void scene_proxie::get_lift_at(float x, float y, float z, float& lift) {
     if (g > 10.0f) lift *= g / std::max(g, y + origin_offset[1]);
   }
   get_thermal_lift(x, y, z, lift);
+  world.sky.clouds.lift_at(x, y, z, lift);
 }
 
 void scene_proxie::get_thermal_lift(float, float, float, float&) {

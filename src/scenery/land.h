@@ -203,7 +203,8 @@ class land {
   // The generated blinkers under the transparent root placed on the shared route's waypoints,
   // shown only over water; markers beyond the route stay, inactive.
   void create_blink_waypoints();
-  // The ray against the active terrain arrays; the first hit (nearest in nearest-hit mode).
+  // The ray against the terrain arrays taller than array_split; the first hit (nearest in
+  // nearest-hit mode).
   bool hit_arrays(const platform::math::vector3& direction, const platform::math::vector3& origin,
                   float& distance);
   // --- per frame and drawing (land_update.cpp) ---

@@ -440,8 +440,10 @@ void land::draw_shadow_casters() {
 
 bool land::hit_arrays(const vector3& direction, const vector3& origin, float& distance) {
   bool found = false;
-  for (array* a : arrays) {
-    if (!a) continue;
+  for (std::int32_t i = 0; i < max_arrays; ++i) {
+    array* a = arrays[i];
+    // Low plants stop nothing: only arrays taller than the split are solid.
+    if (!a || !(array_params[i].height > proxie.array_split)) continue;
     frame* hit = nullptr;
     float d = 0.0f;
     if (!a->hit_ray(direction, origin, hit, d)) continue;
