@@ -116,7 +116,7 @@ constexpr std::uint32_t beam_colour = 0x80FFFFFFu;
 }  // namespace
 
 bool land::load_object_list(const char* list, std::int32_t depth, float density) {
-  if (depth > max_include_depth || !list) return false;
+  if (depth > max_include_depth || !list || !objects) return false;
   if (list_nesting >= max_nested_lists) {
     app.log("Object list %s nested too deep, ignored", list);
     return false;
