@@ -14,7 +14,7 @@
 // scenery, its rules and texture map), land_textures.cpp (volume textures and their shading),
 // land_catalogue.cpp (the catalogue and automatic switching), land_update.cpp (the per-frame
 // update and the terrain's draw hooks), land_arrays.cpp (terrain arrays, draped geometry, the
-// object draw hooks and the route markers).
+// object draw hooks and the route markers), land_object_lists.cpp (reading the object lists).
 #pragma once
 
 #include <cstdint>
@@ -109,6 +109,16 @@ class land {
   void detach_grid_from_terrain();
   // Moves every child of the five top frames, for an origin shift.
   void move_objects_by(float dx, float dy, float dz);
+
+  // --- object lists (land_object_lists.cpp) ---
+  // Appends the entries of "scenery\<scenery>\<list>" to the object table and fills the
+  // runway, location and light tables. `depth` counts relative includes (0 at top level: the
+  // list holds geographic positions); `density` is the thinning accumulator of automatic lists.
+  // False when the depth is above 6 or the file does not open.
+  bool load_object_list(const char* list, std::int32_t depth, float density);
+  // Reads the list in every subfolder of the scenery whose name holds "_", with the folder
+  // prefixed to the file names of its entries.
+  void load_object_lists_in_folders(const char* list);
 
   // --- elevation grid (land_grid.cpp) ---
   // Reads the first "*.hdr" and "*.bin" that the file search finds and stretches the rows.
@@ -235,6 +245,8 @@ class land {
 
   // --- loading state ---
   std::uint8_t list_is_auto = 0;   // an automatic object list is being read
+  // Positions of the list being read are lifted out of negative ground (set by a comment).
+  std::uint8_t imported_scenery = 0;
   std::uint8_t objects_night = 0;  // the night state the visible objects were built for
   std::int32_t visible_count = 0;  // entries in the object range at the last build
 
@@ -323,4 +335,10 @@ class land {
   void clear_rules();
   // Terrain array i made, loaded and put under the managed root, not yet laid.
   bool make_terrain_array(std::int32_t i);
+  // The object list reader's own state: reads in progress (includes of geographic lists
+  // restart the depth, so cycles are stopped by this), the folder prefix of file names (with
+  // its backslash) and whether an over-long name was logged for the list being read.
+  std::int32_t list_nesting = 0;
+  std::string entry_prefix;
+  bool long_name_logged = false;
 };
