@@ -23,7 +23,7 @@
 // elements_cfg.cpp (elements.cfg and the element list), side_files.cpp (cargo, views, cables,
 // components), effect_files.cpp (smokes, flames, lights, trails, effects, stores, water
 // effects), instrument_links.cpp (the instrument link table), vehicle_crash.cpp (crash,
-// repair, placing, refuelling).
+// repair, placing, refuelling), vehicle_replay.cpp (tracks and replay files).
 #pragma once
 
 #include <cstdint>
@@ -133,6 +133,9 @@ struct vehicle_track {
   std::int32_t next_time = 0;
   std::int32_t count = 0;
   platform::math::vector3 points[capacity];
+
+  // Appends a point; above 6200 points the oldest 200 are dropped first.
+  void append(const platform::math::vector3& point);
 };
 
 // What a smoke source of smokes.cfg (or a propeller wash) is set up with.
@@ -365,6 +368,20 @@ class vehicle {
   void sync_body_to_mesh();
   void rebuild_structure();
   void reload_elements();
+
+  // ---- vehicle_replay.cpp ----
+  // Empties both tracks and the replay, stops replay mode and syncs the body to the mesh.
+  void clear_track();
+  // Appends a frame to the replay; above 6200 frames the oldest 200 are dropped first.
+  void append_replay_frame(const replay_frame& frame);
+  // Writes the replay and both tracks to "replays\<name>.rep", replacing the file only when
+  // every byte is written. False, logged as "Failed to save <path>", otherwise.
+  bool save_replay(std::string_view path);
+  // Clears the tracks, then reads a replay file recorded for this vehicle and plays it in a
+  // loop. False (the tracks left cleared) for a path that is not "replays\<name>.rep" or is
+  // 80 characters or more, a file that cannot be read, is short, belongs to another vehicle,
+  // has a count outside 0..6400 or a frame that fails the frame checks.
+  bool load_replay(std::string_view path);
 
   // ---- vehicle_draw.cpp ----
   // The frame tree in the meshes-only pass, with the vehicle shaders unless the pass or the
