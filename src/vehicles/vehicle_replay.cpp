@@ -7,6 +7,7 @@
 #include "app/d3d_app.h"
 #include "platform/os/files.h"
 #include "platform/os/library.h"
+#include "scene/scene_proxie.h"
 #include "vehicles/vehicle_local.h"
 
 namespace {
@@ -112,6 +113,11 @@ void vehicle::append_replay_frame(const replay_frame& frame) {
   replay_frames[replay_count++] = frame;
 }
 
+replay_codec::frame_limits vehicle::frame_limits() const {
+  const int own = route.used();
+  return {type == type_boat, own > 0 ? own : proxie.route.used(), station_count};
+}
+
 void vehicle::clear_track() {
   for (vehicle_track* track : {&track_100ms, &track_1000ms}) {
     track->next_time = 0;
@@ -159,7 +165,7 @@ bool vehicle::load_replay(std::string_view path) {
       std::strncmp(reinterpret_cast<const char*>(owner), name, name_bytes) != 0) {
     return false;
   }
-  const replay_codec::frame_limits limits{type == type_boat, route.used(), station_count};
+  const replay_codec::frame_limits limits = frame_limits();
   std::int32_t n = 0;
   bool ok = in.count(n, replay_capacity);
   for (int i = 0; ok && i < n; ++i) {
