@@ -26,7 +26,7 @@ std::unique_ptr<sea> wave_sea() {
   world.camera.set_position(0.0f, 20.0f, 0.0f);
   world.camera.update(0.0f, 0.0f);
   auto s = std::make_unique<sea>();
-  s->init();
+  s->reset_waves();
   s->update();
   s->wave_time = 1.0f;
   s->update_fft();

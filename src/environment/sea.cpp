@@ -57,16 +57,12 @@ sea::sea() {
   }
 }
 
+// The device objects went with the scene's shutdown (or the device); the plan goes here.
 sea::~sea() {
-  release();
+  release_plan();
 }
 
-bool sea::init() {
-  reset_waves();
-  return true;
-}
-
-void sea::release() {
+void sea::release_plan() {
   if (!plan) return;
   rfftwnd_destroy_plan(static_cast<rfftwnd_plan>(plan));
   plan = nullptr;
@@ -120,6 +116,8 @@ void sea::reset_waves() {
     plan = rfftw2d_create_plan(grid_size, grid_size, FFTW_COMPLEX_TO_REAL,
                                FFTW_ESTIMATE | FFTW_IN_PLACE);
   }
+  // The tiles' grid spans tiles of the new patch size.
+  build_grid();
 }
 
 void sea::update() {
@@ -132,6 +130,11 @@ void sea::update() {
     choose_state();
     if (shader_waves) {
       update_fft();
+      if (app.use_tiles) {
+        refresh_patch_vertices();
+      } else {
+        refresh_far_vertices();
+      }
     } else {
       scale_flat_sea();
     }
@@ -145,9 +148,16 @@ void sea::choose_state() {
   const bool near =
       proxie.camera_alt - proxie.tide_alt < reach && proxie.water_near_camera(0.5f * reach);
   a.waves_active = near && a.use_waves;
-  shader_waves = a.waves_active;
-  shader_reflect = near && a.use_refmap;
-  shader_refract = near && a.use_refrac;
+  const std::uint8_t waves = a.waves_active;
+  const std::uint8_t reflect = near && a.use_refmap;
+  const std::uint8_t refract = near && a.use_refrac;
+  if (waves == shader_waves && reflect == shader_reflect && refract == shader_refract) return;
+  shader_waves = waves;
+  shader_reflect = reflect;
+  shader_refract = refract;
+  if (!ready_) return;
+  load_shaders();
+  build_mesh();
 }
 
 void sea::scale_flat_sea() {
@@ -186,6 +196,8 @@ void sea::update_caustics() {
 void sea::shift_origin(float dx, float dz) {
   pattern_offset_x = std::fmod(pattern_offset_x + dx, patch_size);
   pattern_offset_z = std::fmod(pattern_offset_z + dz, patch_size);
+  // The drawn sea keeps its place.
+  if (shader_waves) refresh_far_vertices();
 }
 
 void sea::set_wave_height(float metres) {

@@ -74,6 +74,7 @@ void scene::on_new_device() {
   load_device_objects();
   sky.init();
   land.terrain.init();
+  sea.init();
   point_world_light();
   user_interface.init();
   // The external windows' GUI windows are rebuilt by their handlers, as binding them does.

@@ -24,6 +24,7 @@ class frame;
 class gui_window;
 class vehicle;
 struct surface_fixture;
+class wake;
 class mouse;
 struct hud_input;
 
@@ -360,6 +361,15 @@ class scene_proxie {
   void set_fog_and_light_colors(bool above_water, int pass_kind);
   // Whether the scene camera's flood light is on.
   bool flood_light_on() const;
+  // A boat's wake under the parent, owned by it: the bow wake (two arms) or the stern wake,
+  // built, with its metres of travel between rows and its half width, placed at z along the
+  // parent's forward axis; null when memory runs out.
+  wake* create_wake(frame* parent, bool stern, float row_spacing, float half_width, float z);
+  // Detaches and deletes the wake and nulls the pointer.
+  void release_wake(wake** w);
+  // The per-step settings of a wake: whether its head row follows the boat, and the half width
+  // of new rows.
+  void set_wake_emission(wake* w, bool emitting, float half_width);
   // Darkens the pixels the planar vehicle shadows marked in the stencil buffer with one
   // half-transparent black quad over the viewport.
   void draw_shadow_overlay();

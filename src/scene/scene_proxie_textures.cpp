@@ -132,6 +132,7 @@ void scene_proxie::release_world_resources() {
   world.sky.release();
   world.land.terrain.release();
   world.land.terrain.release_shaders();
+  world.sea.release();
 }
 
 void scene_proxie::release() {

@@ -138,10 +138,6 @@ void scene::draw_step(const view_plan::entry& e) {
     case view_step::shadow_overlay:
       proxie.draw_shadow_overlay();
       break;
-    case view_step::sea:
-      // The sea's flat stand-in over the terrain's below-sea triangles.
-      proxie.render_far_water();
-      break;
     case view_step::terrain:
       land.draw_terrain();
       break;
@@ -156,12 +152,18 @@ void scene::draw_step(const view_plan::entry& e) {
       if (land.effects_frame) land.effects_frame->render();
       app.no_cull = 0;
       break;
+    case view_step::sea:
+      sea.render(0);
+      break;
     case view_step::sun_glow:
       sky.render_sun_glow(true);
       break;
+    case view_step::caustics:
+      sea.render_light_shafts();  // the plan has this step only while caustics_on
+      break;
     default:
-      // The weather, caustics, earth and vehicle drawings: their owners
-      // draw them here as they join the program.
+      // The weather, earth and vehicle drawings: their owners draw them here as they join
+      // the program.
       break;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/math/math.h"
 #include "platform/os/files.h"
+#include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "vehicles/vehicle_local.h"
@@ -340,6 +341,14 @@ void vehicle::setup_water_effects() {
     spray_setup = {1, root_size * 0.25f, width, hi.z * 0.75f};
   } else {
     spray_setup = {1, root_size * wave_scale * 0.25f, 2.0f * main_gear_x, hi.z};
+  }
+  // The bow wake (0) and the stern wake (1) under the effects frame, made again each setup.
+  for (int i = 0; i < 2; ++i) {
+    proxie.release_wake(&wakes[i]);
+    const water_effect_setup& w = wake_setups[i];
+    if (w.present && smoke_frame) {
+      wakes[i] = proxie.create_wake(smoke_frame, i == 1, w.size, w.side_offset, w.z);
+    }
   }
   std::string own;
   folder_path(own, "bsplash.dds");

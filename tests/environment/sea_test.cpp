@@ -55,7 +55,7 @@ class sea_model : public ::testing::Test {
     app.use_waves = 1;
     place_camera(0.0f, 20.0f, 0.0f);
     s = std::make_unique<sea>();
-    s->init();
+    s->reset_waves();
     s->update();
     ASSERT_TRUE(app.waves_active);
   }

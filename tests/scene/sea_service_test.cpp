@@ -20,7 +20,7 @@ class sea_service : public ::testing::Test {
     app.use_waves = 1;
     world.camera.set_position(0.0f, 20.0f, 0.0f);
     world.camera.update(0.0f, 0.0f);
-    world.sea.init();
+    world.sea.reset_waves();
     world.sea.update();
     ASSERT_TRUE(app.waves_active);
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "environment/wake.h"
 #include "scene_graph/mesh.h"
 #include "vehicle_fixture.h"
 
@@ -211,6 +212,16 @@ TEST_F(vehicle_folder, WaterEffectsAreSetUpFromTheHull) {
   EXPECT_FLOAT_EQ(v->smoke_entries[0].sizes[0], 0.5f);
   EXPECT_FLOAT_EQ(v->smoke_entries[0].sizes[1], -0.25f);
   EXPECT_EQ(v->smoke_entries[0].underwater, 1);
+  // The two wakes under the effects frame: the bow's at the origin, the stern's halfway back.
+  for (int i = 0; i < 2; ++i) {
+    const wake* w = v->wakes[i];
+    ASSERT_NE(w, nullptr) << i;
+    EXPECT_EQ(w->parent, v->smoke_frame);
+    EXPECT_EQ(w->stern_layout, i);
+    EXPECT_FLOAT_EQ(w->row_spacing, v->wake_setups[i].size);
+    EXPECT_FLOAT_EQ(w->half_width, v->wake_setups[i].side_offset);
+    EXPECT_FLOAT_EQ(w->local_position().z, v->wake_setups[i].z);
+  }
 
   write("bsplash.dds", "x");
   v->type = type_auto;
@@ -226,6 +237,9 @@ TEST_F(vehicle_folder, WaterEffectsAreSetUpFromTheHull) {
   v->attach_props = 1;
   v->setup_water_effects();
   EXPECT_EQ(v->wake_setups[0].present + v->wake_setups[1].present, 0);
+  EXPECT_EQ(v->wakes[0], nullptr);
+  EXPECT_EQ(v->wakes[1], nullptr);
+  EXPECT_EQ(v->smoke_frame->child_count, 0);
   EXPECT_FLOAT_EQ(v->spray_setup.side_offset, 2.0f * v->main_gear_x);
   EXPECT_FLOAT_EQ(v->spray_setup.z, 4.0f);
   EXPECT_EQ(v->smoke_entry_count, 2);

@@ -1,0 +1,33 @@
+#version 330 core
+// The sea's pixels for waves alone: the mean of three bump samples bends the
+// normal; the Fresnel factor (lookup green at the view's angle) blends the near colour into the
+// far one, and the glint (lookup blue at the half vector) adds the light colour pc5.
+// Samplers: s0 foam, s1 bump, s2 lookup, s3 foam mask.
+// pc3 and pc4 the water and fog colours, pc6 the bump offsets, pc7 the shallow colour, pc17
+// the camera in object space (lowered by the distance lift), pc20 toward the light.
+in vec4 v_tc0;
+in vec4 v_tc1;
+in vec4 v_tc2;
+in vec4 v_tc3;
+in vec4 v_tc4;
+uniform vec4 pc[21];
+uniform sampler2D s0;
+uniform sampler2D s1;
+uniform sampler2D s2;
+uniform sampler2D s3;
+out vec4 o_color;
+void main() {
+  vec2 bump = (texture(s1, v_tc3.zw).xy + texture(s1, v_tc4.xy).xy +
+               texture(s1, v_tc4.zw).xy) / 3.0;
+  vec3 n = normalize(v_tc2.xyz + vec3(pc[6].z * bump.x, 0.0, pc[6].z * bump.y));
+  vec3 eye = pc[17].xyz;
+  eye.y -= v_tc2.w;
+  vec3 v = normalize(v_tc1.xyz - eye);
+  vec3 h = normalize(pc[20].xyz - v);
+  float f = texture(s2, vec2(dot(-n, v), 0.5)).g;
+  float g = texture(s2, vec2(dot(h, n), 0.5)).b;
+  vec2 uv = vec2(v_tc0.x / (2.0 * v_tc0.w) + 0.5, -v_tc0.y / (2.0 * v_tc0.w) + 0.5);
+  vec3 foam = clamp(texture(s3, uv).b + v_tc1.w, 0.0, 1.0) * texture(s0, v_tc3.xy).rgb;
+  vec3 colour = mix(pc[3].rgb, pc[4].rgb, f) + foam + pc[5].rgb * g;
+  o_color = vec4(colour, 1.0);
+}
