@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
+#include "environment/clouds.h"
 #include "environment/color_map.h"
 #include "environment/hemisphere.h"
+#include "environment/rain.h"
 #include "environment/stars.h"
 #include "platform/gfx/types.h"
 #include "platform/math/types.h"
@@ -17,6 +19,29 @@
 namespace platform::gfx {
 class texture;
 }
+class sea;
+
+// The fourteen numbers of a weather state, in the order of the service object's
+// forecast_weather and published_weather.
+namespace weather {
+enum index : int {
+  wind_beta,  // wind direction, radians
+  wind_speed,
+  wave_height,
+  fog_air,
+  low_clouds,   // puff coverage 0..1
+  high_clouds,  // overcast 0..1
+  time_of_day,
+  cloud_base,
+  cloud_high,
+  fog_alt,
+  fog_max,
+  cloud_size,
+  tide_alt,
+  weather_number,  // 0..10: the kind of precipitation and the storm
+  count
+};
+}  // namespace weather
 
 // A vertex of the lit moon disc: position, normal and texture coordinates.
 struct moon_vertex {
@@ -56,6 +81,26 @@ class sky {
   // them.
   void update_lighting();
 
+  // ---- weather (sky_weather.cpp) ----
+  // The current weather into the service object's published_weather, with its weather number.
+  void publish_weather();
+  // Seeds the generator with the clock and draws a forecast six hours ahead, then publishes.
+  void randomize_weather();
+  // With the forecast option: one step from the published weather toward the forecast every
+  // 0.0833 hours of simulated time, and a new forecast once it is reached.
+  void drift_weather();
+  // A weather number applied to the precipitation and the storm.
+  void apply_weather_number(float w);
+  // One frame of the storm: the flashes, their brightened fog and the delayed claps.
+  void update_thunder();
+  void render_bolt();
+  // After the land and vehicles: the overcast layer and the puffs in the order of the heights,
+  // the day glow, precipitation and the bolt below the clouds, the wind field; under water only
+  // the water particles while the caustics show.
+  void render_weather();
+  // The world moved by d: the clouds, the layer and the particle cubes keep their places.
+  void shift_origin(float dx, float dy, float dz);
+
   // ---- drawing (sky_draw.cpp) ----
   void build_moon_disc();
   // The first drawing of every near-view pass: sun light, stars, dome, sun and moon, twilight
@@ -93,6 +138,24 @@ class sky {
   hemisphere dome;
   hemisphere glow;
   ::stars stars;
+  ::clouds clouds;
+  ::cloud_layer cloud_layer;
+  rain drops;
+  rain hail;
+  rain snow;
+  rain wind_field;
+  rain water_particles;
+  bool storm = false;
+  bool flash = false;                  // a lightning flash is showing
+  std::uint32_t bolt_color = 0xFFFFFFFFu;
+  std::int32_t flash_puff = 0;         // the puff the flash comes from
+  std::int32_t thunder_time[4] = {};   // clock (ms) of a pending clap; 0 a free slot
+  std::int32_t thunder_volume[4] = {};
+  float flash_timer = 5.0f;            // seconds to the next flash
+  float flash_x = 0.0f, flash_z = 0.0f;
+  float flash_fog[3] = {};             // the fog colour when the flash began
+  platform::gfx::texture* bolt_textures[4] = {};
+  ::sea* water = nullptr;  // the sea whose waves the weather sets; the scene names it
   std::int32_t light_rgba[4] = {};  // the tables' colours at the sun's height
   std::int32_t sky_rgba[4] = {};
   std::int32_t fog_rgba[4] = {};

@@ -14,7 +14,9 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/render_device.h"
 
-scene::scene() = default;
+scene::scene() {
+  sky.water = &sea;
+}
 
 scene::~scene() {
   // A start whose device creation failed keeps the adapters' object: the shutdown is left here.

@@ -46,11 +46,13 @@ void scene_proxie::shift_world_origin(float dx, float dy, float dz) {
   if (!world.camera.parent) world.camera.move_by(-dx, -dy, -dz);
   world.land.terrain.shift_origin(-dx, -dy, -dz);
   world.land.move_objects_by(-dx, -dy, -dz);
-  // The wave pattern keeps its place in the near view; a far jump starts it anywhere.
+  // The wave pattern and the weather keep their places in the near view; a far jump starts
+  // them anywhere.
   constexpr float far_jump = 10000.0f;
   if (near_view && std::fabs(dx) < far_jump && std::fabs(dy) < far_jump &&
       std::fabs(dz) < far_jump) {
     world.sea.shift_origin(-dx, -dz);
+    world.sky.shift_origin(dx, dy, dz);
   }
 }
 

@@ -605,8 +605,11 @@ class scene_proxie {
   float buffet_scale_y = 2.0f;
   float buffet_drift[2] = {};
   float buffet_field[100][100][3] = {};
+  // The weather the drift moves toward (its time is when it is reached) and the snapshot it
+  // starts from (its time is when it was taken), in the sky's weather order.
   float forecast_weather[14] = {};
   float published_weather[14] = {};
+  float last_drift_hour = 0.0f;  // the time of day of the last drift step
 
   // --- objects and terrain ---
   float objects_max = 5000.0f;

@@ -155,6 +155,9 @@ void scene::draw_step(const view_plan::entry& e) {
     case view_step::sea:
       sea.render(0);
       break;
+    case view_step::weather:
+      sky.render_weather();
+      break;
     case view_step::sun_glow:
       sky.render_sun_glow(true);
       break;
@@ -162,8 +165,7 @@ void scene::draw_step(const view_plan::entry& e) {
       sea.render_light_shafts();  // the plan has this step only while caustics_on
       break;
     default:
-      // The weather, earth and vehicle drawings: their owners draw them here as they join
-      // the program.
+      // The earth and vehicle drawings: their owners draw them here as they join the program.
       break;
   }
 }

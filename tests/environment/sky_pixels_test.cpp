@@ -84,6 +84,7 @@ TEST_F(SkyPixels, TheSunShowsWhereItStandsAndLightsTheSideOfABoxThatFacesIt) {
 
 TEST_F(SkyPixels, TheDomeFadesIntoTheFogTowardTheHorizon) {
   app.use_layered = 0;  // the fog of the visibility at the camera's height, fragment by fragment
+  app.use_glow = 0;     // the weather pass's day glow would lie over the dome
   place(0.0f, 9.0f);
   const math::vector3 s = sun();
   const float elevation = proxie.sky_state[0] - 0.5236f;  // 30 degrees below the sun

@@ -379,4 +379,23 @@ TEST_F(program_sound, a_sound_frame_plays_only_within_fifteen_radii) {
   EXPECT_NEAR(tone_hz(sound.left, heard[0]), 500.0, 5.0);
 }
 
+TEST_F(program_sound, rain_sounds_below_the_cloud_base_and_stops_above_it) {
+  folder.write("sounds/rain.wav", tone_wave(441.0, 3.0));
+  start(sound_settings(0));
+  proxie.set_position(0.0, 0.0, 100.0f);
+  run_ms(200);
+  ASSERT_EQ(proxie.camera_above_water, 1);
+  world.sky.apply_weather_number(4.5f);  // rain without a storm
+  proxie.cloud_base = proxie.camera_alt + 1000.0f;
+  run_ms(400);
+  proxie.cloud_base = proxie.camera_alt - 500.0f;  // now above the clouds
+  run_ms(400);
+  world.sky.apply_weather_number(1.5f);
+  const capture sound = record();
+  const std::vector<segment> heard = audio_test::find_segments(sound);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_NEAR(heard[0].seconds(), 0.4, 0.08) << "one play that went on while it rained";
+  EXPECT_NEAR(tone_hz(sound.left, heard[0]), 441.0, 5.0);
+}
+
 }  // namespace
