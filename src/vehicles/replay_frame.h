@@ -51,3 +51,25 @@ static_assert(offsetof(replay_frame, aim) == 96);
 static_assert(offsetof(replay_frame, engine_on) == 104);
 static_assert(offsetof(replay_frame, flaps) == 116);
 static_assert(offsetof(replay_frame, station) == 128);
+
+namespace replay_codec {
+
+inline constexpr std::size_t frame_bytes = 132;
+
+// The frame as its 132 little-endian bytes, whatever the host's byte order.
+void encode(const replay_frame& frame, std::uint8_t* out);
+// The frame from its 132 little-endian bytes.
+replay_frame decode(const std::uint8_t* bytes);
+
+// What a frame from a file or a peer may name on the vehicle it is applied to.
+struct frame_limits {
+  bool boat = false;  // the notch at offset 120 carries light switches
+  int route_count = 0;
+  int station_count = 0;
+};
+
+// Makes a received frame safe to apply: false (the frame refused) when any float is not
+// finite; otherwise the notches, light bits, waypoint and station are brought into range.
+bool check(replay_frame& frame, const frame_limits& limits);
+
+}  // namespace replay_codec

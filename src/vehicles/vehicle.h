@@ -23,7 +23,8 @@
 // elements_cfg.cpp (elements.cfg and the element list), side_files.cpp (cargo, views, cables,
 // components), effect_files.cpp (smokes, flames, lights, trails, effects, stores, water
 // effects), instrument_links.cpp (the instrument link table), vehicle_crash.cpp (crash,
-// repair, placing, refuelling).
+// repair, placing, refuelling), vehicle_replay.cpp (tracks and replay files),
+// vehicle_network.cpp (frames received from other players).
 #pragma once
 
 #include <cstdint>
@@ -133,6 +134,9 @@ struct vehicle_track {
   std::int32_t next_time = 0;
   std::int32_t count = 0;
   platform::math::vector3 points[capacity];
+
+  // Appends a point; above 6200 points the oldest 200 are dropped first.
+  void append(const platform::math::vector3& point);
 };
 
 // What a smoke source of smokes.cfg (or a propeller wash) is set up with.
@@ -365,6 +369,30 @@ class vehicle {
   void sync_body_to_mesh();
   void rebuild_structure();
   void reload_elements();
+
+  // ---- vehicle_replay.cpp ----
+  // Empties both tracks and the replay, stops replay mode and syncs the body to the mesh.
+  void clear_track();
+  // Appends a frame to the replay; above 6200 frames the oldest 200 are dropped first.
+  void append_replay_frame(const replay_frame& frame);
+  // Writes the replay and both tracks to "replays\<name>.rep", replacing the file only when
+  // every byte is written. False, logged as "Failed to save <path>", otherwise.
+  bool save_replay(std::string_view path);
+  // Clears the tracks, then reads a replay file recorded for this vehicle and plays it in a
+  // loop. False (the tracks left cleared) for a path that is not "replays\<name>.rep" or is
+  // 80 characters or more, a file that cannot be read, is short, belongs to another vehicle,
+  // has a count outside 0..6400 or a frame that fails the frame checks.
+  bool load_replay(std::string_view path);
+  // What a frame from a file or a peer may name on this vehicle: its light bits, its route (its
+  // own, else the shared one) and its stations.
+  replay_codec::frame_limits frame_limits() const;
+
+  // ---- vehicle_network.cpp ----
+  // Takes a frame that player `player` (non-zero) sent for this vehicle into the six-slot
+  // buffer, with the sender's name cut to 31 bytes. False, nothing changed, for the current
+  // vehicle, a vehicle another player drives, or a frame that fails the frame checks.
+  bool apply_network_state(const replay_frame& received, std::int32_t player,
+                           std::string_view name);
 
   // ---- vehicle_draw.cpp ----
   // The frame tree in the meshes-only pass, with the vehicle shaders unless the pass or the
@@ -807,6 +835,12 @@ class vehicle {
   replay_frame net_frames[net_slots];
   std::int32_t network_player = 0;  // 0 for a local vehicle
   std::int32_t net_receive_time = 0;
+  std::int32_t net_play_slot = 0;    // 0..4, the older of the two frames followed
+  std::int32_t net_frame_count = 0;  // 0..5
+  std::int32_t net_clock = 0;        // playback time in the sender's clock, ms
+  char net_player_name[32] = {};
+  vector3 net_target;
+  vector3 net_blend;
 
   // ======== 21 pose and totals ========
   matrix world_matrix;
