@@ -4,7 +4,6 @@
 // generated world (build/world).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/d3d_app.h"
@@ -13,28 +12,17 @@
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/render_device.h"
+#include "support/headless_device.h"
 
 namespace {
 
 namespace gfx = platform::gfx;
-namespace os = platform::os;
 
 bool open_clouds() {
   static const bool ready = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     std::error_code error;
     std::filesystem::current_path(KS_WORLD_DIR, error);
-    if (error || !os::init_windows()) return false;
-    os::window_desc d;
-    d.title = "clouds bench";
-    d.width = 320;
-    d.height = 240;
-    d.hidden_frame = true;
-    os::window* w = os::create_window(d);
-    gfx::present_parameters params;
-    params.device_window = w;
-    if (!w || gfx::device::create(0, gfx::device_type::software, w, params, app.device) != os::s_ok)
-      return false;
+    if (error || !test_support::open_headless_device(320, 240, "clouds bench")) return false;
     install_scene_device(&application_device());
     world.sky.init();
     proxie.cloud_base = 800.0f;
