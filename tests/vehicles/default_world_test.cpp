@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "vehicle_fixture.h"
@@ -157,7 +158,7 @@ class default_vehicles : public default_world {
  protected:
   void SetUp() override {
     const std::string command = std::string("\"") + KS_WORLD_GEN + "\" \"" +
-                                folder.path().string() + "\" vehicles vehicle_meshes vehicle_figures";
+                                folder.path().string() + "\" sounds vehicle_sounds vehicles vehicle_meshes vehicle_figures";
     ASSERT_EQ(std::system(command.c_str()), 0);
     app.clear_log();
   }
@@ -185,7 +186,19 @@ TEST_F(default_vehicles, EveryVehicleLoadsWithItsMeshesPartsAndCamera) {
     }
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "vehicles" / name / "cables.cfg"));
   }
-  EXPECT_EQ(app.log_text().find("Failed to load vehicles"), std::string::npos) << app.log_text();
+  // Every sound slot finds its file: the vehicle's own or the shared one of its engine.
+  EXPECT_EQ(app.log_text().find("Failed to load"), std::string::npos) << app.log_text();
+}
+
+TEST_F(default_vehicles, EachEngineFamilySoundsItsOwnTone) {
+  std::set<std::string> tones;
+  for (const char* family : {"", "prop_", "jet_", "rocket_", "car_"}) {
+    for (const char* sound : {"engine", "start", "stop"}) {
+      const std::string file = std::string("sounds/") + family + sound + ".wav";
+      ASSERT_TRUE(std::filesystem::exists(folder.path() / file)) << file;
+      EXPECT_TRUE(tones.insert(folder.read(file)).second) << file << " repeats another";
+    }
+  }
 }
 
 TEST_F(default_vehicles, PartsOfTheTrainerJeepAndCatamaran) {
