@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <cstdio>
+#include <cstdio>
 
 #include "app/d3d_app.h"
 #include "platform/gfx/device.h"
@@ -101,11 +103,20 @@ float water_y() {
   return proxie.tide_alt - proxie.origin_offset[1];
 }
 
-// One indexed draw of a tile's list; an empty list or a tile without buffers draws nothing.
+bool in_view(const terrain_tile& t, const math::matrix& world, const gfx::device& d) {
+  return t.in_view(math::matrix_multiply(world, view_projection(d)));
+}
+
+// One indexed draw of a tile's list; an empty list, a tile without buffers or one out of view
+// draws nothing.
 void draw_list(terrain_tile& t, gfx::index_buffer* list, std::uint32_t count,
                const math::matrix& world) {
   if (!t.usable() || count < 3) return;
   gfx::device& d = *app.device;
+  { static long seen = 0; if (++seen % 2800 == 0) fprintf(stderr, "DBG seen\n"); }
+  if (!in_view(t, world, d)) return;
+  { static long n = 0, tris = 0; tris += count / 3; if (++n % 1000 == 0) { fprintf(stderr, "DBG per-draw tris %ld\n", tris / 1000); tris = 0; } }
+  { static long n = 0, tris = 0, draws = 0; tris += count / 3; draws++; if (++n % 20000 == 0) { fprintf(stderr, "DBG avg tris %ld draws %ld\n", tris / 20000 * 1, draws); tris = 0; draws = 0; } }
   t.world = world;
   d.set_transform(gfx::transform::world, world);
   d.set_fvf(vertex_format);
@@ -129,6 +140,7 @@ void set_shader_constants(terrain_tile& t, const math::matrix& world) {
 
 void draw_above(terrain_tile& t) {
   const math::matrix world = tile_translation(t, ground_y());
+  if (!t.usable() || t.above_count < 3 || !in_view(t, world, *app.device)) return;
   if (app.terrain_pass_flags[0] || app.terrain_pass_flags[1]) set_shader_constants(t, world);
   draw_list(t, t.above, t.above_count, world);
 }
