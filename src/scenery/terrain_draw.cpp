@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <cstdio>
-#include <cstdio>
 
 #include "app/d3d_app.h"
 #include "platform/gfx/device.h"
@@ -113,10 +111,7 @@ void draw_list(terrain_tile& t, gfx::index_buffer* list, std::uint32_t count,
                const math::matrix& world) {
   if (!t.usable() || count < 3) return;
   gfx::device& d = *app.device;
-  { static long seen = 0; if (++seen % 2800 == 0) fprintf(stderr, "DBG seen\n"); }
   if (!in_view(t, world, d)) return;
-  { static long n = 0, tris = 0; tris += count / 3; if (++n % 1000 == 0) { fprintf(stderr, "DBG per-draw tris %ld\n", tris / 1000); tris = 0; } }
-  { static long n = 0, tris = 0, draws = 0; tris += count / 3; draws++; if (++n % 20000 == 0) { fprintf(stderr, "DBG avg tris %ld draws %ld\n", tris / 20000 * 1, draws); tris = 0; draws = 0; } }
   t.world = world;
   d.set_transform(gfx::transform::world, world);
   d.set_fvf(vertex_format);
