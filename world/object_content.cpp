@@ -161,6 +161,8 @@ bool write_coast(const fs::path& root) {
   std::error_code error;
   fs::create_directories(coast / "town_north", error);
   if (error) return false;
+  // Made by the program at its first load from the tile lists, never shipped.
+  fs::remove(coast / "auto_objects.txt", error);
   fs::copy_file(coast / "tree.dds", coast / "tree_decal.dds", fs::copy_options::overwrite_existing,
                 error);
   const place quay = from(h, -290, 290);

@@ -32,6 +32,7 @@ bool open_coast() {
     app.read_caps();
     app.max_volume_size = 256;
     world.land.init();
+    app.use_auto_obj = 0;  // the world is only read: no automatic list made in it
     world.land.load("coast");
     if (!proxie.scenery_loaded) return false;
     world.camera.publish();

@@ -26,6 +26,7 @@ struct tile_record {
   std::string name;
   float v[7] = {};  // x, z (cells after reading), y, a, b, c, d
   std::int64_t offset = 0;
+  bool inside = false;
 };
 
 // Which values of a record follow the tile size it was made at: y, a, b, c, d.
@@ -109,12 +110,17 @@ void land::generate_auto_objects(const char* file) {
     for (tile_record& r : records) {
       r.v[0] *= static_cast<float>(p);
       r.v[1] *= static_cast<float>(p);
-      r.offset = static_cast<std::int64_t>(r.v[1]) * cols + static_cast<std::int64_t>(r.v[0]);
+      // A record far outside its tile would name cells of no tile (and overflow the offset).
+      r.inside = std::fabs(r.v[0]) < 1e6f && std::fabs(r.v[1]) < 1e6f;
+      if (r.inside) {
+        r.offset = static_cast<std::int64_t>(r.v[1]) * cols + static_cast<std::int64_t>(r.v[0]);
+      }
       if (factor != 0.0f) scale_record(r, factor);
     }
     for (std::int32_t tz = 0; tz < rows - p; tz += p) {
       for (std::int32_t tx = 0; tx < cols - p; tx += p) {
         for (const tile_record& r : records) {
+          if (!r.inside) continue;
           const std::int64_t cell = static_cast<std::int64_t>(tz) * cols + tx + r.offset;
           if (cell < 0 || cell >= cells || texture_map[cell] != t) continue;
           double lon = 0.0, lat = 0.0;

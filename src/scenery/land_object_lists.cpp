@@ -130,7 +130,7 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
   } else {
     include = objects[object_count];
   }
-  if (!platform::os::is_content_reference(list)) return false;
+  if (!platform::os::is_content_reference(list) || proxie.scenery_name[0] == '\0') return false;
   const std::string path = std::string("scenery\\") + proxie.scenery_name + "\\" + list;
   const std::unique_ptr<std::FILE, file_closer> file(platform::os::open_file(path, "rb"));
   if (!file) return false;

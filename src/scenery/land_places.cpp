@@ -99,6 +99,7 @@ std::string format_line(const char* format, double a, double b, double c) {
 void land::load_locations() {
   // Without a file a rewrite loses nothing.
   locations_read_whole = true;
+  if (proxie.scenery_name[0] == '\0') return;
   std::string text;
   if (platform::os::read_file(scenery_file("locations.txt"), text, max_place_file)) {
     text_cursor in(text);
@@ -269,6 +270,7 @@ void land::load_manifest() {
   manifest = manifest_table{};
   const std::string files[] = {"common\\manifest.txt", scenery_file("manifest.txt")};
   for (const std::string& file : files) {
+    if (&file != &files[0] && proxie.scenery_name[0] == '\0') break;
     std::string text;
     if (!platform::os::read_file(file, text, max_place_file)) continue;
     text_cursor in(text);
