@@ -127,6 +127,9 @@ void land::load(const char* name) {
   app.release_texture(&proxie.map_picture);
   std::string map = std::string("scenery\\") + name + "\\map.jpg";
   if (app.file_exists(map)) app.load_texture_uncached(map.c_str(), &proxie.map_picture);
+
+  // The scenery's radio stations; a scenery without a navaids.txt has none.
+  proxie.read_navaids();
 }
 
 bool land::load_scenery_txt() {
