@@ -348,6 +348,8 @@ class scene_proxie {
   void remove_vehicle(int index);
   void select_vehicle(int index, int view_mode);
   void leave_vehicle(bool keep);
+  // A crashed vehicle: the camera riding in it steps out and stays with it.
+  void leave_vehicle_if_current(const vehicle* v);
   bool load_panel(const char* selection);
   // A vehicle just added for the user: cars, boats and submarines, and any vehicle while the
   // camera is less than 10 m above the surface, settle on the surface under the camera; the

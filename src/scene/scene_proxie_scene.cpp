@@ -73,6 +73,10 @@ void scene_proxie::leave_vehicle(bool keep) {
   world.leave_vehicle(keep);
 }
 
+void scene_proxie::leave_vehicle_if_current(const vehicle* v) {
+  if (v && v == world.current_vehicle && world.camera.parent) world.leave_vehicle(true);
+}
+
 bool scene_proxie::load_panel(const char* selection) {
   return world.load_panel(selection);
 }
