@@ -12,6 +12,7 @@
 #include "vehicles/vehicle.h"
 
 void scene_proxie::close_scene() {
+  world.save_last_position();
   sound_card.send_music_command("stop MediaFile");
   sound_card.send_music_command("close MediaFile");
   narrator.stop();
