@@ -10,7 +10,11 @@
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
+#include "platform/os/keys.h"
 #include "program_view.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "windows/message_box.h"
 #include "windows/create_situation.h"
 #include "windows/situation_map.h"
 #include "windows/situation_windows.h"
@@ -200,6 +204,51 @@ TEST_F(SituationWindows, SaveTakesAPicturePausesAndWritesBothFiles) {
   EXPECT_TRUE(app.paused) << "shown again";
   user_interface.find_child(save_situation_handler)->close();
   EXPECT_FALSE(app.paused);
+}
+
+}  // namespace
+
+namespace {
+
+// The camera's place as a situation records it.
+void camera_place(double& longitude, double& latitude, float& altitude) {
+  const platform::math::vector3 eye = world.camera.world_position();
+  proxie.world_to_geo(eye.x, eye.z, longitude, latitude);
+  altitude = eye.y + proxie.origin_offset[1];
+}
+
+TEST_F(SituationWindows, EndingTheSceneSavesTheLastPositionThatItsButtonRestores) {
+  gui_window* w = open_load();
+  ASSERT_NE(w, nullptr);
+  press(w, "Start >>");
+  view.frames(2);
+  ASSERT_EQ(user_interface.kind, window_menu_bar);
+  double longitude = 0.0, latitude = 0.0;
+  float altitude = 0.0f;
+  camera_place(longitude, latitude, altitude);
+  EXPECT_NEAR(longitude, 147.575, 1e-4) << "the airplane's situation";
+  EXPECT_NEAR(latitude, 12.105, 1e-4);
+
+  view.key(platform::os::vk_escape);
+  gui_window* quit = user_interface.find_child(quit_handler);
+  ASSERT_NE(quit, nullptr);
+  press(quit, "Yes");
+  view.frames(2);
+  EXPECT_TRUE(app.start_screen);
+  EXPECT_TRUE(fs::exists(situations() / "# Last Position.jpg"));
+  EXPECT_TRUE(view.program.folder()
+                  .read("situations/# Last Position.txt")
+                  .ends_with("@\nThis was the situation when the\nprogram was last closed."));
+
+  world.camera.set_position(0.0f, 5000.0f, 0.0f);  // somewhere else
+  view.click(user_interface.rect(5));              // the last-position button
+  view.frames(2);
+  double lon2 = 0.0, lat2 = 0.0;
+  float alt2 = 0.0f;
+  camera_place(lon2, lat2, alt2);
+  EXPECT_NEAR(lon2, longitude, 1e-4);
+  EXPECT_NEAR(lat2, latitude, 1e-4);
+  EXPECT_NEAR(alt2, altitude, 0.1f);
 }
 
 }  // namespace
