@@ -168,6 +168,12 @@ class scene {
   // Runs the steps of a plan; `names` (one per step kind) names them to the probe, or null.
   void run_plan(const view_plan& plan, const char* const* names);
   void draw_step(const view_plan::entry& e);
+  // A step that draws one vehicle of the table.
+  void draw_vehicle_step(const view_plan::entry& e);
+  // The vehicles nearer than `range` into the shadow map, as its casters.
+  void draw_shadow_casting_vehicles(float range);
+  // Every vehicle, whole, into a sea reflection or refraction.
+  void draw_reflected_vehicles();
   // Pass state, clear, render defaults and the main camera's view: how each world pass starts.
   void begin_world_pass();
 

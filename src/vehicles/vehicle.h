@@ -219,6 +219,10 @@ class vehicle {
   // Frees everything a loaded vehicle owns; nothing when `mass_frame` is null (a vehicle whose
   // loading never built its frames). Used by the destructor, a failed load and the designer.
   void release();
+  // Before and after a device reset. Nothing to do: the vehicle's textures and buffers are
+  // managed, and the device keeps its render textures (a deck kept in memory) through a reset.
+  void on_lost_device() {}
+  void on_reset_device() {}
   // Bits 1, 2, 4, 8 for the mooring lines 1..4 that exist.
   int get_dock_state() const;
   bool is_surface_type() const {
