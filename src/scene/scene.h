@@ -161,6 +161,20 @@ class scene {
   struct kept_settings {
     float normal_fov = 0.785398f;
   } kept;
+  // Situation lines whose holders (animals, mission scripts) are not part of the program yet:
+  // kept as last read, so that the next save writes them back. Scripts by table slot.
+  struct kept_situation {
+    std::int32_t animal_count = 0;
+    char animal_names[table_size - 1][40] = {};
+    char script_names[table_size][80] = {};
+  } kept_names;
+
+  // Situations (scene_proxie_situations.cpp). The view as it is now, saved as the situation
+  // "# Last Position" with its picture; nothing on the start screen or without a device.
+  void save_last_position();
+  // The vehicle table as situations fill and clear it.
+  bool add_situation_vehicle(const char* name);
+  void remove_situation_vehicles();
 
  private:
   // The shared textures, shaders and render targets and the fonts' atlases on the device.

@@ -384,6 +384,14 @@ class scene_proxie {
   void render_sea_pass_2();
   void render_sea_pass_3();
 
+  // Situation files (scene_proxie_situations.cpp). Writes the live scene to a program path
+  // through the atomic writer; false, logged "Failed to save %s" with the old file whole, when
+  // it cannot.
+  bool save_situation(const char* path, const char* description);
+  // Rebuilds the scene from a situation file; a file that cannot be opened only applies the
+  // volumes again.
+  void load_situation(const char* path);
+
   // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);
   void stop_sound(int index);
