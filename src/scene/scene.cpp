@@ -43,6 +43,9 @@ bool scene::init() {
   proxie.loading_message("Loading Textures");
   load_device_objects();
 
+  proxie.loading_message("Indexing Vehicles");
+  proxie.index_vehicles();
+
   proxie.loading_message("Indexing Scenery");
   land.scan_sceneries();
 
@@ -92,6 +95,8 @@ void scene::shutdown() {
   started_ = false;
   kept.normal_fov = camera.normal_fov;
   save_settings();
+  remove_all_vehicles();
+  remove_all_animals();
   sky.release();
   sea.release();
   land.release();
@@ -113,6 +118,7 @@ void scene::shutdown() {
 }
 
 void scene::frame_move() {
+  drain_vehicle_queue();  // what other threads posted joins the table before anyone reads it
   // Attached: the camera is a child of the frame of the vehicle it rides in.
   const bool camera_attached = camera.parent != nullptr;
   if (app.start_screen) {

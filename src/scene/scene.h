@@ -26,6 +26,18 @@ class texture;
 class surface;
 }
 
+// Where the external cockpit panel sits, as its selection file says.
+struct panel_placement {
+  char name[40] = {};  // the panel: one path component
+  float scale = 1.0f;
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float alfa = 0.0f;
+  float beta = 0.0f;
+  float gama = 1.0f;
+};
+
 class scene {
  public:
   static constexpr int table_size = 64;  // the last slot stays empty: at most 63 of each
@@ -67,8 +79,40 @@ class scene {
   // camera's forward move (metres this frame) and the wind; both stop while the camera rides in
   // a vehicle, which makes its own sounds. Commits the frame's deferred 3D sound settings.
   void update_ambient_sound(float forward_move, bool camera_in_vehicle);
-  // Stops every sound the scene plays: its ten sounds and the one-shot sound.
+  // Stops every sound of the world: the scene's ten and its one-shot sound, every vehicle's
+  // and every sound of the scenery's objects.
   void stop_all_sounds();
+
+  // The vehicle and animal tables (scene_vehicles.cpp): slots 0 .. count - 1 used without holes.
+  // Only the main thread changes them; other threads post to the hand-over queue, which
+  // frame_move drains first.
+  // Loads "vehicles\<name>" into the next slot; false for a full table, a name that is not one
+  // path component of at most 39 characters, or a failed load (the record is freed).
+  bool add_vehicle(const char* name);
+  // Leaves the vehicle when current, frees it and moves the last vehicle into its slot.
+  void remove_vehicle(int index);
+  void remove_all_vehicles();
+  void remove_all_animals();
+  // Makes the vehicle current with the camera inside (view mode 0), following it (1) or looking
+  // at it (2); a negative index takes the nearest vehicle seen within 1e6 m. Nothing while the
+  // camera rides a vehicle or for an index out of range.
+  void select_vehicle(int index, int view_mode);
+  void select_next_vehicle(int view_mode);
+  // The camera leaves the current vehicle; with keep it follows it from outside and the vehicle
+  // stays current, else the vehicle is let go.
+  void leave_vehicle(bool keep);
+  // Inside view to look-at view, or between following and looking at.
+  void toggle_view();
+  // The external panel's selection file (scene_panel.cpp): the one given, else the current
+  // vehicle's own panel.cfg or the default of its type, else the compass. The same file as last
+  // time is not read again (true); false when the file cannot be read.
+  bool load_panel(const char* selection);
+  // From any thread: every vehicle goes, or a vehicle loaded elsewhere joins the table, at the
+  // start of the next frame. The queue owns a posted vehicle until then.
+  void post_remove_all_vehicles();
+  void post_vehicle(vehicle* loaded);
+  // Runs what was posted, in order; a vehicle that finds the table full is freed.
+  void drain_vehicle_queue();
 
   // The per-frame render (scene_render.cpp): the device's loss first, then one path for the
   // main window, then a frame of its own for each open external window.
@@ -147,6 +191,8 @@ class scene {
   std::int32_t animal_count = 0;
   animal* animals[table_size] = {};
   std::uint8_t panel_on = 0;
+  panel_placement external_panel_placement;
+  char panel_selection_path[128] = {};  // the selection file read last
   float free_camera_values[6] = {};
   std::unique_ptr<platform::audio::sound_buffer> sounds[sound_count];
   std::unique_ptr<platform::audio::sound_buffer> one_shot_sound;  // the last file played by name

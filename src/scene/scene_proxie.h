@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/gdi/font.h"
@@ -141,6 +142,10 @@ class scene_proxie {
   // Formats a loading text into loading_text with the system formatter's rules (no
   // floating-point conversions). Safe from loader threads. Outside names go in as "%s".
   void loading_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Draws loading_text as it stands (the newest text a loader wrote), unless quiet.
+  void redraw_loading_text();
+  // Sets quiet under the loading text's lock, which loader threads read it under.
+  void set_quiet(bool on);
   // A consistent copy of loading_text, for the thread that draws it.
   std::string loading_text_copy() const;
   // Formats a one-shot message into status_line (cut to fit), which the status line shows
@@ -148,9 +153,27 @@ class scene_proxie {
   void set_status(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // The running scene as the application windows see it (scene_proxie_scene.cpp).
-  // Ends the scene: its music, speech and sounds stop, and the start screen returns on the
-  // next frame.
+  // Ends the scene: every vehicle and animal goes, the land resets, the music, speech and
+  // sounds stop, and the start screen returns on the next frame.
   void close_scene();
+
+  // Loaders (scene_proxie_loaders.cpp). The waiting pattern: the loading screen, the job on a
+  // worker thread with a device context of its own, and every 500 ms until it ends the text (or,
+  // for null, loading_text as the job last wrote it) drawn on the main thread, while the job's
+  // own texts are only stored. Called off the main thread (a loader's nested wait), the job runs
+  // on the calling thread and nothing is drawn.
+  void run_waited(const std::function<void()>& job, const char* text);
+  // "scenery\<name>\<photo>"-style texture loads for the terrain's photos: false when the file
+  // does not load.
+  bool load_texture_threaded(const char* path, platform::gfx::texture** out, const char* text);
+  // Loads the scenery (one path component of at most 119 characters, else refused and logged).
+  void run_scenery_loader(const char* name);
+  // A new scene: the tables emptied, the weather, route and rate reset, the scenery loaded when
+  // named, the camera at the place, the sea and terrain made, and the vehicle put at the place
+  // (its heading in radians) with the camera inside; without the vehicle the camera looks along
+  // the heading.
+  void load_scenery(double longitude, double latitude, float altitude, float heading,
+                    const char* vehicle_name, const char* scenery);
   // Whether the current vehicle drives on the ground or the water (a car, boat or
   // submarine); false without one.
   bool current_vehicle_is_surface() const;
@@ -291,6 +314,14 @@ class scene_proxie {
   void on_mouse_down(mouse& m, int x, int y);
   void on_mouse_move(mouse& m, int x, int y);
   void on_mouse_up(mouse& m);
+
+  // The vehicle catalogue (scene_proxie_catalogue.cpp), built once at start-up: "boats" and
+  // then "aircraft" merged into "vehicles", then every vehicle folder's type, size and features
+  // from its vehicle.cfg, at most 1023.
+  void index_vehicles();
+  // Moves the folder tree's entries into the destination (made when missing) without replacing
+  // any; the source goes when it is left empty.
+  void move_folder(const char* source, const char* destination);
 
   // Data files. Safe from loader threads: they read only scenery_name, load_folder and night.
   // Searches for a data file in the scenery, common and graphics folders, then for its scrambled
@@ -680,6 +711,9 @@ class scene_proxie {
   frame* last_hit_frame = nullptr;
   float deck_velocity[3] = {};
   body_point* hit_body = nullptr;  // the root body point of the vehicle hit last
+  // The main frame of the vehicle removed last, whose weapons drop it as a target. Freed with
+  // its vehicle: only ever compared, never dereferenced.
+  const frame* last_removed_vehicle = nullptr;
   // Answers the surface and hit queries first when installed (tests only; null in the program).
   const surface_fixture* surface = nullptr;
 

@@ -1,6 +1,7 @@
 // The running scene as the application windows reach it through the service object: ending the
 // scene, the current vehicle's kind, the external panel's switch and the status line's readings.
 #include <algorithm>
+#include <cmath>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -9,9 +10,13 @@
 #include "app/speech.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
 #include "vehicles/vehicle.h"
 
 void scene_proxie::close_scene() {
+  world.remove_all_vehicles();
+  world.remove_all_animals();
+  world.land.reset();
   sound_card.send_music_command("stop MediaFile");
   sound_card.send_music_command("close MediaFile");
   narrator.stop();
@@ -33,8 +38,21 @@ void scene_proxie::show_panel(bool on) {
 }
 
 void scene_proxie::read_status_source(status_source& out) const {
-  // Without a vehicle: the free camera's heading, and its forward move this frame as a speed.
   out = {};
+  if (const vehicle* v = world.current_vehicle) {
+    out.has_vehicle = true;
+    out.vehicle_name = v->name;
+    out.replay_playing = v->replay_playing != 0;
+    out.replay_index = v->replay_index;
+    out.replay_count = v->replay_count;
+    out.network_id = v->network_player;
+    out.remote_player = v->net_player_name;
+    const auto& m = v->mass_frame ? v->mass_frame->world : world.camera.world;
+    out.heading = std::atan2(m.m[2][0], m.m[2][2]);
+    out.speed = v->airspeed;
+    return;
+  }
+  // Without a vehicle: the free camera's heading, and its forward move this frame as a speed.
   out.heading = -world.camera.yaw;
   out.speed = world.camera.move[2] / std::max(frame_time, 0.001f);
 }
