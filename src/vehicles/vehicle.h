@@ -105,6 +105,9 @@ enum lamp_kind : std::int32_t {
 
 // A one-step turn back into -pi..pi: one turn off when above pi, one on when then below -pi.
 float wrap_angle(float a);
+// The same turn on `angle`, with the turn taken off it added to `turns` (the follower of an
+// angle keeps tracking it across the wrap).
+void wrap_angle_with_turns(float* angle, float* turns);
 
 // What a crash of a given severity plays and leaves behind: a sound slot of the vehicle (-1 for
 // none), restarted for the explosion, and the effect spawned at the vehicle.
@@ -397,6 +400,77 @@ class vehicle {
   // vehicle, a vehicle another player drives, or a frame that fails the frame checks.
   bool apply_network_state(const replay_frame& received, std::int32_t player,
                            std::string_view name);
+
+  // ---- vehicle_step.cpp ----
+  // One frame of the vehicle: a network-driven vehicle follows its received frames, a replaying
+  // one its recorded frames, every other runs its controls and physics. `inside`: it is the
+  // current vehicle and the camera rides inside it.
+  void step(bool inside);
+  void follow_waypoints();
+  // After the world origin moved: the point trees and the effect frames follow the mass frame.
+  void shift_origin();
+  // What every path runs after its own motion: the shadow map of the visible current vehicle,
+  // and the sounds stopped beyond the view distance.
+  void visibility_tail();
+
+  // ---- flight_state.cpp ----
+  // Surroundings, atmosphere, attitude, filtered rates, smoothed inputs, engine power, relaxed
+  // inputs and the collision horn, before the control law.
+  void update_flight_state();
+  // Impacts, loads and attitude against the limits, then the centring of the stick.
+  void check_crash();
+
+  // ---- control_laws.cpp ----
+  // The autopilot and control law of the vehicle's type; nothing for type 14.
+  void run_control_law();
+  void aircraft_autopilot();
+  void paraglider_autopilot();
+  void autogyro_autopilot();
+  void helicopter_autopilot();
+  void auto_autopilot();
+  void boat_autopilot();
+  void submersible_autopilot();
+  void balloon_autopilot();
+  void quad_rotor_autopilot();
+  bool steer_to_waypoint();
+  // Predicts the terrain `factor` and 2 x `factor` seconds ahead; true while avoiding.
+  bool check_terrain_ahead(float factor);
+  bool seek_lift();
+  bool plan_tack();
+
+  // ---- control_apply.cpp ----
+  // The controls into the built-in structure of the type, one physics step, the read-back.
+  void apply_type_controls();
+  void apply_hang_glider_controls();
+  void apply_para_glider_controls();
+  void apply_aircraft_controls();
+  void apply_trike_controls();
+  void apply_paraplane_controls();
+  void apply_autogyro_controls();
+  void apply_helicopter_controls();
+  void apply_auto_controls();
+  void apply_boat_controls();
+  void apply_submersible_controls();
+  void apply_balloon_controls();
+  void apply_quad_rotor_controls();
+  void mix_quad_rotor();
+
+  // ---- element_controls.cpp ----
+  // The controls into the element list by control code; nothing with fewer than 2 elements.
+  void apply_element_controls();
+  void filter_g_load();
+  void trim_sails(bool automatic);
+  // The mass frame from the light into the vehicle shadow texture.
+  void render_shadow_map();
+  void set_rotor_speed(float speed);
+  void set_engine_rpm(float rpm);
+  void set_throttles(float t);
+
+  // ---- vehicle_keys.cpp ----
+  // The current vehicle's keys (WM_KEYDOWN) and the wheel zoom (WM_MOUSEWHEEL).
+  void handle_key(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+  // The vehicle's share of a controller action.
+  void do_action(int action);
 
   // ---- vehicle_draw.cpp ----
   // The frame tree in the meshes-only pass, with the vehicle shaders unless the pass or the
@@ -756,9 +830,62 @@ class vehicle {
   char grabbed_name[32] = {};
   float drag_reference = 0.0f;
   float drag_reference_h = 0.0f;
+  // Surroundings and air (flight state).
+  float surface_height = 0.0f;  // below: terrain, raised by objects and decks
+  float water_height = 0.0f;    // below
+  float height_above_surface_or_water = 0.0f;
+  vector3 relative_velocity;  // to the deck under the vehicle
+  float ground_speed = 0.0f;
+  vector3 local_wind;
+  vector3 air_velocity;
+  float air_temperature = 288.0f;
+  float mach = 0.0f;
+  float stagnation_temperature = 288.0f;
+  float heat_factor = 1.0f;  // above 1.2 the heat glow hides
+  float roll_rate = 0.0f;
+  float pitch_rate = 0.0f;
+  float smoothed_roll = 0.0f;  // first-order lags of the three stick inputs
+  float smoothed_pitch = 0.0f;
+  float smoothed_yaw = 0.0f;
+  float engine_power = 0.0f;
+  float twin_power[2] = {};  // throttle 2 (positive x motor), throttle 3
+  float aileron_angle = 0.0f;
+  float elevator_angle = 0.0f;
+  float rudder_angle = 0.0f;
+  std::uint8_t over_g = 0;
+  // g filters: the control application's raw g, the slow g, the third g and the view's roll
+  // follower.
+  float raw_g = 1.0f;
+  float slow_g = 1.0f;
+  float limit_g = 1.0f;
+  float view_roll = 0.0f;
+  // Rotor tilt and canopy kept for the animation; boat spray and the smoothed beam.
+  float rotor_tilt_roll = 0.0f;
+  float rotor_tilt_pitch = 0.0f;
+  float canopy_angle = 0.0f;
+  float spray_intensity = 0.0f;
+  float beam = 0.0f;
+  float weight_shift_inputs[2] = {};
+  float spinnaker_angle = 0.0f;
+  std::int32_t impulse_until = 0;
+  // Door, canopy and other switches the keys toggle.
+  std::uint8_t animation_on = 0;
+  std::uint8_t canopy_open = 0;
+  std::uint8_t doors_open = 0;
+  std::uint8_t folding_on = 0;
+  std::uint8_t sweep_on = 0;
+  std::uint8_t parachute_open = 0;
+  std::int32_t inside_view_block_until = 0;
   // Autopilot.
   float autopilot_target = 609.6f;  // height (m) for the flying types, speed for boats and subs
   float autopilot_heading = 0.0f;
+  float target_vertical_speed = 0.0f;
+  std::int32_t avoid_until = 0;
+  std::uint8_t pursuit_active = 0;
+  float pursuit_roll = 0.0f;
+  float pursuit_altitude = 0.0f;
+  float pursuit_distance = 0.0f;
+  float previous_error = 0.0f;
   float pid_error[3] = {};
   float pid_rate[3] = {};
   float pid_integral[3] = {};
