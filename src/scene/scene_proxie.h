@@ -379,6 +379,10 @@ class scene_proxie {
   // The designer's mark of a light or a sound: a cross of three axis-aligned segments of the
   // given half size through the origin of the current world transform, in an ARGB colour.
   void draw_marker(float size, std::uint32_t colour);
+  // One overlay symbol of size c at (x, y) in the current transforms, in an ARGB colour: 0 a
+  // cross, 1 an arrow pointing along the angle 0, 2 a circle, 3 an arrow at a quarter turn, 4
+  // eight spokes from c to 2c, 5 a rectangle 4c x 2c. Other codes draw nothing.
+  void draw_shape(float x, float y, float c, int code, std::uint32_t colour);
   // Off-screen views of a vehicle's body that the vehicle turns into textures
   // (scene_proxie_vehicle_renders.cpp), the frame fitted into the picture on each axis: its side
   // view into a 256 x 256 A8R8G8B8 render-target surface in *out, and its plan view below the

@@ -261,4 +261,38 @@ TEST_F(VehicleDrawing, TheSeaPassesShowTheVehiclesOnTheirSideOfTheSurface) {
   }
 }
 
+TEST_F(VehicleDrawing, EachOverlayShapeDrawsItsSymbolAndOtherCodesNothing) {
+  gfx::device& d = *app.device;
+  for (const int code : {0, 1, 2, 3, 4, 5, 6, -1}) {
+    SCOPED_TRACE(code);
+    d.begin_scene();
+    d.clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, 0xFF000000u, 1.0f, 0);
+    app.set_render_defaults(true);
+    d.set_render_state(gfx::rs::lighting, 0);
+    d.set_render_state(gfx::rs::fog_enable, 0);
+    d.set_render_state(gfx::rs::zenable, gfx::value::zb_false);
+    for (const auto t : {gfx::transform::world, gfx::transform::view, gfx::transform::projection}) {
+      d.set_transform(t, math::matrix_identity());
+    }
+    d.set_texture(0, nullptr);
+    proxie.draw_shape(0.0f, 0.0f, 0.3f, code, 0xFFFFFF00u);
+    d.end_scene();
+    gfx::surface* bb = nullptr;
+    d.get_back_buffer(&bb);
+    gfx::surface_desc desc;
+    bb->get_desc(desc);
+    std::vector<gfx::argb> px;
+    ASSERT_EQ(d.read_pixels(bb, {0, 0, static_cast<int>(desc.width), static_cast<int>(desc.height)},
+                            px),
+              platform::os::s_ok);
+    bb->release();
+    // Thin lines come out dimmer than their colour: the hue is what tells them.
+    const auto yellow = std::count_if(px.begin(), px.end(), [](gfx::argb c) {
+      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      return r > 40 && std::abs(r - g) < 10 && b < r / 4;
+    });
+    EXPECT_EQ(yellow > 0, code >= 0 && code <= 5) << yellow;
+  }
+}
+
 }  // namespace
