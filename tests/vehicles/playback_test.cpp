@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "flight_fixture.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -182,6 +186,45 @@ TEST_F(network, late_frames_run_on_and_close_frames_spread_over_200_ms) {
   }
   EXPECT_EQ(v->net_play_slot, vehicle::net_slots - 2);
   EXPECT_GT(v->roll_input, v->net_frames[vehicle::net_slots - 1].roll_input);
+}
+
+}  // namespace
+
+namespace {
+
+// The default world's circuit replay, made by the generator's own writer, read back by the
+// vehicle's reader and flown.
+TEST(default_replay, the_trainer_circuit_plays_round_its_kilometre_at_50_m) {
+  test_support::temp_folder folder;
+  const std::string command =
+      std::string("\"") + KS_WORLD_GEN + "\" \"" + folder.path().string() + "\" replays";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  physics_test::test_surface s;
+  physics_test::physics_world w(s);
+  auto v = vehicle_test::kite();
+  std::strcpy(v->name, "trainer");
+  v->has_engine = 1;
+  vehicle_test::make_frames(*v);
+  ASSERT_TRUE(v->load_replay("replays\\trainer_circuit.rep"));
+  EXPECT_EQ(v->replay_count, 300);
+  EXPECT_EQ(v->track_100ms.count, 600);
+  EXPECT_EQ(v->track_1000ms.count, 60);
+  const float radius = 1000.0f / (2.0f * 3.14159265f);
+  float travelled = 0.0f;
+  float x0 = 0.0f, z0 = -radius;
+  for (int i = 0; i < 60 * 30; ++i) {  // half a minute of frames
+    w.frame(17);
+    v->step(false);
+    const float x = v->mass_frame->world.m[3][0], z = v->mass_frame->world.m[3][2];
+    ASSERT_NEAR(std::sqrt(x * x + z * z), radius, 1.0f) << i;
+    ASSERT_NEAR(v->mass_frame->world.m[3][1], 50.0f, 1e-3f) << i;
+    travelled += std::hypot(x - x0, z - z0);
+    x0 = x;
+    z0 = z;
+  }
+  EXPECT_NEAR(travelled, 500.0f, 25.0f);
+  EXPECT_EQ(v->engine_on, 1);
+  EXPECT_EQ(v->replay_count, 300);  // a replay records nothing
 }
 
 }  // namespace
