@@ -472,6 +472,17 @@ class vehicle {
   // The vehicle's share of a controller action.
   void do_action(int action);
 
+  // ---- vehicle_playback.cpp ----
+  // The frame of this moment (time in ms) as the recorder and the network take it.
+  replay_frame make_replay_frame(std::int32_t time) const;
+  // The tracks every 100 and 1000 ms and a replay frame every 200 ms, at the end of a step.
+  void record_state();
+  // The replay path: the pose and the values between the two frames the replay clock lies in.
+  void play_replay_step();
+  // The network path: the received frames followed through the jitter buffer. False once five
+  // seconds passed without a frame: the vehicle is local again from this step on.
+  bool step_network();
+
   // ---- vehicle_draw.cpp ----
   // The frame tree in the meshes-only pass, with the vehicle shaders unless the pass or the
   // night lights say otherwise.

@@ -15,7 +15,15 @@ using namespace vehicle_control;
 void vehicle::step(bool inside) {
   inside_view = inside && !ejector;
   water_hidden = hide_water && in_water && (!inside_view || !app.hide_water);
-  if (network_player != 0 || replay_mode) {
+  if (network_player != 0) {
+    if (!step_network()) return;
+    update_flight_state();
+    filter_g_load();
+    trim_sails(false);
+    visibility_tail();
+    record_state();
+  } else if (replay_mode) {
+    play_replay_step();
     update_flight_state();
     filter_g_load();
     trim_sails(false);
@@ -34,6 +42,7 @@ void vehicle::step(bool inside) {
     trim_sails(auto_sail_on);
     check_crash();
     visibility_tail();
+    record_state();
   }
   if (inside_view_block_until > clock_now()) inside_view = 0;
 }

@@ -64,17 +64,28 @@ TEST_F(step_paths, a_vehicle_without_a_type_runs_no_law_and_no_physics) {
   EXPECT_FLOAT_EQ(v->altitude, 20.0f);
 }
 
-TEST_F(step_paths, received_and_replayed_vehicles_only_measure) {
+TEST_F(step_paths, received_and_replayed_vehicles_follow_their_frames_and_measure) {
   v->type = type_auto;
-  for (auto [player, replay] : {std::pair{3, 0}, {0, 1}}) {
+  for (auto [player, replay] : {std::pair{0, 1}, {3, 0}}) {
     v->network_player = player;
+    v->net_receive_time = static_cast<std::int32_t>(proxie.clock_ms);  // a frame just came
     v->replay_mode = static_cast<std::uint8_t>(replay);
     ground.asked.clear();
     v->step(false);
     EXPECT_EQ(ground.asked, "gw") << player << replay;
     EXPECT_EQ(v->roll_input, 0.0f) << player << replay;
     EXPECT_EQ(v->root_point->velocity.y, 0.0f) << player << replay;
+    EXPECT_EQ(v->replay_count, player ? 1 : 0) << "received frames record, a replay does not";
   }
+
+  // Five seconds of silence end the drive: the local path again, from the next step.
+  world.frame(5001);
+  ground.asked.clear();
+  v->step(false);
+  EXPECT_EQ(v->network_player, 0);
+  EXPECT_EQ(ground.asked, "");
+  v->step(false);
+  EXPECT_NE(v->roll_input, 0.0f);
 }
 
 TEST_F(step_paths, the_inside_view_needs_the_pilot_aboard_and_no_block) {
