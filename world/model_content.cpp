@@ -2,11 +2,13 @@
 // its own small bitmap, a multi-material hut, a floating buoy, an animated flag and a skinned
 // figure with two animation sets; the skinned pilots and the para glider's wing. The scene's mesh,
 // hierarchy and skinned-mesh classes and their tests load them.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -412,6 +414,89 @@ bool write_coast_models(const std::filesystem::path& root) {
   return true;
 }
 
+// A cone of light `length` long opening to `radius` along +y from its apex, for the beams.
+model::x_mesh cone(float length, float radius) {
+  model::x_mesh m;
+  constexpr int sides = 16;
+  for (int i = 0; i < sides; ++i) {
+    const float a0 = 6.2831853f * static_cast<float>(i) / sides;
+    const float a1 = 6.2831853f * static_cast<float>(i + 1) / sides;
+    const vector3 p0{radius * std::cos(a0), length, radius * std::sin(a0)};
+    const vector3 p1{radius * std::cos(a1), length, radius * std::sin(a1)};
+    const vector3 n = math::vec3_normalize(math::cross(p1, p0));
+    const auto base = static_cast<std::uint16_t>(m.vertices.size());
+    for (const auto& [p, u, v] : {std::tuple{vector3{}, 0.5f, 0.0f}, {p1, 1.0f, 1.0f},
+                                  {p0, 0.0f, 1.0f}}) {
+      model::x_vertex x;
+      x.position = p;
+      x.normal = n;
+      x.texcoord = {u, v};
+      m.vertices.push_back(x);
+    }
+    m.indices.insert(m.indices.end(), {base, static_cast<std::uint16_t>(base + 1),
+                                       static_cast<std::uint16_t>(base + 2)});
+    m.attributes.push_back(0);
+  }
+  m.materials = {material(1.0f, 1.0f, 0.85f, 0.35f)};
+  finish(m, "beam");
+  return m;
+}
+
+// Boxes of one material each, for the scenery's simple buildings and craft.
+model::x_mesh boxes(std::string name, std::vector<std::pair<vector3, vector3>> parts,
+                    std::vector<model::x_material> materials) {
+  model::x_mesh m;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    add_box(m, parts[i].first, parts[i].second,
+            static_cast<std::uint32_t>(std::min(i, materials.size() - 1)));
+  }
+  m.materials = std::move(materials);
+  finish(m, std::move(name));
+  return m;
+}
+
+// The models the coast's object lists place: the airfield's windsock, hangar and tower, the
+// town's houses and church, the harbour's robot boat, the cargo crate and the light beam.
+bool write_object_models(const std::filesystem::path& root) {
+  const std::filesystem::path coast = root / "scenery" / "coast";
+  std::error_code error;
+  for (const char* folder : {"graphics", "common"}) {
+    std::filesystem::create_directories(root / folder, error);
+  }
+  const model::x_material white = material(0.92f, 0.92f, 0.9f, 1.0f);
+  const model::x_material grey = material(0.55f, 0.57f, 0.6f, 1.0f);
+  const model::x_material red = material(0.7f, 0.15f, 0.1f, 1.0f);
+  const model::x_material orange = material(1.0f, 0.5f, 0.05f, 1.0f);
+  const model::x_material wood = material(0.55f, 0.38f, 0.2f, 1.0f);
+  const std::pair<std::filesystem::path, model::x_mesh> models[] = {
+      {root / "graphics" / "beam.x", cone(40.0f, 4.0f)},
+      {root / "common" / "crate.x", boxes("crate", {{{-0.6f, 0, -0.6f}, {0.6f, 1.2f, 0.6f}}}, {wood})},
+      {coast / "windsock.x",
+       boxes("windsock", {{{-0.1f, 0, -0.1f}, {0.1f, 6, 0.1f}}, {{0.1f, 5.2f, -0.3f}, {3, 5.8f, 0.3f}}},
+             {grey, orange})},
+      {coast / "group_hangar.x",
+       boxes("hangar", {{{-20, 0, -15}, {20, 10, 15}}, {{-21, 10, -16}, {21, 11, 16}}}, {grey, red})},
+      {coast / "tower.x",
+       boxes("tower", {{{-2, 0, -2}, {2, 18, 2}}, {{-3, 18, -3}, {3, 21, 3}}}, {white, grey})},
+      {coast / "house.x", hut()},
+      {coast / "group_church.x",
+       boxes("church", {{{-5, 0, -10}, {5, 8, 10}}, {{-2, 0, 8}, {2, 22, 12}}}, {white, red})},
+      {coast / "robo_boat.x",
+       boxes("boat", {{{-4, -0.5f, -1.5f}, {4, 1, 1.5f}}, {{-1, 1, -1}, {1.5f, 2.5f, 1}}},
+             {white, red})},
+  };
+  std::vector<std::uint8_t> bytes;
+  std::string text;
+  for (const auto& [path, m] : models) {
+    if (error || !model::write_x_mesh(m, {}, bytes, text) || !write_bytes(path, bytes)) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), text.c_str());
+      return false;
+    }
+  }
+  // The harbour crane: an animated model its robot drives along the quay.
+  return write_flag(coast / "anim_robo_crane.x");
+}
+
 bool make_models(const std::filesystem::path& root) {
   const std::filesystem::path common = root / "common";
   model::x_document doc;
@@ -438,7 +523,7 @@ bool make_models(const std::filesystem::path& root) {
                         {{0, {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 15},
                          {1, {1, 0, 0}, {0.15f, -0.15f, 0.15f}, 15}}},
                        {"wave", {{2, {0, 0, 1}, {0.0f, 1.2f, 0.6f, 1.2f, 0.0f}, 10}}}}) &&
-         write_coast_models(root);
+         write_coast_models(root) && write_object_models(root);
 }
 
 // The default ejected pilot: "stand" hangs in the harness as the canopy opens, "left" leans

@@ -49,6 +49,7 @@ void land::init() {
   terrain.init();
   proxie.scenery_loaded = 0;
   proxie.scenery_grid_active = 0;
+  load_cargo();
 }
 
 void land::release() {
@@ -95,6 +96,7 @@ void land::reset() {
   proxie.scenery_loaded = 0;
   proxie.scenery_grid_active = 0;
   proxie.origin_offset[0] = proxie.origin_offset[2] = 0.0f;
+  load_cargo();
 }
 
 void land::clear_objects() {
@@ -113,7 +115,7 @@ void land::release_object_frames() {
   transps_frame->clear();
   visuals_frame->clear();
   if (!objects) return;
-  for (std::int32_t i = 0; i < object_count; ++i) objects[i].frame = nullptr;
+  for (std::int32_t i = 0; i < object_count; ++i) objects[i].frame = objects[i].companion = nullptr;
 }
 
 void land::forget_object(frame* f) {
