@@ -61,6 +61,10 @@ void land::release() {
   std::free(objects);
   objects = nullptr;
   terrain.release_shaders();
+  // Nothing is loaded any more: a later start finds the catalogue's scenery again.
+  std::memset(proxie.scenery_name, 0, sizeof proxie.scenery_name);
+  proxie.scenery_loaded = 0;
+  proxie.scenery_grid_active = 0;
 }
 
 void land::clear(bool with_textures) {

@@ -136,7 +136,9 @@ void land::load(const char* name) {
   proxie.loading_message("Loading Map Texture");
   app.release_texture(&proxie.map_picture);
   std::string map = std::string("scenery\\") + name + "\\map.jpg";
-  if (app.file_exists(map)) app.load_texture_uncached(map.c_str(), &proxie.map_picture);
+  // A missing map is no error; one that is there and does not load is logged.
+  if (app.file_exists(map) && !app.load_texture_uncached(map.c_str(), &proxie.map_picture))
+    app.log("Failed to load %s", map.c_str());
 }
 
 bool land::load_scenery_txt() {
