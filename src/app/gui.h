@@ -322,7 +322,7 @@ enum gui_handler_name {
   forecast_weather_handler,
   water_settings_handler,
   land_settings_handler,
-  select_vehicle_handler,
+  select_vehicle_handler_slot,
   manage_vehicles_handler,
   vehicle_options_handler,
   vehicle_options_other_handler,
@@ -355,7 +355,7 @@ enum gui_handler_name {
   vehicle_parts_handler,
   load_situation_handler,
   save_situation_handler,
-  vehicle_picker_handler,
+  vehicle_picker_handler_slot,
   gps_map_handler,
   map_handler,  // also the external map's
   hud_handler,

@@ -52,7 +52,7 @@ constexpr command_entry command_table[gui::command_count] = {
     command(open, forecast_weather_handler),
     command(open, water_settings_handler),
     command(open, land_settings_handler),
-    command(open, select_vehicle_handler),
+    command(open, select_vehicle_handler_slot),
     command(open, manage_vehicles_handler),
     command(open, vehicle_options_handler),
     command(open, vehicle_options_other_handler),

@@ -117,7 +117,7 @@ void scene::handle_message(const os::message& m) {
       proxie.play_sound(click_sound);
       return;
     case 'Q':
-      toggle(vehicle_picker_handler);
+      toggle(vehicle_picker_handler_slot);
       proxie.play_sound(click_sound);
       return;
     case os::vk_f1 + 2:  // F3
@@ -189,7 +189,7 @@ void scene::handle_message(const os::message& m) {
       if (shift) {
         toggle(vehicle_views_handler);
       } else {
-        toggle(select_vehicle_handler);
+        toggle(select_vehicle_handler_slot);
         for (gui_handler_name n : {manage_vehicles_handler, vehicle_options_handler})
           if (gui_handler h = user_interface.named(n)) user_interface.close_dialog(h);
       }

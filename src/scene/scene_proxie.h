@@ -102,9 +102,24 @@ struct status_source {
   float speed = 0.0f;              // metres a second
 };
 
+// A radio station of the current scenery, as its navaids.txt lists it.
+struct navaid {
+  enum kind_code : std::int32_t { other = 0, adf = 1, vor = 2, ils = 3 };
+  std::int32_t kind = other;
+  char name[24] = {};
+  float longitude = 0.0f;  // degrees east
+  float latitude = 0.0f;   // degrees north
+  float elevation = 0.0f;  // metres above sea level of the ground at the station
+  float heading = 0.0f;    // degrees: an ILS's localiser course
+  float frequency = 0.0f;
+  float range = 0.0f;  // metres
+};
+static_assert(sizeof(navaid) == 52);
+
 class scene_proxie {
  public:
   static constexpr int catalogue_capacity = 1024;
+  static constexpr int navaid_capacity = 1024;
   static constexpr int history_lines = 25;
   static constexpr int history_line_size = 150;
   static constexpr int loading_text_size = 120;
@@ -322,6 +337,25 @@ class scene_proxie {
   // Moves the folder tree's entries into the destination (made when missing) without replacing
   // any; the source goes when it is left empty.
   void move_folder(const char* source, const char* destination);
+
+  // Fills the navaid list from "scenery\\<scenery_name>\\navaids.txt" (scene_proxie_navaids.cpp):
+  // stations in their lines' order, at most 1024; a number that cannot be read ends the list
+  // with that station counted. False, the list empty, when the file cannot be opened.
+  bool read_navaids();
+
+  // The scene's vehicle table as the windows reach it (scene_proxie_scene.cpp).
+  bool add_vehicle(const char* name);
+  void remove_vehicle(int index);
+  void select_vehicle(int index, int view_mode);
+  void leave_vehicle(bool keep);
+  // A crashed vehicle: the camera riding in it steps out and stays with it.
+  void leave_vehicle_if_current(const vehicle* v);
+  bool load_panel(const char* selection);
+  // A vehicle just added for the user: cars, boats and submarines, and any vehicle while the
+  // camera is less than 10 m above the surface, settle on the surface under the camera; the
+  // others start airborne at the current eye. Either heads where the camera looks; its
+  // autopilot is off.
+  void place_new_vehicle(vehicle& v);
 
   // Data files. Safe from loader threads: they read only scenery_name, load_folder and night.
   // Searches for a data file in the scenery, common and graphics folders, then for its scrambled
@@ -555,6 +589,8 @@ class scene_proxie {
   char catalogue_names[catalogue_capacity][40] = {};
   float catalogue_sizes[catalogue_capacity] = {};
   std::uint32_t catalogue_features[catalogue_capacity] = {};
+  std::int32_t navaid_count = 0;
+  navaid navaids[navaid_capacity] = {};
 
   // --- camera surroundings ---
   std::uint8_t camera_on_deck = 0;

@@ -56,3 +56,40 @@ void scene_proxie::read_status_source(status_source& out) const {
   out.heading = -world.camera.yaw;
   out.speed = world.camera.move[2] / std::max(frame_time, 0.001f);
 }
+
+bool scene_proxie::add_vehicle(const char* name) {
+  return world.add_vehicle(name);
+}
+
+void scene_proxie::remove_vehicle(int index) {
+  world.remove_vehicle(index);
+}
+
+void scene_proxie::select_vehicle(int index, int view_mode) {
+  world.select_vehicle(index, view_mode);
+}
+
+void scene_proxie::leave_vehicle(bool keep) {
+  world.leave_vehicle(keep);
+}
+
+void scene_proxie::leave_vehicle_if_current(const vehicle* v) {
+  if (v && v == world.current_vehicle && world.camera.parent) world.leave_vehicle(true);
+}
+
+bool scene_proxie::load_panel(const char* selection) {
+  return world.load_panel(selection);
+}
+
+void scene_proxie::place_new_vehicle(vehicle& v) {
+  if (!v.mass_frame) return;
+  const auto& camera = world.camera.world.m;
+  const float heading = std::atan2(camera[2][0], camera[2][2]);
+  const bool on_surface = v.is_surface_type() || camera_clearance < 10.0f;
+  const auto& eye = on_surface || !current_camera.world ? world.camera.world.m
+                                                        : current_camera.world->m;
+  v.mass_frame->set_position(eye[3][0], eye[3][1], eye[3][2]);
+  v.place(heading, 0.0f, 0.0f, !on_surface);
+  v.autopilot_on = 0;
+  v.clear_grabbed_control();
+}

@@ -87,6 +87,7 @@ void land::clear(bool with_textures) {
   empty(locations);
   empty(cargo);
   empty(manifest);
+  proxie.navaid_count = 0;  // the next scenery reads its own
 }
 
 void land::reset() {

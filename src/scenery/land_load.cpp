@@ -139,6 +139,9 @@ void land::load(const char* name) {
   // A missing map is no error; one that is there and does not load is logged.
   if (app.file_exists(map) && !app.load_texture_uncached(map.c_str(), &proxie.map_picture))
     app.log("Failed to load %s", map.c_str());
+
+  // The scenery's radio stations; a scenery without a navaids.txt has none.
+  proxie.read_navaids();
 }
 
 bool land::load_scenery_txt() {

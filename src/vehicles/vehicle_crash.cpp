@@ -91,6 +91,7 @@ void vehicle::crash(float severity) {
   selected_station = 0;
   autopilot_on = 0;
   clear_grabbed_control();
+  proxie.leave_vehicle_if_current(this);
 }
 
 void vehicle::repair() {

@@ -526,7 +526,7 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
                                                          forecast_weather_handler,
                                                          water_settings_handler,
                                                          land_settings_handler,
-                                                         select_vehicle_handler,
+                                                         select_vehicle_handler_slot,
                                                          manage_vehicles_handler,
                                                          vehicle_options_handler,
                                                          vehicle_options_other_handler,

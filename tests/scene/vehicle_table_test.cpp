@@ -212,6 +212,18 @@ TEST_F(VehicleTable, ToggleViewStepsOutTenMetresThenTurnsTowardsTheVehicle) {
   EXPECT_EQ(world.camera.look_at_mode, 1);
 }
 
+TEST_F(VehicleTable, ACrashPutsTheCameraOutsideAndKeepsTheVehicleCurrent) {
+  add_three();
+  proxie.clock_ms = 5000;  // past the crash lockout
+  world.select_vehicle(1, 0);
+  world.vehicles[0]->crash(1.0f);  // not the current one: nothing for the camera
+  EXPECT_EQ(world.camera.parent, world.vehicles[1]->mass_frame);
+  world.vehicles[1]->crash(1.0f);
+  EXPECT_EQ(world.camera.parent, nullptr);
+  EXPECT_EQ(world.current_vehicle, world.vehicles[1]);
+  EXPECT_EQ(world.camera.followed, world.vehicles[1]->mass_frame);
+}
+
 // A vehicle as a loader thread hands it over: a record of its own, loaded elsewhere.
 vehicle* loaded_elsewhere() {
   auto* v = new vehicle;

@@ -119,7 +119,7 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
                                         save_situation_handler,
                                         weather_and_time_handler,
                                         water_settings_handler,
-                                        vehicle_picker_handler,
+                                        vehicle_picker_handler_slot,
                                         sails_panel_handler,
                                         gps_map_handler,
                                         map_handler,
@@ -148,6 +148,12 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
       EXPECT_TRUE(proxie.edit_focus) << "typing goes to the chat line";
     }
     proxie.edit_focus = 0;
+    if (toggled[i] == vehicle_picker_handler_slot) {
+      // The picker's frame covers the strip: the key that toggles it closes it.
+      view.key('Q');
+      EXPECT_EQ(shown(toggled[i]), nullptr) << "the picker closes again";
+      continue;
+    }
     press_cell(i);
     EXPECT_EQ(shown(toggled[i]), nullptr) << "cell " << i << " closes it again";
   }
