@@ -68,7 +68,7 @@ constexpr command_entry command_table[gui::command_count] = {
     command(open, vehicle_elements_handler),
     command(open, vehicle_components_handler),
     command(open, panel_design_handler),
-    command(open, create_situation_handler),
+    command(open, create_situation_handler_slot),
     command(open, adjust_vehicles_handler),
     command(choose_designer),
     command(open, new_vehicle_handler),

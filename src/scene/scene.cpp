@@ -93,6 +93,7 @@ void scene::on_new_device() {
 void scene::shutdown() {
   if (!started_) return;
   started_ = false;
+  save_last_position();
   kept.normal_fov = camera.normal_fov;
   save_settings();
   remove_all_vehicles();

@@ -28,6 +28,7 @@ struct surface_fixture;
 class wake;
 class mouse;
 struct hud_input;
+class land;
 
 namespace platform::gfx {
 enum class format : std::uint32_t;
@@ -460,6 +461,16 @@ class scene_proxie {
   // Rebuilds the scene from a situation file; a file that cannot be opened only applies the
   // volumes again.
   void load_situation(const char* path);
+  // What the situation windows read of the scene: the land with its scenery catalogue, and a
+  // new width x height texture in the slot holding the view without the GUI (null when it
+  // cannot be made).
+  const ::land& current_land() const;
+  void render_thumbnail(platform::gfx::texture** slot, std::uint32_t width, std::uint32_t height);
+  // A new scene at a place: the scenery of that name (the current one when empty), the vehicle
+  // of that name (none for a name that is no vehicle) at the altitude (metres above the ground
+  // under it) and heading (radians), or the camera alone.
+  void start_new_scene(float longitude, float latitude, float altitude, float heading,
+                       const char* vehicle_name, const char* scenery);
 
   // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);
@@ -713,6 +724,7 @@ class scene_proxie {
   std::uint8_t list_change_pending = 0;
   std::int32_t list_change_time = 0;
   std::int32_t wheel_until = 0;
+  std::uint8_t press_is_double_click = 0;  // the press the GUI handles came soon after another
   gui_window* focus_window = nullptr;
   gui_window* edit_window = nullptr;
 

@@ -14,6 +14,7 @@
 #include "vehicles/vehicle.h"
 
 void scene_proxie::close_scene() {
+  world.save_last_position();
   world.remove_all_vehicles();
   world.remove_all_animals();
   world.land.reset();

@@ -436,3 +436,19 @@ bool scene::add_situation_vehicle(const char*) {
 }
 
 void scene::remove_situation_vehicles() {}
+
+const land& scene_proxie::current_land() const {
+  return world.land;
+}
+
+void scene_proxie::render_thumbnail(platform::gfx::texture** slot, std::uint32_t width,
+                                    std::uint32_t height) {
+  world.render_thumbnail(slot, width, height);
+}
+
+void scene_proxie::start_new_scene(float longitude, float latitude, float altitude, float,
+                                   const char*, const char* scenery) {
+  // Until the vehicle table loads vehicles, the scene starts with the camera at the place.
+  load_named_scenery(scenery ? scenery : "");
+  set_position(longitude, latitude, std::max(altitude, 1.0f));
+}

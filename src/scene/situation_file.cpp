@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/os/library.h"
+
 namespace {
 
 // The vehicle types whose three type lines carry values.
@@ -386,11 +388,10 @@ void read_additional(reader& in, situation& s) {
 }  // namespace
 
 bool is_single_component(std::string_view name, std::size_t capacity) {
-  if (name.empty() || name.size() >= capacity || name == "." || name == "..") return false;
-  for (char c : name)
-    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 32 || c == 127)
-      return false;
-  return true;
+  if (name.size() >= capacity || !platform::os::is_single_component(name)) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 32 || c == 127;
+  });
 }
 
 std::string format_situation(const situation& s) {

@@ -59,8 +59,8 @@ constexpr action only(act a, gui_handler_name w = no_window) {
 }
 
 constexpr menu_item situation_items[] = {
-    {"Load", open_window(load_situation_handler)},
-    {"Save", open_window(save_situation_handler)},
+    {"Load", open_window(load_situation_handler_slot)},
+    {"Save", open_window(save_situation_handler_slot)},
     {"Exit", open_window(quit_handler_slot)},
 };
 constexpr menu_item change_items[] = {
@@ -130,8 +130,8 @@ const menu menus[] = {
 
 // The cells from the left, with their tooltips.
 constexpr menu_item cells[cell_count] = {
-    {"Load", toggle_window(load_situation_handler)},
-    {"Save", toggle_window(save_situation_handler)},
+    {"Load", toggle_window(load_situation_handler_slot)},
+    {"Save", toggle_window(save_situation_handler_slot)},
     {"Weather", toggle_window(weather_and_time_handler)},
     {"Options", toggle_window(water_settings_handler)},
     {"Vehicles", toggle_window(vehicle_picker_handler_slot)},

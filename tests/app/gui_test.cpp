@@ -542,7 +542,7 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
                                                          vehicle_elements_handler,
                                                          vehicle_components_handler,
                                                          panel_design_handler,
-                                                         create_situation_handler,
+                                                         create_situation_handler_slot,
                                                          adjust_vehicles_handler,
                                                          new_vehicle_handler,
                                                          new_vehicle_handler,
