@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -14,6 +15,8 @@
 #include "program_view.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
+#include "vehicles/vehicle.h"
 #include "windows/message_box.h"
 #include "windows/create_situation.h"
 #include "windows/situation_map.h"
@@ -163,6 +166,16 @@ TEST_F(SituationWindows, StartFromTheStartScreenShowsTheMenuBarOnTheNextFrame) {
   EXPECT_FALSE(app.start_screen);
   view.frames(1);
   EXPECT_EQ(user_interface.kind, window_menu_bar);
+  // The situation's airplane, current, with the camera in its cockpit, flying its start.
+  ASSERT_EQ(world.vehicle_count, 1);
+  const vehicle* airplane = world.current_vehicle;
+  ASSERT_EQ(airplane, world.vehicles[0]);
+  EXPECT_STREQ(airplane->name, "trainer");
+  EXPECT_EQ(airplane->type, type_airplane);
+  ASSERT_NE(airplane->view_frame, nullptr);
+  EXPECT_EQ(world.camera.parent, airplane->view_frame);
+  EXPECT_TRUE(airplane->autopilot_on);
+  EXPECT_GT(airplane->mass_frame->world_position().y + proxie.origin_offset[1], 300.0f);
 }
 
 TEST_F(SituationWindows, SaveTakesAPicturePausesAndWritesBothFiles) {
@@ -252,3 +265,4 @@ TEST_F(SituationWindows, EndingTheSceneSavesTheLastPositionThatItsButtonRestores
 }
 
 }  // namespace
+
