@@ -266,3 +266,28 @@ TEST_F(SituationWindows, EndingTheSceneSavesTheLastPositionThatItsButtonRestores
 
 }  // namespace
 
+namespace {
+
+// Every shipped situation read into the scene and written back twice: the second save repeats
+// the first byte for byte, so nothing drifts or is lost on the way through the scene.
+TEST_F(SituationWindows, EveryShippedSituationSurvivesTwoRoundTrips) {
+  view.frames(2);
+  test_support::enter_running_scene();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(situations()))
+    if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
+  ASSERT_EQ(names.size(), 14u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string shipped = "situations\\" + name + ".txt";
+    proxie.load_situation(shipped.c_str());
+    ASSERT_EQ(world.vehicle_count, 1) << "the shipped vehicle folder loads";
+    ASSERT_TRUE(proxie.save_situation("situations\\first.txt", "round trip"));
+    proxie.load_situation("situations\\first.txt");
+    ASSERT_TRUE(proxie.save_situation("situations\\second.txt", "round trip"));
+    const std::string first = view.program.folder().read("situations/first.txt");
+    EXPECT_EQ(view.program.folder().read("situations/second.txt"), first);
+  }
+}
+
+}  // namespace
