@@ -226,9 +226,6 @@ class scene {
   // Situations (scene_proxie_situations.cpp). The view as it is now, saved as the situation
   // "# Last Position" with its picture; nothing on the start screen or without a device.
   void save_last_position();
-  // The vehicle table as situations fill and clear it.
-  bool add_situation_vehicle(const char* name);
-  void remove_situation_vehicles();
 
  private:
   // The shared textures, shaders and render targets and the fonts' atlases on the device.
