@@ -149,6 +149,11 @@ struct smoke_entry {
   std::uint8_t horn = 0;
   std::uint8_t idle = 0;
   std::uint8_t underwater = 0;
+  // Set each step by the emitter update for the smoke object: its active puffs and the age (s)
+  // new puffs start at; the interval between puffs comes from the smoke object.
+  float emission_interval = 0.0f;
+  std::int32_t active_puffs = 0;
+  float puff_start_age = 0.0f;
 };
 
 // An exhaust flame of flames.cfg or of an element file. A rate or colour parameter of 0 leaves
@@ -183,6 +188,9 @@ struct water_effect_setup {
   float size = 0.0f;
   float side_offset = 0.0f;
   float z = 0.0f;
+  // Set each step by the emitter update: emitting, and (the spray) shown at all.
+  std::uint8_t emitting = 0;
+  std::uint8_t shown = 0;
 };
 
 class vehicle {
@@ -420,6 +428,64 @@ class vehicle {
   void load_sounds();
   void apply_volumes();
   void stop_sounds();
+  // Plays a slot once (nothing while it plays, for an empty slot or with sound off).
+  void play_slot(int slot);
+  // The per-step sounds of a locally simulated vehicle, and of one moved by received or
+  // recorded states (which also keeps a boat's water line, sound on or not). Nothing while the
+  // sound device is not ready or sound is off.
+  void update_sounds();
+  void update_sounds_remote();
+  // The spray, wake and smoke emission from the hull's water contact, the engine and the horn.
+  void update_emitters();
+
+  // ---- vehicle_animate.cpp ----
+  // Mesh level, part poses, emitters and figures; the step calls it while the vehicle shows.
+  void animate();
+  // Poses every bound part; at most once per 30 ms.
+  void animate_parts();
+  // The reefs and the sail parts shown; the spinnaker part, its sound and the jib it replaces.
+  void update_sails();
+  void update_spinnaker();
+  // The sails' sides of the apparent wind.
+  bool main_sail_on_right() const;
+  bool jib_on_right() const;
+
+  // ---- vehicle_cockpit.cpp ----
+  // A left press in the cockpit: grabs the part under the cursor, tried in a fixed order; true
+  // when a control is grabbed.
+  bool pick_cockpit_control(int x, int y, std::int32_t flags);
+  // A move with the left button down: v and h are the drag totals since the press (up and
+  // right positive).
+  void drag_grabbed_control(int x, int y, std::int32_t flags, float v, float h);
+  // Lets go (nothing while Shift is held); with recentre the control returns to rest first.
+  void release_grabbed_control(bool recentre);
+  // Grabs the control a panel instrument's pick id names; ids outside 16..93 change nothing.
+  void set_control_by_pick_id(std::int32_t pick_id);
+
+  // ---- vehicle_stations.cpp ----
+  void select_next_station();
+  // A station between 1 and the station count is selected.
+  bool has_station_selected() const;
+  // The per-step store update (the smoke frame's own update).
+  void update_stores();
+  // The cockpit eye to a view, cargo or mooring-line point, or to the default eye position.
+  void select_view_point(int i);
+  void select_cargo_point(int i);
+  void select_dock_point(int i);
+  void remove_view_point(int i);
+  void remove_cargo_point(int i);
+  void set_fuel(float seconds);
+  // Opens or closes the parachute as `parachute_open` says; its scale.
+  void deploy_parachute();
+  float parachute_size() const;
+  // Applies the light switches: with all, every lamp and switch follows the cockpit light.
+  void set_lights(bool all);
+
+  // ---- vehicle_figures.cpp ----
+  void animate_figures();
+  void animate_hang_pilot();
+  void animate_para_wing();
+  void animate_seated_pilot();
 
   // ---- instrument_links.cpp ----
   // Points slots 0..69 of the table at this vehicle's live values; nothing for a null table.
@@ -811,6 +877,64 @@ class vehicle {
   // Sails: the forward share of each sail element's force.
   float main_sail_drive = 0.0f;
   float jib_drive = 0.0f;
+  // Written by the flight-state update and the control application; read by the animation, the
+  // figures, the sounds and the emitters.
+  float smoothed_stick_x = 0.0f;  // first-order lags of roll, pitch and yaw inputs
+  float smoothed_stick_y = 0.0f;
+  float smoothed_pedals = 0.0f;
+  float engine_power = 0.0f;          // 0..1, the lagged power demand
+  float twin_engine_power[2] = {};    // throttle 2 (motor at x >= 0), throttle 3
+  float ground_speed = 0.0f;          // along the body's forward axis
+  float mach = 0.0f;
+  float aileron_angle = 0.0f;         // control-surface animation angles
+  float elevator_angle = 0.0f;
+  float rudder_angle = 0.0f;
+  float height_above_water = 0.0f;    // above the higher of the surface and the water
+  float water_below = 0.0f;           // the water height below the vehicle
+  float canopy_angle = 0.0f;          // a soft wing's collapse angle
+  float water_entry = 0.0f;           // this step's water-entry intensity
+  float hull_depth = 1.0f;            // a boat's hydrofoil or hull depth
+  float spray_width = 0.0f;           // the smoothed hull width at the water line
+  float spray_intensity = 0.0f;       // 0..2, the hull's immersion
+  std::uint8_t over_stress = 0;       // the crash checks' over-g flag
+  // Part animation (vehicle_animate.cpp).
+  std::int32_t last_animation_ms = 0;
+  float door_angle = 0.0f;
+  float slide_offset = 0.0f;
+  float sweep_angle = 0.0f;
+  float fold_angle = 0.0f;
+  float reverser_angle = 0.0f;
+  float cable_handle = 0.0f;
+  float wheel_speed = 0.0f;
+  float rotor_azimuth = 0.0f;
+  float rotor_tilt_pair[2] = {};  // the rotors' pitch and roll tilt; the figures' track times
+  float gear_time = 0.01f;
+  float anim_time = 0.01f;
+  float engine_anim_time = 0.0f;
+  float wheels_anim_time = 0.0f;
+  float spinnaker_angle = 0.0f;
+  std::uint8_t main_sail_side = 0;
+  std::uint8_t jib_side = 0;
+  std::uint8_t doors_open = 0;
+  std::uint8_t canopy_open = 0;  // the sliding doors
+  std::uint8_t sweep_on = 0;
+  std::uint8_t folding_on = 0;
+  std::uint8_t anim_on = 0;      // anim.x plays forwards
+  // Pilot figures (vehicle_figures.cpp).
+  float pilot_anim_time = 0.0f;
+  float wing_anim_time = 0.0f;
+  float followers[4] = {};  // stick x, stick y, pedals, throttle 1
+  std::int32_t last_ground_contact_ms = 0;
+  // Sounds (vehicle_sounds.cpp).
+  std::uint8_t audible = 1;
+  std::uint8_t engine_sound_state = 0;
+  // Parachute (vehicle_stations.cpp).
+  std::uint8_t parachute_open = 0;
+  SHierarchy* parachute_mesh = nullptr;
+  body_point* parachute_point = nullptr;
+  float parachute_time = 0.01f;
+  // The mooring lines are out (bits 1..8); the ropes draw while it is not 0.
+  std::int32_t dock_line_mask = 0;
   ::pov_camera* pov_camera = nullptr;  // the viewpoint camera
 
   // ======== 17 view points ========
@@ -852,6 +976,19 @@ class vehicle {
   float g_load = 0.0f;
 
  private:
+  void animate_quad_props(float b);
+  void animate_props(float b);
+  void animate_rotors(float b);
+  void animate_flames();
+  void animate_sails();
+  void animate_meshes(float r);
+  void loop_slot_while(int slot, bool on, float frequency = -1.0f);
+  void update_common_sounds(bool remote);
+  void update_listener_sounds();
+  void keep_water_line();
+  void move_eye(const vector3& at);
+  std::uint8_t heard_last_ = 1;  // the shock-cone test's last answer
+
   void apply_type_defaults();
   // Element file lines: an "[element]" word, a vehicle key, a flame key.
   void start_element(std::string_view word);

@@ -328,6 +328,18 @@ void sound_buffer::stop() {
   slot_ = -1;
 }
 
+void sound_buffer::rewind() {
+  stop();
+  play_position_ = 0;
+}
+
+bool sound_buffer::playing() const {
+  if (slot_ < 0 || !is_open()) return false;
+  ALint playing_state = AL_STOPPED;
+  alGetSourcei(state_->slots[slot_].source, AL_SOURCE_STATE, &playing_state);
+  return playing_state == AL_PLAYING;
+}
+
 void sound_buffer::restart() {
   if (!is_open()) return;
   stop();
@@ -342,6 +354,7 @@ void sound_buffer::set_volume(int hundredths_db) {
 
 void sound_buffer::set_frequency(int hertz) {
   if (hertz != 0 && (hertz < min_frequency || hertz > max_frequency)) return;
+  frequency_ = hertz;
   pitch_ = hertz == 0 ? 1.0f : static_cast<float>(hertz) / static_cast<float>(sample_rate_);
   if (slot_ >= 0) alSourcef(state_->slots[slot_].source, AL_PITCH, pitch_);
 }
