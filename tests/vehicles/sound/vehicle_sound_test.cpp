@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/sound_device.h"
+#include "platform/audio/device.h"
+#include "scene/scene_proxie.h"
+#include "scene_graph/camera.h"
 #include "vehicle_fixture.h"
 #include "wave_builder.h"
 #include "wave_output.h"
@@ -79,6 +82,101 @@ TEST_F(vehicle_sounds, MissingSlotsFallBackByEngineAndLogOnceEach) {
     EXPECT_NE(log.find("Failed to load sounds\\stall.wav\n"), std::string::npos);
     v->stop_sounds();
   }
+}
+
+// A loaded vehicle's per-step sounds: each slot has a file of the vehicle's own.
+class vehicle_step_sounds : public vehicle_sounds {
+ protected:
+  void SetUp() override {
+    vehicle_sounds::SetUp();
+    for (const char* file : {"engine.wav", "turf.wav", "beep.wav", "explode.wav", "skid.wav",
+                             "inside.wav", "outside.wav", "start.wav"}) {
+      write(file, tone());
+    }
+    build_frames();
+    v->type = type_auto;
+    v->size = 4.0f;
+    v->load_sounds();
+    v->mass_frame->update_world();
+    eye.set_position(0.0f, 0.0f, -100.0f);
+    eye.set_direction(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    eye.update_world();
+    eye.publish();
+  }
+  void TearDown() override {
+    proxie.current_camera = {};
+    vehicle_sounds::TearDown();
+  }
+  platform::audio::sound_buffer& slot(int i) { return *v->sounds[i]; }
+  camera eye;
+};
+
+TEST_F(vehicle_step_sounds, EngineGroundAndVarioFollowTheState) {
+  v->engine_rpm = 3250.0f;  // half of [rpm_max] 6500
+  v->on_ground = 1;
+  v->ground_speed = 0.15f;  // 750 Hz: below the threshold
+  v->vario_climb = 0.5f;
+  v->vertical_speed = 2.0f;
+  v->update_sounds();
+  EXPECT_TRUE(slot(3).playing() && slot(3).looping());
+  EXPECT_EQ(slot(3).frequency(), 12500);
+  EXPECT_FALSE(slot(9).playing());
+  EXPECT_TRUE(slot(6).playing());
+  EXPECT_FALSE(slot(6).looping());
+  EXPECT_EQ(slot(6).frequency(), 17000);
+  EXPECT_TRUE(slot(31).playing());  // heard from outside
+  EXPECT_FALSE(slot(30).playing());
+
+  v->ground_speed = 1.0f;
+  v->engine_rpm = 100.0f;  // 385 Hz
+  v->engine_on = 1;
+  v->update_sounds();
+  EXPECT_TRUE(slot(9).playing());
+  EXPECT_EQ(slot(9).frequency(), 5000);
+  EXPECT_FALSE(slot(3).playing());
+  EXPECT_TRUE(slot(25).playing()) << "the engine started";
+  EXPECT_EQ(v->engine_sound_state, 1);
+}
+
+TEST_F(vehicle_step_sounds, ASupersonicVehicleBoomsOnceWhenItsConeReachesTheCamera) {
+  v->mach = 2.0f;  // the cone's cosine is 0.866
+  proxie.near_view = 1;
+  eye.set_position(0.0f, 0.0f, 100.0f);  // ahead: outside the cone
+  eye.update_world();
+  v->update_sounds();
+  EXPECT_EQ(v->audible, 0);
+  EXPECT_FALSE(slot(10).playing());
+  eye.set_position(0.0f, 0.0f, -100.0f);  // behind: inside it
+  eye.update_world();
+  v->update_sounds();
+  EXPECT_EQ(v->audible, 1);
+  EXPECT_TRUE(slot(10).playing());
+  slot(10).stop();
+  v->update_sounds();
+  EXPECT_FALSE(slot(10).playing()) << "one boom only";
+}
+
+TEST_F(vehicle_step_sounds, InTheCockpitInsideLoopsAndRemoteVehiclesLeaveItAlone) {
+  v->inside_view = 1;
+  v->update_sounds();
+  EXPECT_TRUE(slot(30).playing() && slot(30).looping());
+  EXPECT_FALSE(slot(31).playing());
+
+  v->inside_view = 0;
+  v->engine_power = 0.5f;
+  v->root_point = nullptr;
+  slot(11).play(true);  // a skid left over: a remote vehicle never skids
+  v->update_sounds_remote();
+  EXPECT_TRUE(slot(30).playing()) << "inside.wav untouched";
+  EXPECT_FALSE(slot(31).playing());
+  EXPECT_EQ(slot(3).frequency(), 12500);
+  EXPECT_FALSE(slot(11).playing());
+
+  sound_card.sound_on = 0;
+  v->engine_power = 0.8f;
+  v->update_sounds();
+  EXPECT_EQ(slot(3).frequency(), 12500) << "nothing at all with sound off";
+  sound_card.sound_on = 1;
 }
 
 }  // namespace
