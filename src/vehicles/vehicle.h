@@ -450,6 +450,19 @@ class vehicle {
   bool main_sail_on_right() const;
   bool jib_on_right() const;
 
+  // ---- vehicle_lights.cpp ----
+  // Whether lamp i shows now: on, and its strobe, brake, blinker and reverse rules let it
+  // (which also moves its switching time on).
+  bool lamp_shows(int i);
+  // The lamps as additive billboards and, while the cockpit light is on, beam cones.
+  void draw_lights();
+  // The tow or hook rope and, while docked, the mooring lines.
+  void draw_ropes();
+  // The eleven points of a rope from a to b, sagging by sqrt(rope length^2 - current length^2)
+  // at its middle.
+  static void rope_points(const vector3& a, const vector3& b, float rope_length,
+                          float current_length, vector3 (&out)[11]);
+
   // ---- vehicle_cockpit.cpp ----
   // A left press in the cockpit: grabs the part under the cursor, tried in a fixed order; true
   // when a control is grabbed.
@@ -536,6 +549,7 @@ class vehicle {
   float light_direction[max_lamps] = {};  // about the vertical axis
   float light_angle[max_lamps] = {};      // spread
   std::uint8_t light_on[max_lamps] = {};  // all on at construction
+  std::int32_t light_next_ms[max_lamps] = {};  // a strobe's or blinker's next switching time
   std::uint8_t anchor_lights = 1;
   std::uint8_t nav_lights = 1;
   std::uint8_t cabin_lights = 1;
@@ -933,8 +947,6 @@ class vehicle {
   SHierarchy* parachute_mesh = nullptr;
   body_point* parachute_point = nullptr;
   float parachute_time = 0.01f;
-  // The mooring lines are out (bits 1..8); the ropes draw while it is not 0.
-  std::int32_t dock_line_mask = 0;
   ::pov_camera* pov_camera = nullptr;  // the viewpoint camera
 
   // ======== 17 view points ========
@@ -987,6 +999,7 @@ class vehicle {
   void update_listener_sounds();
   void keep_water_line();
   void move_eye(const vector3& at);
+  void draw_beam(int i);
   std::uint8_t heard_last_ = 1;  // the shock-cone test's last answer
 
   void apply_type_defaults();
