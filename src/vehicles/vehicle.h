@@ -439,6 +439,11 @@ class vehicle {
   void update_emitters();
 
   // ---- vehicle_animate.cpp ----
+  // The end of every step path (after the shadow-map render and the panel update the step does
+  // first): while the mass frame shows, `animate` and the sound update of the path (the remote
+  // one for vehicles moved by received or recorded states); within the view distance only the
+  // sound update; beyond it every sound stops.
+  void visibility_tail(bool moved_by_states);
   // Mesh level, part poses, emitters and figures; the step calls it while the vehicle shows.
   void animate();
   // Poses every bound part; at most once per 30 ms.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,64 @@ TEST_F(vehicle_step_sounds, InTheCockpitInsideLoopsAndRemoteVehiclesLeaveItAlone
   v->update_sounds();
   EXPECT_EQ(slot(3).frequency(), 12500) << "nothing at all with sound off";
   sound_card.sound_on = 1;
+}
+
+TEST_F(vehicle_step_sounds, TheStepsTailAnimatesWhileShownAndStopsSoundsBeyondTheViewDistance) {
+  const std::uint32_t clock = proxie.clock_ms;
+  proxie.clock_ms = 60000;
+  v->engine_rpm = 3250.0f;
+  v->engine_power = 0.5f;  // what the remote update hears
+  v->visibility_tail(false);
+  EXPECT_EQ(v->last_animation_ms, 60000);
+  EXPECT_TRUE(slot(3).playing());
+  // Culled, but within the view distance: the sounds go on, the parts stay.
+  v->mass_frame->visible = 0;
+  v->mass_frame->camera_distance = proxie.objects_max - 1.0f;
+  proxie.clock_ms += 100;
+  v->visibility_tail(true);
+  EXPECT_EQ(v->last_animation_ms, 60000);
+  EXPECT_TRUE(slot(3).playing());
+  v->mass_frame->camera_distance = proxie.objects_max + 1.0f;
+  v->visibility_tail(false);
+  EXPECT_FALSE(slot(3).playing());
+  EXPECT_FALSE(slot(31).playing());
+  proxie.clock_ms = clock;
+}
+
+TEST_F(vehicle_sounds, SixtyThreeVehiclesShareTheSourcesNearestFirst) {
+  static const char* const files[] = {
+      "wind.wav",   "wave.wav",    "walk.wav",   "engine.wav",  "stall.wav",  "break.wav",
+      "beep.wav",   "chute.wav",   "chuter.wav", "turf.wav",    "explode.wav", "skid.wav",
+      "bounce.wav", "rotor.wav",   "flow.wav",   "splash.wav",  "stress.wav", "bwave.wav",
+      "buzzer.wav", "bang.wav",    "horn.wav",   "thrust.wav",  "thruster.wav", "flutter.wav",
+      "winch.wav",  "start.wav",   "stop.wav",   "click.wav",   "check.wav",  "change.wav",
+      "inside.wav", "outside.wav"};
+  for (const char* file : files) folder.write(std::string("sounds/") + file, tone());
+  std::vector<std::unique_ptr<vehicle>> fleet;
+  for (int i = 0; i < vehicle::max_vehicles; ++i) {
+    auto f = vehicle_test::kite();
+    vehicle_test::make_frames(*f);
+    f->type = type_helicopter;
+    f->size = 4.0f;
+    f->load_sounds();
+    f->mass_frame->set_position(0.0f, 0.0f, 20.0f + 10.0f * static_cast<float>(i));
+    f->mass_frame->update_world();
+    // Eight loops each: 504 sounds for the sources there are.
+    f->engine_rpm = 3250.0f;
+    f->rotor_speed = 10.0f;
+    f->on_ground = f->in_water = 1;
+    f->ground_speed = 5.0f;
+    f->afterburner_on = 1;
+    f->horn_until = 1 << 30;
+    fleet.push_back(std::move(f));
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int i = vehicle::max_vehicles - 1; i >= 0; --i) fleet[i]->update_sounds();  // far first
+    sound_card.commit_deferred();
+  }
+  EXPECT_TRUE(fleet.front()->sounds[3]->playing()) << "the nearest engine is heard";
+  EXPECT_FALSE(fleet.back()->sounds[3]->playing()) << "the farthest gave its source away";
+  for (auto& f : fleet) f->stop_sounds();
 }
 
 }  // namespace
