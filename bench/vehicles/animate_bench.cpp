@@ -1,10 +1,11 @@
 // A frame's per-vehicle animation work for a full table of 63 vehicles: the part poses of a main
-// mesh with 48 named parts, the emitters, and the sound update over all 2016 buffers (on the
-// default sound output; skipped without one). The frame budget for all of it is 1 ms, of which
+// mesh with 48 named parts, the emitters, and the sound update over all 2016 buffers (on
+// OpenAL Soft's wave-file output, so that no sound card is needed). The frame budget for all of it is 1 ms, of which
 // the sounds may take 0.3 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -83,10 +84,15 @@ struct bench_world {
   fs::path path, previous;
 };
 
+const bench_world& world() {
+  static const bench_world w;
+  return w;
+}
+
 // 63 vehicles with their frames and parts bound, flying with their engines running.
 struct fleet {
   explicit fleet(bool with_sounds) {
-    static const bench_world world;
+    const bench_world& folder = world();
     if (with_sounds) {
       const std::string t = tone();
       for (const char* file :
@@ -96,7 +102,7 @@ struct fleet {
             "buzzer.wav", "bang.wav", "horn.wav", "thrust.wav", "thruster.wav", "flutter.wav",
             "winch.wav", "start.wav", "stop.wav", "click.wav", "check.wav", "change.wav",
             "inside.wav", "outside.wav"}) {
-        std::ofstream(world.path / "sounds" / file, std::ios::binary) << t;
+        std::ofstream(folder.path / "sounds" / file, std::ios::binary) << t;
       }
     }
     for (int i = 0; i < vehicle::max_vehicles; ++i) {
@@ -145,6 +151,10 @@ void BM_AnimateAndEmitters63(benchmark::State& state) {
 BENCHMARK(BM_AnimateAndEmitters63)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateSounds2016Buffers(benchmark::State& state) {
+  const fs::path conf = world().path / "alsoft.conf";
+  std::ofstream(conf) << "[general]\ndrivers=wave\n[wave]\nfile="
+                      << (world().path / "out.wav").string() << "\n";
+  ::setenv("ALSOFT_CONF", conf.c_str(), 1);
   if (!sound_card.init()) {
     state.SkipWithError("no sound output");
     return;
