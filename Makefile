@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(CI),-DKS_WERROR=ON,)
 
-.PHONY: run test build deps configure fuzz bench clean
+.PHONY: run test build deps configure fuzz bench screenshot clean
 
 run: build
 	cmake --build $(BUILD) --target world
@@ -36,6 +36,11 @@ fuzz: deps
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The README's picture of the program in the default world, taken headless and committed.
+screenshot: configure
+	cmake --build $(BUILD) --target screenshot -j $(JOBS)
+	$(BUILD)/tools/screenshot docs/screenshot.png
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -2,8 +2,9 @@
 // 512 x 512), the title bar (JPEG 241, 512 x 32), the push button and its pressed face
 // (bitmaps 227 and 243, 256 x 64), the knob (bitmap 174, 128 x 128), the message box's
 // question and notice pictures (bitmaps 177 and 178, 64 x 64), the start screen's five
-// buttons (bitmaps 234 to 238, 256 x 64) and the tool strip's 20 cells (bitmap 245,
-// 1024 x 64). Black is the transparent key of the keyed pictures.
+// buttons (bitmaps 234 to 238, 256 x 64), the tool strip's 20 cells (bitmap 245,
+// 1024 x 64) and the map's zoom buttons (bitmaps 195 and 203, 32 x 32). Black is the
+// transparent key of the keyed pictures.
 // Usage: draw_gui_pictures RESOURCES_FOLDER; the results are committed under resources/.
 #include <algorithm>
 #include <cmath>
@@ -408,6 +409,18 @@ int main(int argc, char** argv) {
     std::optional<gdi::context> picture = shrunk(*big);
     if (!picture ||
         !tools::save_picture(folder + "/bitmap/" + std::to_string(c.id) + ".bmp", *picture, false))
+      return 1;
+  }
+  // The map's zoom buttons, keyed: a lens with a minus (195, "out") or a plus (203, "in").
+  for (const int id : {195, 203}) {
+    std::optional<gdi::context> lens = gdi::context::create(32, 32);
+    if (!lens) return 1;
+    lens->fill_rect({0, 0, 32, 32}, {{0, 0, 0}});
+    ring(*lens, 13, 13, 10, 3, {40, 60, 120});
+    line(*lens, 20, 20, 29, 29, 4, {40, 60, 120});
+    line(*lens, 8, 13, 18, 13, 3, {200, 30, 30});
+    if (id == 203) line(*lens, 13, 8, 13, 18, 3, {200, 30, 30});
+    if (!tools::save_picture(folder + "/bitmap/" + std::to_string(id) + ".bmp", *lens, false))
       return 1;
   }
   std::optional<gdi::context> big_strip = gdi::context::create(1024 * fine, 64 * fine);

@@ -1,12 +1,15 @@
 // The common models of the default world, written as text .x files: a box, a textured box with
 // its own small bitmap, a multi-material hut, a floating buoy, an animated flag and a skinned
-// figure with two animation sets. The scene's mesh, hierarchy and skinned-mesh classes and their
-// tests load them.
+// figure with two animation sets; the skinned pilots and the para glider's wing. The scene's mesh,
+// hierarchy and skinned-mesh classes and their tests load them.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/image/image.h"
@@ -258,6 +261,70 @@ struct figure_set {
   std::vector<figure_motion> motions;
 };
 
+// A bone of a skinned model: its frame's name, its parent (an earlier bone, -1 for the root)
+// and its place in the parent's frame.
+struct skin_bone {
+  const char* name;
+  int parent;
+  vector3 at;
+};
+
+// The bones and weights a vertex at a place takes: (bone, weight) pairs.
+using bone_weights = std::vector<std::pair<int, float>>;
+
+// A skinned model: the mesh under a root frame of the bones, each vertex weighted by `weigh`,
+// with the animation sets (motions name bones by index).
+template <class weigh_fn>
+bool write_skinned(const std::filesystem::path& path, const char* root_name,
+                   const model::x_mesh& m, const std::vector<skin_bone>& bones, weigh_fn weigh,
+                   const std::vector<figure_set>& sets) {
+  model::x_document doc;
+  add_ticks_per_second(doc, 30);
+  model::x_object& root = add_frame(doc, root_name, math::matrix_identity(), nullptr);
+  std::vector<model::x_object*> frames;
+  std::vector<vector3> world_at;
+  for (const skin_bone& b : bones) {
+    model::x_object* parent = b.parent < 0 ? &root : frames[static_cast<std::size_t>(b.parent)];
+    frames.push_back(&add_frame(doc, b.name, math::matrix_translation(b.at.x, b.at.y, b.at.z),
+                                parent));
+    world_at.push_back(b.parent < 0 ? b.at : world_at[static_cast<std::size_t>(b.parent)] + b.at);
+  }
+  model::x_object& mesh = model::add_x_mesh(doc, m, &root);
+
+  std::vector<std::vector<std::uint32_t>> vertices(bones.size());
+  std::vector<std::vector<float>> weights(bones.size());
+  for (std::uint32_t i = 0; i < m.vertices.size(); ++i) {
+    for (const auto& [bone, w] : weigh(m.vertices[i].position)) {
+      vertices[static_cast<std::size_t>(bone)].push_back(i);
+      weights[static_cast<std::size_t>(bone)].push_back(w);
+    }
+  }
+  model::x_object& header = doc.add_object(standard(model::x_id::skin_mesh_header), {}, &mesh);
+  const auto bone_count = static_cast<std::uint32_t>(bones.size());
+  for (std::uint32_t v : {2u, 2u * bone_count, bone_count}) header.add_uint(v);
+  for (std::size_t b = 0; b < bones.size(); ++b) {
+    model::x_object& w = doc.add_object(standard(model::x_id::skin_weights), {}, &mesh);
+    w.add_string(bones[b].name);
+    w.add_uint(static_cast<std::uint32_t>(vertices[b].size()));
+    for (std::uint32_t v : vertices[b]) w.add_uint(v);
+    for (float f : weights[b]) w.add_float(f);
+    const vector3 p = world_at[b];
+    const math::matrix offset = math::matrix_translation(-p.x, -p.y, -p.z);
+    for (int i = 0; i < 16; ++i) w.add_float(offset.m[i / 4][i % 4]);
+  }
+
+  for (const figure_set& set : sets) {
+    model::x_object& x = doc.add_object(standard(model::x_id::animation_set), set.name);
+    for (const figure_motion& motion : set.motions) {
+      const auto b = static_cast<std::size_t>(motion.bone);
+      model::x_object& a = add_animation(doc, x, *frames[b]);
+      add_turn_keys(doc, a, motion.axis, motion.angles, motion.step);
+      add_place_key(doc, a, bones[b].at);
+    }
+  }
+  return write_document(path, doc);
+}
+
 // A column from y = 0 to 2 on bones "hips" and "spine", and an arm along x at shoulder height
 // on bone "arm", with the given animation sets.
 bool write_figure(const std::filesystem::path& path, const std::vector<figure_set>& sets) {
@@ -284,70 +351,50 @@ bool write_figure(const std::filesystem::path& path, const std::vector<figure_se
   m.materials.push_back(material(0.3f, 0.5f, 0.8f, 1.0f));
   finish(m, "body");
 
-  model::x_document doc;
-  add_ticks_per_second(doc, 30);
-  model::x_object& root = add_frame(doc, "figure", math::matrix_identity(), nullptr);
-  model::x_object& hips = add_frame(doc, "hips", math::matrix_identity(), &root);
-  const vector3 spine_at{0.0f, 1.0f, 0.0f}, arm_at{half, arm_y - 1.0f, 0.0f};
-  model::x_object& spine =
-      add_frame(doc, "spine", math::matrix_translation(spine_at.x, spine_at.y, spine_at.z), &hips);
-  model::x_object& arm =
-      add_frame(doc, "arm", math::matrix_translation(arm_at.x, arm_at.y, arm_at.z), &spine);
-  model::x_object& mesh = model::add_x_mesh(doc, m, &root);
-
   // Weights by place: the column blends hips into spine around y = 1, the arm blends from the
   // spine at the shoulder.
-  struct bone {
-    const char* name;
-    vector3 world;
-    std::vector<std::uint32_t> vertices;
-    std::vector<float> weights;
-  } bones[] = {
-      {"hips", {0, 0, 0}, {}, {}}, {"spine", spine_at, {}, {}}, {"arm", spine_at + arm_at, {}, {}}};
-  for (std::uint32_t i = 0; i < m.vertices.size(); ++i) {
-    const vector3 p = m.vertices[i].position;
-    const auto add = [&](int b, float w) {
-      bones[b].vertices.push_back(i);
-      bones[b].weights.push_back(w);
-    };
-    if (p.x > half + 0.01f) {
-      add(2, 1.0f);
-    } else if (p.x > half - 0.01f && std::abs(p.y - arm_y) <= arm_half + 0.01f &&
-               std::abs(p.z) <= arm_half + 0.01f) {
-      add(1, 0.5f);
-      add(2, 0.5f);
-    } else if (p.y < 0.75f) {
-      add(0, 1.0f);
-    } else if (p.y < 1.25f) {
-      add(0, 0.5f);
-      add(1, 0.5f);
-    } else {
-      add(1, 1.0f);
+  const auto weigh = [&](const vector3& p) -> bone_weights {
+    if (p.x > half + 0.01f) return {{2, 1.0f}};
+    if (p.x > half - 0.01f && std::abs(p.y - arm_y) <= arm_half + 0.01f &&
+        std::abs(p.z) <= arm_half + 0.01f) {
+      return {{1, 0.5f}, {2, 0.5f}};
     }
-  }
-  model::x_object& header = doc.add_object(standard(model::x_id::skin_mesh_header), {}, &mesh);
-  for (std::uint32_t v : {2u, 6u, 3u}) header.add_uint(v);
-  for (const bone& b : bones) {
-    model::x_object& w = doc.add_object(standard(model::x_id::skin_weights), {}, &mesh);
-    w.add_string(b.name);
-    w.add_uint(static_cast<std::uint32_t>(b.vertices.size()));
-    for (std::uint32_t v : b.vertices) w.add_uint(v);
-    for (float f : b.weights) w.add_float(f);
-    const math::matrix offset = math::matrix_translation(-b.world.x, -b.world.y, -b.world.z);
-    for (int i = 0; i < 16; ++i) w.add_float(offset.m[i / 4][i % 4]);
-  }
+    if (p.y < 0.75f) return {{0, 1.0f}};
+    if (p.y < 1.25f) return {{0, 0.5f}, {1, 0.5f}};
+    return {{1, 1.0f}};
+  };
+  return write_skinned(path, "figure", m,
+                       {{"hips", -1, {0, 0, 0}},
+                        {"spine", 0, {0.0f, 1.0f, 0.0f}},
+                        {"arm", 1, {half, arm_y - 1.0f, 0.0f}}},
+                       weigh, sets);
+}
 
-  const vector3 rest[] = {{0, 0, 0}, spine_at, arm_at};
-  model::x_object* frames[] = {&hips, &spine, &arm};
-  for (const figure_set& set : sets) {
-    model::x_object& x = doc.add_object(standard(model::x_id::animation_set), set.name);
-    for (const figure_motion& m : set.motions) {
-      model::x_object& a = add_animation(doc, x, *frames[m.bone]);
-      add_turn_keys(doc, a, m.axis, m.angles, m.step);
-      add_place_key(doc, a, rest[m.bone]);
-    }
+// A paraglider's wing: a canopy 8 m wide and 2 m deep, 6 m above the pilot, on the bone
+// "canopy" with its tips on "left" and "right" (2 m out, blended there). "pull" brakes both
+// tips down, "left" the left tip, "close" folds the tips under.
+bool write_wing(const std::filesystem::path& path) {
+  model::x_mesh m;
+  constexpr float y = 6.0f, half_thick = 0.1f;
+  for (int segment = 0; segment < 8; ++segment) {
+    const float x0 = -4.0f + static_cast<float>(segment);
+    add_box(m, {x0, y - half_thick, -1.0f}, {x0 + 1.0f, y + half_thick, 1.0f}, 0);
   }
-  return write_document(path, doc);
+  m.materials.push_back(material(0.9f, 0.4f, 0.1f, 1.0f));
+  finish(m, "canopy_mesh");
+  const auto weigh = [](const vector3& p) -> bone_weights {
+    if (std::abs(std::abs(p.x) - 2.0f) < 0.01f) return {{0, 0.5f}, {p.x < 0 ? 1 : 2, 0.5f}};
+    if (p.x < -2.0f) return {{1, 1.0f}};
+    if (p.x > 2.0f) return {{2, 1.0f}};
+    return {{0, 1.0f}};
+  };
+  const vector3 along{0, 0, 1};
+  return write_skinned(
+      path, "wing", m, {{"canopy", -1, {0, y, 0}}, {"left", 0, {-2, 0, 0}}, {"right", 0, {2, 0, 0}}},
+      weigh,
+      {{"pull", {{1, along, {0.0f, 0.5f}, 15}, {2, along, {0.0f, -0.5f}, 15}}},
+       {"left", {{1, along, {0.0f, 0.8f}, 15}}},
+       {"close", {{1, along, {0.0f, 1.5f}, 15}, {2, along, {0.0f, -1.5f}, 15}}}});
 }
 
 // The coast's blinker models beside their definitions.
@@ -365,6 +412,89 @@ bool write_coast_models(const std::filesystem::path& root) {
     }
   }
   return true;
+}
+
+// A cone of light `length` long opening to `radius` along +y from its apex, for the beams.
+model::x_mesh cone(float length, float radius) {
+  model::x_mesh m;
+  constexpr int sides = 16;
+  for (int i = 0; i < sides; ++i) {
+    const float a0 = 6.2831853f * static_cast<float>(i) / sides;
+    const float a1 = 6.2831853f * static_cast<float>(i + 1) / sides;
+    const vector3 p0{radius * std::cos(a0), length, radius * std::sin(a0)};
+    const vector3 p1{radius * std::cos(a1), length, radius * std::sin(a1)};
+    const vector3 n = math::vec3_normalize(math::cross(p1, p0));
+    const auto base = static_cast<std::uint16_t>(m.vertices.size());
+    for (const auto& [p, u, v] : {std::tuple{vector3{}, 0.5f, 0.0f}, {p1, 1.0f, 1.0f},
+                                  {p0, 0.0f, 1.0f}}) {
+      model::x_vertex x;
+      x.position = p;
+      x.normal = n;
+      x.texcoord = {u, v};
+      m.vertices.push_back(x);
+    }
+    m.indices.insert(m.indices.end(), {base, static_cast<std::uint16_t>(base + 1),
+                                       static_cast<std::uint16_t>(base + 2)});
+    m.attributes.push_back(0);
+  }
+  m.materials = {material(1.0f, 1.0f, 0.85f, 0.35f)};
+  finish(m, "beam");
+  return m;
+}
+
+// Boxes of one material each, for the scenery's simple buildings and craft.
+model::x_mesh boxes(std::string name, std::vector<std::pair<vector3, vector3>> parts,
+                    std::vector<model::x_material> materials) {
+  model::x_mesh m;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    add_box(m, parts[i].first, parts[i].second,
+            static_cast<std::uint32_t>(std::min(i, materials.size() - 1)));
+  }
+  m.materials = std::move(materials);
+  finish(m, std::move(name));
+  return m;
+}
+
+// The models the coast's object lists place: the airfield's windsock, hangar and tower, the
+// town's houses and church, the harbour's robot boat, the cargo crate and the light beam.
+bool write_object_models(const std::filesystem::path& root) {
+  const std::filesystem::path coast = root / "scenery" / "coast";
+  std::error_code error;
+  for (const char* folder : {"graphics", "common"}) {
+    std::filesystem::create_directories(root / folder, error);
+  }
+  const model::x_material white = material(0.92f, 0.92f, 0.9f, 1.0f);
+  const model::x_material grey = material(0.55f, 0.57f, 0.6f, 1.0f);
+  const model::x_material red = material(0.7f, 0.15f, 0.1f, 1.0f);
+  const model::x_material orange = material(1.0f, 0.5f, 0.05f, 1.0f);
+  const model::x_material wood = material(0.55f, 0.38f, 0.2f, 1.0f);
+  const std::pair<std::filesystem::path, model::x_mesh> models[] = {
+      {root / "graphics" / "beam.x", cone(40.0f, 4.0f)},
+      {root / "common" / "crate.x", boxes("crate", {{{-0.6f, 0, -0.6f}, {0.6f, 1.2f, 0.6f}}}, {wood})},
+      {coast / "windsock.x",
+       boxes("windsock", {{{-0.1f, 0, -0.1f}, {0.1f, 6, 0.1f}}, {{0.1f, 5.2f, -0.3f}, {3, 5.8f, 0.3f}}},
+             {grey, orange})},
+      {coast / "group_hangar.x",
+       boxes("hangar", {{{-20, 0, -15}, {20, 10, 15}}, {{-21, 10, -16}, {21, 11, 16}}}, {grey, red})},
+      {coast / "tower.x",
+       boxes("tower", {{{-2, 0, -2}, {2, 18, 2}}, {{-3, 18, -3}, {3, 21, 3}}}, {white, grey})},
+      {coast / "house.x", hut()},
+      {coast / "group_church.x",
+       boxes("church", {{{-5, 0, -10}, {5, 8, 10}}, {{-2, 0, 8}, {2, 22, 12}}}, {white, red})},
+      {coast / "robo_boat.x",
+       boxes("boat", {{{-4, -0.5f, -1.5f}, {4, 1, 1.5f}}, {{-1, 1, -1}, {1.5f, 2.5f, 1}}},
+             {white, red})},
+  };
+  std::vector<std::uint8_t> bytes;
+  std::string text;
+  for (const auto& [path, m] : models) {
+    if (error || !model::write_x_mesh(m, {}, bytes, text) || !write_bytes(path, bytes)) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), text.c_str());
+      return false;
+    }
+  }
+  // The harbour crane: an animated model its robot drives along the quay.
+  return write_flag(coast / "anim_robo_crane.x");
 }
 
 bool make_models(const std::filesystem::path& root) {
@@ -393,7 +523,7 @@ bool make_models(const std::filesystem::path& root) {
                         {{0, {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 15},
                          {1, {1, 0, 0}, {0.15f, -0.15f, 0.15f}, 15}}},
                        {"wave", {{2, {0, 0, 1}, {0.0f, 1.2f, 0.6f, 1.2f, 0.0f}, 10}}}}) &&
-         write_coast_models(root);
+         write_coast_models(root) && write_object_models(root);
 }
 
 // The default ejected pilot: "stand" hangs in the harness as the canopy opens, "left" leans
@@ -408,7 +538,30 @@ bool make_pilots(const std::filesystem::path& root) {
        {"stop", {{1, {1, 0, 0}, {0.0f, 0.5f, 0.0f}, 15}, {2, {0, 0, 1}, {1.5f, 0.3f, 0.3f}, 15}}}});
 }
 
+// The figures the vehicles load: the pilot "pilot_a" with the eight sets a crew figure plays,
+// and the para glider's wing.
+bool make_vehicle_figures(const std::filesystem::path& root) {
+  const std::filesystem::path pilot = root / "pilots" / "pilot_a";
+  const std::filesystem::path glider = root / "vehicles" / "para_glider";
+  std::error_code error;
+  std::filesystem::create_directories(pilot, error);
+  std::filesystem::create_directories(glider, error);
+  const vector3 x{1, 0, 0}, z{0, 0, 1};
+  return write_figure(pilot / "pilot.x",
+                      {{"stop", {{1, x, {0.0f, 0.4f, 0.0f}, 15}}},
+                       {"run", {{0, {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 10},
+                                {2, z, {-0.5f, 0.5f, -0.5f}, 10}}},
+                       {"prone", {{0, x, {0.0f, 1.4f}, 20}}},
+                       {"pull", {{2, z, {0.0f, 1.2f}, 15}}},
+                       {"left", {{1, z, {0.0f, 0.3f}, 15}}},
+                       {"stand", {{2, z, {1.4f, 1.4f}, 15}}},
+                       {"push", {{2, z, {0.0f, -0.4f}, 15}}},
+                       {"right", {{1, z, {0.0f, -0.3f}, 15}}}}) &&
+         write_wing(glider / "wing.x");
+}
+
 const world_step step("common_models", &make_models);
 const world_step pilots_step("pilots", &make_pilots);
+const world_step vehicle_figures_step("vehicle_figures", &make_vehicle_figures);
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The meshes and parts of the default world's vehicles, written as text .x files from a small
-// kit of boxes: each main mesh carries frames named after the part slots its vehicle moves; the
-// trainer brings its simple, broken, lights, gear, canopy and engine meshes, the jeep its parts
-// file with wheels, the catamaran its helm, rudders, propellers and first sail set. Also the
-// shared rope texture the vehicles draw with.
+// kit of boxes, wedges, cylinders and discs: each main mesh carries frames named after the part
+// slots its vehicle moves (wheels as cylinders, propellers and rotors as discs); the trainer
+// brings its simple, broken, lights, gear (which retracts), canopy and engine meshes, the jeep
+// its parts file with wheels, the catamaran its helm, rudders, propellers and first sail set.
+// Also the shared rope texture the vehicles draw with.
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/image/image.h"
@@ -22,36 +25,116 @@ struct vec {
   float x, y, z;
 };
 
-// A box as a .x Mesh object from lo to hi.
-std::string box(const char* name, vec lo, vec hi) {
-  char text[1024];
-  std::snprintf(text, sizeof text,
-                "Mesh %s {\r\n8;\r\n%g;%g;%g;, %g;%g;%g;, %g;%g;%g;, %g;%g;%g;,\r\n"
-                "%g;%g;%g;, %g;%g;%g;, %g;%g;%g;, %g;%g;%g;;\r\n"
-                "12;\r\n3;0,2,1;, 3;0,3,2;, 3;4,5,6;, 3;4,6,7;, 3;0,1,5;, 3;0,5,4;,\r\n"
-                "3;3,7,6;, 3;3,6,2;, 3;0,4,7;, 3;0,7,3;, 3;1,2,6;, 3;1,6,5;;\r\n"
-                "MeshMaterialList { 1; 12; 0,0,0,0,0,0,0,0,0,0,0,0;;\r\n"
-                " Material { 0.7;0.7;0.72;1.0;; 10.0; 0.3;0.3;0.3;; 0.0;0.0;0.0;; } }\r\n}\r\n",
-                name, lo.x, lo.y, lo.z, hi.x, lo.y, lo.z, hi.x, hi.y, lo.z, lo.x, hi.y, lo.z, lo.x,
-                lo.y, hi.z, hi.x, lo.y, hi.z, hi.x, hi.y, hi.z, lo.x, hi.y, hi.z);
-  return text;
+vec operator-(vec a, vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+vec cross(vec a, vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float dot(vec a, vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// A convex solid as a .x Mesh object in the kit's grey: its corners and its faces (convex
+// polygons of corner indices, in either order). Each face is cut into a fan of triangles wound
+// clockwise seen from outside, the front side.
+std::string solid(const std::string& name, const std::vector<vec>& corners,
+                  const std::vector<std::vector<int>>& faces) {
+  vec centre{0, 0, 0};
+  for (const vec& c : corners) centre = {centre.x + c.x, centre.y + c.y, centre.z + c.z};
+  const float n = static_cast<float>(corners.size());
+  centre = {centre.x / n, centre.y / n, centre.z / n};
+  std::string triangles;
+  int count = 0;
+  for (const std::vector<int>& f : faces) {
+    for (std::size_t i = 1; i + 1 < f.size(); ++i) {
+      int a = f[0], b = f[i], c = f[i + 1];
+      const vec out = cross(corners[b] - corners[a], corners[c] - corners[a]);
+      if (dot(out, corners[a] - centre) < 0.0f) std::swap(b, c);
+      char t[64];
+      std::snprintf(t, sizeof t, "%s3;%d,%d,%d;", count ? ", " : "", a, b, c);
+      triangles += t;
+      ++count;
+    }
+  }
+  std::string x = "Mesh " + name + " {\r\n" + std::to_string(corners.size()) + ";\r\n";
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    char v[96];
+    std::snprintf(v, sizeof v, "%g;%g;%g;%s", corners[i].x, corners[i].y, corners[i].z,
+                  i + 1 < corners.size() ? ", " : ";\r\n");
+    x += v;
+  }
+  x += std::to_string(count) + ";\r\n" + triangles + ";\r\n";
+  x += "MeshMaterialList { 1; " + std::to_string(count) + "; ";
+  for (int i = 0; i < count; ++i) x += i ? ",0" : "0";
+  return x + ";;\r\n Material { 0.7;0.7;0.72;1.0;; 10.0; 0.3;0.3;0.3;; 0.0;0.0;0.0;; } }\r\n}\r\n";
 }
 
-// A frame at `at` holding a small cube: one named part.
+// A box from lo to hi.
+std::string box(const char* name, vec lo, vec hi) {
+  std::vector<vec> c;
+  for (int i = 0; i < 8; ++i) {
+    c.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
+  }
+  return solid(name, c, {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4},
+                         {1, 3, 7, 5}});
+}
+
+// A wedge over the box from lo to hi: full height at the back (lo.z), down to the bottom edge
+// at the front (hi.z), as a bow or a nose.
+std::string wedge(const char* name, vec lo, vec hi) {
+  const std::vector<vec> c = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, hi.z},
+                              {hi.x, lo.y, hi.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}};
+  return solid(name, c, {{0, 1, 3, 2}, {0, 1, 5, 4}, {2, 3, 5, 4}, {0, 2, 4}, {1, 3, 5}});
+}
+
+// A cylinder about the origin along the axis 'x', 'y' or 'z', of 12 sides; a disc is a thin one.
+std::string cylinder(const std::string& name, char axis, float radius, float half_length) {
+  constexpr int sides = 12;
+  std::vector<vec> c;
+  for (const float along : {-half_length, half_length}) {
+    for (int i = 0; i < sides; ++i) {
+      const float a = 6.2831853f * static_cast<float>(i) / sides;
+      const float u = radius * std::cos(a), v = radius * std::sin(a);
+      c.push_back(axis == 'x' ? vec{along, u, v} : axis == 'y' ? vec{u, along, v} : vec{u, v, along});
+    }
+  }
+  std::vector<std::vector<int>> faces(2);
+  for (int i = 0; i < sides; ++i) {
+    faces[0].push_back(i);
+    faces[1].push_back(sides + i);
+    faces.push_back({i, (i + 1) % sides, sides + (i + 1) % sides, sides + i});
+  }
+  return solid(name, c, faces);
+}
+
+// The shape a named part is drawn with, about its frame's origin: wheels roll about x,
+// propellers turn about z, main rotors and the quad's propellers about y, tail rotors about x.
+std::string part_shape(const std::string& name, float half) {
+  const auto has = [&](const char* text) { return name.find(text) != std::string::npos; };
+  const std::string mesh = name + "_mesh";
+  if (has("wheel")) return cylinder(mesh, 'x', half, 0.4f * half);
+  if (has("trotor")) return cylinder(mesh, 'x', 0.5f, 0.02f);
+  if (has("rotor")) return cylinder(mesh, 'y', 2.0f, 0.02f);
+  if (has("prop") && std::isdigit(static_cast<unsigned char>(name.back()))) {
+    return cylinder(mesh, 'y', 0.12f, 0.01f);
+  }
+  if (has("prop")) return cylinder(mesh, 'z', 0.6f, 0.02f);
+  return box(mesh.c_str(), {-half, -half, -half}, {half, half, half});
+}
+
+// A frame at `at` holding its part's shape: one named part.
 std::string part(const std::string& name, vec at, float half = 0.1f) {
   char matrix[256];
   std::snprintf(matrix, sizeof matrix,
                 " FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, %g,%g,%g,1;; }\r\n", at.x,
                 at.y, at.z);
-  return "Frame " + name + " {\r\n" + matrix +
-         box((name + "_mesh").c_str(), {-half, -half, -half}, {half, half, half}) + "}\r\n";
+  return "Frame " + name + " {\r\n" + matrix + part_shape(name, half) + "}\r\n";
 }
 
 const std::string header = "xof 0303txt 0032\r\n";
 
-// A main mesh: the hull box, then the named parts spread along its length.
-std::string main_mesh(vec lo, vec hi, const std::vector<std::string>& parts) {
-  std::string x = header + box("hull", lo, hi);
+// A main mesh: the hull box (a box and a wedge bow over its front fifth for a boat), then the
+// named parts spread along its length.
+std::string main_mesh(vec lo, vec hi, bool bow, const std::vector<std::string>& parts) {
+  const float bow_z = hi.z - 0.2f * (hi.z - lo.z);
+  std::string x = header + (bow ? box("hull", lo, {hi.x, hi.y, bow_z}) +
+                                      wedge("bow", {lo.x, lo.y, bow_z}, hi)
+                                : box("hull", lo, hi));
   const float step = (hi.z - lo.z) / static_cast<float>(parts.size() + 1);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const float side = (i % 2 == 0 ? lo.x : hi.x) * 0.5f;
@@ -144,17 +227,69 @@ std::vector<vehicle_mesh> vehicle_meshes() {
   };
 }
 
+// The trainer's gear: three wheels and the set "retract", over 10 ticks (the gear time runs in
+// ticks, and the struts shorten by 5 % a tick), which folds the main wheels in under the wings
+// and the nose wheel back, each lifted 0.6 m.
+std::string gear() {
+  struct leg {
+    const char* name;
+    vec at;
+    float half;
+    vec axis;  // of the fold, a quarter turn
+  } legs[] = {{"wheel1", {-1.4f, -1.2f, -0.3f}, 0.3f, {0, 0, -1}},
+              {"wheel2", {1.4f, -1.2f, -0.3f}, 0.3f, {0, 0, 1}},
+              {"wheel3", {0, -1.2f, 1.8f}, 0.25f, {1, 0, 0}}};
+  std::string x = header;
+  for (const leg& l : legs) x += part(l.name, l.at, l.half);
+  x += "AnimationSet retract {\r\n";
+  const float s = std::sqrt(0.5f);  // sine and cosine of an eighth turn
+  for (const leg& l : legs) {
+    char keys[512];
+    std::snprintf(keys, sizeof keys,
+                  " Animation { {%s}\r\n"
+                  "  AnimationKey { 0; 2; 0;4;1,0,0,0;;, 10;4;%g,%g,%g,%g;;; }\r\n"
+                  "  AnimationKey { 2; 2; 0;3;%g,%g,%g;;, 10;3;%g,%g,%g;;; }\r\n }\r\n",
+                  l.name, s, s * l.axis.x, s * l.axis.y, s * l.axis.z, l.at.x, l.at.y, l.at.z,
+                  l.at.x, l.at.y + 0.6f, l.at.z);
+    x += keys;
+  }
+  return x + "}\r\n";
+}
+
+// The catamaran's deckhand: a figure of frames whose set "work" the crew animation plays over
+// a 60-tick timeline, the body bending forward and back and the head turning.
+std::string deckhand() {
+  const vec body{0, 0.9f, 0}, head{0, 1.6f, 0};
+  const auto turns = [](const char* frame, vec at, vec axis, float angle) {
+    std::string keys = " Animation { {" + std::string(frame) + "}\r\n  AnimationKey { 0; 3; ";
+    const float angles[] = {0.0f, angle, 0.0f};
+    for (int i = 0; i < 3; ++i) {
+      const float s = std::sin(angles[i] / 2.0f), c = std::cos(angles[i] / 2.0f);
+      char key[128];
+      std::snprintf(key, sizeof key, "%d;4;%g,%g,%g,%g;;%s", 30 * i, c, s * axis.x, s * axis.y,
+                    s * axis.z, i < 2 ? ", " : "; }\r\n");
+      keys += key;
+    }
+    char place[128];
+    std::snprintf(place, sizeof place, "  AnimationKey { 2; 1; 0;3;%g,%g,%g;;; }\r\n }\r\n",
+                  at.x, at.y, at.z);
+    return keys + place;
+  };
+  return header + part("body", body, 0.3f) + part("head", head, 0.12f) +
+         "AnimationSet work {\r\n" + turns("body", body, {1, 0, 0}, 0.5f) +
+         turns("head", head, {0, 1, 0}, 0.8f) + "}\r\n";
+}
+
 // The trainer's extra meshes, the jeep's and the catamaran's part files.
 std::vector<std::pair<std::string, std::string>> extra_files() {
   const std::string cube = header + box("part", {-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f});
-  const std::string wheel = header + box("tyre", {-0.35f, -0.35f, -0.12f}, {0.35f, 0.35f, 0.12f});
+  const std::string wheel = header + cylinder("tyre", 'x', 0.35f, 0.12f);
+  const std::string propeller = header + cylinder("blades", 'z', 0.3f, 0.02f);
   std::vector<std::pair<std::string, std::string>> files = {
       {"trainer/simple.x", header + box("simple", {-5.5f, -0.9f, -4}, {5.5f, 1.2f, 3.5f})},
       {"trainer/broken.x", header + box("broken", {-3, -0.9f, -4}, {3, 0.6f, 3.5f})},
       {"trainer/lights.x", cube},
-      {"trainer/gear.x", header + part("wheel1", {-1.4f, -1.2f, -0.3f}, 0.3f) +
-                             part("wheel2", {1.4f, -1.2f, -0.3f}, 0.3f) +
-                             part("wheel3", {0, -1.2f, 1.8f}, 0.25f)},
+      {"trainer/gear.x", gear()},
       {"trainer/anim.x", header + part("canopy", {0, 1.1f, 0.3f}, 0.4f)},
       {"trainer/engine.x", header + part("cowl", {0, 0.2f, 3}, 0.5f)},
       {"jeep/parts.cfg",
@@ -162,7 +297,7 @@ std::vector<std::pair<std::string, std::string>> extra_files() {
        "0 [ux_st]\r\n1 [uy_st]\r\n0 [uz_st]\r\n4 [n_wheels]\r\n"
        "-0.75 [x] 0.35 [y] 1.3 [z] 1 [steer]\r\n0.75 [x] 0.35 [y] 1.3 [z] 1 [steer]\r\n"
        "-0.75 [x] 0.35 [y] -1.3 [z] 0 [steer]\r\n0.75 [x] 0.35 [y] -1.3 [z] 0 [steer]\r\n"},
-      {"jeep/stwheel.x", header + box("rim", {-0.2f, -0.2f, -0.02f}, {0.2f, 0.2f, 0.02f})},
+      {"jeep/stwheel.x", header + cylinder("rim", 'z', 0.2f, 0.02f)},
       {"jeep/wheels.x", header + part("axle", {0, 0.35f, 0}, 0.05f)},
       {"catamaran/parts.cfg",
        "0 [helm_x]\r\n1.4 [helm_y]\r\n-3.5 [helm_z]\r\n-2.2 [rudder_x]\r\n"
@@ -172,9 +307,13 @@ std::vector<std::pair<std::string, std::string>> extra_files() {
        "4 [spin_z]\r\n"},
   };
   for (int i = 1; i <= 4; ++i) files.push_back({"jeep/wheel" + std::to_string(i) + ".x", wheel});
-  for (const char* f : {"rudder.x", "rudder2.x", "prop.x", "prop2.x", "spin.x", "wheel.x"}) {
+  for (const char* f : {"rudder.x", "rudder2.x", "spin.x"}) {
     files.push_back({std::string("catamaran/") + f, cube});
   }
+  for (const char* f : {"prop.x", "prop2.x"}) {
+    files.push_back({std::string("catamaran/") + f, propeller});
+  }
+  files.push_back({"catamaran/wheel.x", header + cylinder("helm", 'z', 0.3f, 0.03f)});
   for (const char* f : {"sailb", "sailbl", "sailbr", "sailbf", "sails", "sailsl", "sailsr",
                         "sailsf"}) {
     files.push_back({std::string("catamaran/") + f + ".x",
@@ -187,13 +326,12 @@ bool write_vehicle_meshes(const fs::path& root) {
   const fs::path vehicles = root / "vehicles";
   bool ok = true;
   for (const vehicle_mesh& m : vehicle_meshes()) {
-    ok = write_text(vehicles / m.folder / m.file, main_mesh(m.lo, m.hi, m.parts)) && ok;
+    const std::string folder = m.folder;
+    const bool bow = folder == "launch" || folder == "catamaran" || folder == "submarine";
+    ok = write_text(vehicles / folder / m.file, main_mesh(m.lo, m.hi, bow, m.parts)) && ok;
   }
   for (const auto& [file, text] : extra_files()) ok = write_text(vehicles / file, text) && ok;
-  // The catamaran's deckhand: a figure of frames the crew animation plays.
-  ok = write_text(root / "pilots" / "deckhand.x",
-                  header + part("body", {0, 0.9f, 0}, 0.3f) + part("head", {0, 1.6f, 0}, 0.12f)) &&
-       ok;
+  ok = write_text(root / "pilots" / "deckhand.x", deckhand()) && ok;
   ok = write_picture(vehicles / "catamaran" / "chain_a.bmp", 16, 64, false, chain_pixel) && ok;
   ok = write_picture(root / "graphics" / "rope.dds", 32, 32, true, rope_pixel) && ok;
   return ok;

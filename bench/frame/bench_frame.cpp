@@ -1,8 +1,9 @@
 // Times frames of the default world pass by pass: the program runs headless on the software
-// renderer in a copy of the world, leaves the start screen, places the camera and runs frames of
-// its real loop; a probe finishes the device's queued work at each pass boundary, so the
-// rasterising is charged to the pass that asked for it. Prints the mean and 95th percentile of
-// each pass that ran, in milliseconds.
+// renderer in a copy of the world, leaves the start screen through its "Last Position" button,
+// places the camera and runs frames of its real loop; a probe finishes the device's queued work
+// at each pass boundary, so the rasterising is charged to the pass that asked for it. Prints the
+// start-up to the start screen and the way from it to the first frame of the world, the mean and
+// 95th percentile of each pass that ran, in milliseconds, and the resident size at the end.
 //
 //   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--warmup N] [--frames N]
 //               [--offscreen all] [--night-vision]
@@ -28,7 +29,7 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 struct options {
-  int width = 640, height = 480;
+  int width = 800, height = 600;
   std::string settings_file;
   bool placed = false;
   double longitude = 0.0, latitude = 0.0;
@@ -147,12 +148,25 @@ class timer_probe : public render_probe {
 
 std::string settings_text(const options& o) {
   std::ostringstream s;
-  s << "1\t[window_mode]\n" << o.width << "\t[window_width]\n" << o.height << "\t[window_height]\n";
+  s << test_support::small_window_settings();
   if (!o.settings_file.empty()) {
     std::ifstream extra(o.settings_file, std::ios::binary);
     s << extra.rdbuf();
   }
   return s.str();
+}
+
+double ms_since(clock_type::time_point start) {
+  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+// The resident size of this process in megabytes, from the kernel's status of it.
+double resident_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0.0;
 }
 
 // Every off-screen pass once, as the land, the sea and the windows would ask for them.
@@ -181,17 +195,31 @@ int main(int argc, char** argv) {
                          " [--warmup N] [--frames N] [--offscreen all] [--night-vision]\n");
     return 2;
   }
-  test_support::program_harness program(test_support::default_world{}, settings_text(o));
+  // The start-up runs from the moment the world's copy is there to the start screen's first
+  // frame, which the harness waits for.
+  clock_type::time_point start_up;
+  test_support::program_harness program(
+      test_support::default_world{[&](const auto&) { start_up = clock_type::now(); }},
+      settings_text(o));
   if (!program.started()) {
     std::fprintf(stderr, "bench_frame: the program did not start\n");
     return 1;
   }
-  test_support::enter_running_scene();
+  const double start_up_ms = ms_since(start_up);
+  program.size_client(o.width, o.height);
+  const clock_type::time_point leaving = clock_type::now();
+  program.click_last_position();
+  if (app.start_screen) {
+    std::fprintf(stderr, "bench_frame: the start screen stayed\n");
+    return 1;
+  }
   if (!o.placed && world.land.catalogue_count > 0) {
     o.longitude = 0.5 * (world.land.catalogue_west[0] + world.land.catalogue_east[0]);
     o.latitude = 0.5 * (world.land.catalogue_south[0] + world.land.catalogue_north[0]);
   }
   proxie.set_position(o.longitude, o.latitude, o.altitude);
+  program.settle();
+  const double to_world_ms = ms_since(leaving);
   app.night_vision = o.night_vision;
 
   timer_probe timer;
@@ -204,6 +232,9 @@ int main(int argc, char** argv) {
   }
   world.probe = nullptr;
   platform::gfx::release(thumbnail);
+  std::printf("start-up to the start screen %.0f ms\n", start_up_ms);
+  std::printf("start screen to the world's first frame %.0f ms\n", to_world_ms);
   timer.print(o.frames, o.width, o.height);
+  std::printf("resident %.0f MB\n", resident_mb());
   return 0;
 }

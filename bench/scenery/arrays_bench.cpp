@@ -27,6 +27,7 @@ bool open_coast() {
     install_scene_device(&application_device());
     app.max_volume_size = 256;
     world.land.init();
+    app.use_auto_obj = 0;  // the world is only read: no automatic list made in it
     world.land.load("coast");
     if (!proxie.scenery_loaded) return false;
     // 20 m over the airfield, looking along the strip.

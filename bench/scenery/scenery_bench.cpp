@@ -66,6 +66,7 @@ bool open_world() {
 
 bool load_coast(int texel_edge) {
   app.max_volume_size = texel_edge;
+  app.use_auto_obj = 0;  // the world is only read: no automatic list made in it
   world.land.load("coast");
   return proxie.scenery_loaded && world.land.texture_size == texel_edge;
 }

@@ -1,12 +1,13 @@
-// The terrain on the default world's coast with the camera 300 m over its airfield: building it
-// (the tiles' creation and the first fill), a full refill of every tile against the same fill
+// The terrain on the default world's coast with the camera 314 m over its airfield at noon: building
+// it (the tiles' creation and the first fill), a full refill of every tile against the same fill
 // into plain arrays, and the main pass at 800 x 600 on the software device, with its
-// rasterisation (ended by reading one pixel back) and its submission alone. Runs headless in the
-// generated world (build/world), which it only reads.
+// rasterisation (ended by finishing the device's work) and its submission alone. The program runs
+// headless in a copy of the generated world, with its own settings but the window size, so the
+// pass draws what the near view draws (textures, shaders, lighting, fog and multisampling).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -14,33 +15,30 @@
 #include "platform/math/math.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
-#include "support/headless_device.h"
+#include "support/program_harness.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace gfx = platform::gfx;
 
 constexpr double airfield_longitude = 147.5892, airfield_latitude = 12.1196;
 
-// The device on a hidden window, the coast loaded and the camera over the airfield.
+// The program in the default world, leaving the start screen, placed over the airfield looking
+// ahead and down, after a few frames of its loop.
 bool open_coast() {
+  static std::unique_ptr<test_support::program_harness> program;
   static const bool ready = [] {
-    std::error_code error;
-    fs::current_path(KS_WORLD_DIR, error);
-    if (error || !test_support::open_headless_device(800, 600, "terrain bench")) return false;
-    app.read_caps();
-    app.max_volume_size = 256;
-    world.land.init();
-    world.land.load("coast");
-    if (!proxie.scenery_loaded) return false;
-    world.camera.publish();
-    float x = 0.0f, z = 0.0f;
-    world.land.geo_to_local(airfield_longitude, airfield_latitude, x, z);
-    world.camera.view_pitch = -0.3f;
-    world.camera.set_position(x, 314.0f - proxie.origin_offset[1], z);
-    world.land.terrain.follow_camera();
-    return true;
+    program = std::make_unique<test_support::program_harness>(
+        test_support::default_world{}, "1\t[window_mode]\n800\t[window_width]\n600\t[window_height]\n");
+    if (!program->started()) return false;
+    test_support::enter_running_scene();
+    proxie.hour = 12.0f;
+    world.mouse.pitch = world.camera.view_pitch = -0.3f;
+    proxie.set_position(airfield_longitude, airfield_latitude, 314.0f);
+    for (int i = 0; i < 3; ++i) {
+      if (!program->settle()) return false;
+    }
+    return proxie.scenery_loaded != 0;
   }();
   return ready;
 }
@@ -120,34 +118,36 @@ void BM_TerrainFillPlainArrays(benchmark::State& state) {
 }
 BENCHMARK(BM_TerrainFillPlainArrays)->Unit(benchmark::kMillisecond);
 
-// The main pass as the near view draws it; `finish` reads one pixel back so that the frame's
-// rasterisation is inside the time.
-void draw_pass(benchmark::State& state, bool finish) {
+// The main pass as the near view draws it: the frame's start, the terrain's draws, the device's
+// queued work finished. The whole pass counts its rasterisation; the submission counts the
+// terrain's draws alone (the clear and the rasterising are outside its time).
+void draw_pass(benchmark::State& state, bool submission_only) {
   if (!open_coast()) return state.SkipWithError("no device or coast");
   gfx::device& d = *app.device;
-  gfx::surface* back = nullptr;
-  d.get_back_buffer(&back);
-  std::vector<gfx::argb> pixel;
   for (auto _ : state) {
+    if (submission_only) state.PauseTiming();
     d.begin_scene();
     proxie.set_fog_and_light_colors(true, 0);
     d.clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, 0xFF000000u, 1.0f, 0);
     app.set_render_defaults(true);
+    d.set_material(proxie.material_plain);
     world.camera.apply_view(0);
+    if (submission_only) state.ResumeTiming();
     world.land.terrain.render(1);
+    if (submission_only) state.PauseTiming();
     d.end_scene();
-    if (finish) d.read_pixels(back, {0, 0, 1, 1}, pixel);
+    d.finish();
+    if (submission_only) state.ResumeTiming();
   }
-  back->release();
   state.counters["triangles"] = world.land.terrain.count_triangles();
 }
 void BM_TerrainRender(benchmark::State& state) {
-  draw_pass(state, true);
-}
-void BM_TerrainRenderSubmission(benchmark::State& state) {
   draw_pass(state, false);
 }
-BENCHMARK(BM_TerrainRender)->Unit(benchmark::kMillisecond);
+void BM_TerrainRenderSubmission(benchmark::State& state) {
+  draw_pass(state, true);
+}
+BENCHMARK(BM_TerrainRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TerrainRenderSubmission)->Unit(benchmark::kMillisecond);
 
 }  // namespace

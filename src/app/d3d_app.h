@@ -90,6 +90,10 @@ class d3d_app {
   // For loader threads: never touches the cache. ".dds" and ".png" in their stored format,
   // others R5G6B5; one level, no colour key.
   bool load_texture_uncached(const char* name, platform::gfx::texture** out);
+  // One uncached level of the file resampled to width x height in 32-bit colour (pictures shown
+  // at a fixed size).
+  bool load_texture_scaled(const char* name, std::uint32_t width, std::uint32_t height,
+                           platform::gfx::texture** out);
   // A V8U8 texture of the file's offsets (direct: blue and red hold them) or of the gradient
   // of its blue channel, wrapping at the edges.
   bool load_bump_texture(const char* name, platform::gfx::texture** out, bool mip_maps, bool direct,
@@ -239,6 +243,8 @@ class d3d_app {
   std::uint8_t see_weapon_smoke = 1;
   std::uint8_t hide_water = 1;
   std::uint8_t hit_to_attach = 0;
+  // The Remote Camera window's zoom box: the wheel zooms the current vehicle's camera.
+  std::uint8_t remote_camera_zoom = 0;
 
   // Render state shared by the passes.
   float visibility = 10000.0f;

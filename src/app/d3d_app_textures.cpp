@@ -415,6 +415,18 @@ bool d3d_app::load_texture_uncached(const char* name, gfx::texture** out) {
   return *out != nullptr;
 }
 
+bool d3d_app::load_texture_scaled(const char* name, std::uint32_t width, std::uint32_t height,
+                                  gfx::texture** out) {
+  img::texture_options options = options_for(img::format::x8r8g8b8, false, 1);
+  options.power_of_two = false;
+  img::image im;
+  std::string error;
+  *out = read_image(name, options, im) && img::resize(im, width, height, error)
+             ? create_texture(im)
+             : nullptr;
+  return *out != nullptr;
+}
+
 bool d3d_app::load_bump_texture(const char* name, gfx::texture** out, bool mip_maps, bool direct,
                                 bool cached) {
   return load_cached(

@@ -261,6 +261,7 @@ class graphics {
   std::int32_t progress_ms = 0;  // 0 .. 9999, the bar's sweep
   std::uint32_t progress_tick = 0;
   std::uint32_t previous_tick = 0;
+  std::uint32_t loading_screens_drawn = 0;  // loading frames of either kind drawn so far
   platform::gfx::texture* background = nullptr;  // the loading picture; owned reference
   splash_screen* splash = nullptr;               // owned while splash_on
   std::array<coloured_vertex, scratch_size> scratch{};

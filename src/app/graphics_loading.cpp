@@ -107,6 +107,7 @@ void graphics::count_progress(std::uint32_t tick) {
 void graphics::draw_loading_progress(const char* text) {
   gfx::device* d = app.device.get();
   if (!progress_on || !d) return;
+  ++loading_screens_drawn;
   begin_overlay(*this, *d);
   d->clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, black, 1.0f, 0);
 
@@ -134,6 +135,7 @@ void graphics::draw_loading_progress(const char* text) {
 void graphics::draw_visible_objects_progress() {
   gfx::device* d = app.device.get();
   if (!progress_on || !d) return;
+  ++loading_screens_drawn;
   begin_overlay(*this, *d);
   count_progress(platform::os::tick_count());
   submit(*d, fill_rect(-0.5f, -0.05f, 0.5f, 0.05f, white));

@@ -334,8 +334,9 @@ void gui_window::text_load(const char* path) {
   int c = 0;
   while ((c = in.get()) != EOF && c != '@') {
   }
-  in.get();
-  in.get();
+  // The rest of the "@" line: its end, in either form.
+  if (in.peek() == '\r') in.get();
+  if (in.peek() == '\n') in.get();
   int column = 0;
   while (out.size() < limit && (c = in.get()) != EOF) {
     if (c == '\r' || c == '\n') {

@@ -232,11 +232,10 @@ void rain::scatter_streak(int k) {
 }
 
 float rain::lift_at(const math::vector3& p) const {
+  // The air's rise at the point as the vehicles feel it: slope, thermals and clouds.
   float lift = 0.0f;
-  if (lift_source) {
-    const math::vector3 w = p + centre();
-    lift_source->lift_at(w.x, w.y, w.z, lift);
-  }
+  const math::vector3 w = p + centre();
+  proxie.get_lift_at(w.x, w.y, w.z, lift);
   return lift;
 }
 

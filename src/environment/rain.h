@@ -12,7 +12,6 @@
 namespace platform::gfx {
 class texture;
 }
-class clouds;
 
 // A falling particle's vertex: position and one texture coordinate.
 struct rain_vertex {
@@ -68,8 +67,6 @@ class rain {
   float fall_speed = 0.0f;
   float radius = 1.0f;
   float size = 0.2f;
-  // The clouds whose rising air the streaks show (line mode).
-  const clouds* lift_source = nullptr;
   platform::gfx::texture* texture = nullptr;
   std::unique_ptr<rain_vertex[]> particles;
   std::unique_ptr<streak_vertex[]> streaks;

@@ -76,7 +76,6 @@ void sky::init() {
   water_particles.init("graphics\\hail.dds");
   wind_field.line_mode = true;
   wind_field.radius = 255.0f;
-  wind_field.lift_source = &clouds;
   wind_field.set_density(1.0f);
   wind_field.init(nullptr);
 }

@@ -43,6 +43,9 @@ bool scene::init() {
   proxie.loading_message("Loading Textures");
   load_device_objects();
 
+  proxie.loading_message("Indexing Vehicles");
+  proxie.index_vehicles();
+
   proxie.loading_message("Indexing Scenery");
   land.scan_sceneries();
 
@@ -90,8 +93,11 @@ void scene::on_new_device() {
 void scene::shutdown() {
   if (!started_) return;
   started_ = false;
+  save_last_position();
   kept.normal_fov = camera.normal_fov;
   save_settings();
+  remove_all_vehicles();
+  remove_all_animals();
   sky.release();
   sea.release();
   land.release();
@@ -113,6 +119,7 @@ void scene::shutdown() {
 }
 
 void scene::frame_move() {
+  drain_vehicle_queue();  // what other threads posted joins the table before anyone reads it
   // Attached: the camera is a child of the frame of the vehicle it rides in.
   const bool camera_attached = camera.parent != nullptr;
   if (app.start_screen) {
@@ -123,12 +130,15 @@ void scene::frame_move() {
   }
   probe_scope scope(probe, "update");
   steer_with_mouse();
+  steer_vehicle_with_mouse();
   joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
+  apply_joystick_axes();
   proxie.step_clock();
   if (app.start_screen) {  // switched on by this frame's input
     user_interface.update();
     return;
   }
+  step_vehicles();
   camera.update(mouse.pitch, mouse.yaw);
   sky.update();
   if (proxie.near_view) {

@@ -26,6 +26,18 @@ class texture;
 class surface;
 }
 
+// Where the external cockpit panel sits, as its selection file says.
+struct panel_placement {
+  char name[40] = {};  // the panel: one path component
+  float scale = 1.0f;
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float alfa = 0.0f;
+  float beta = 0.0f;
+  float gama = 1.0f;
+};
+
 class scene {
  public:
   static constexpr int table_size = 64;  // the last slot stays empty: at most 63 of each
@@ -48,6 +60,14 @@ class scene {
   // The mouse's part of the frame: without a vehicle a left drag moves the free camera forward
   // and back; a right drag moves a free camera that looks at the frame it follows.
   void steer_with_mouse();
+  // The current vehicle's stick from the mouse's left drag, while no controller steers.
+  void steer_vehicle_with_mouse();
+  // The controller's assigned axes into the current vehicle's inputs, but for those the vehicle
+  // drives itself.
+  void apply_joystick_axes();
+  // Every vehicle's step in table order (unless paused), the service object naming the one
+  // being stepped.
+  void step_vehicles();
   // Every message of the main window comes here first: it goes to the GUI, the mouse, the
   // camera and the current vehicle, and the scene's hot keys act on it.
   void handle_message(const platform::os::message& m);
@@ -67,8 +87,40 @@ class scene {
   // camera's forward move (metres this frame) and the wind; both stop while the camera rides in
   // a vehicle, which makes its own sounds. Commits the frame's deferred 3D sound settings.
   void update_ambient_sound(float forward_move, bool camera_in_vehicle);
-  // Stops every sound the scene plays: its ten sounds and the one-shot sound.
+  // Stops every sound of the world: the scene's ten and its one-shot sound, every vehicle's
+  // and every sound of the scenery's objects.
   void stop_all_sounds();
+
+  // The vehicle and animal tables (scene_vehicles.cpp): slots 0 .. count - 1 used without holes.
+  // Only the main thread changes them; other threads post to the hand-over queue, which
+  // frame_move drains first.
+  // Loads "vehicles\<name>" into the next slot; false for a full table, a name that is not one
+  // path component of at most 39 characters, or a failed load (the record is freed).
+  bool add_vehicle(const char* name);
+  // Leaves the vehicle when current, frees it and moves the last vehicle into its slot.
+  void remove_vehicle(int index);
+  void remove_all_vehicles();
+  void remove_all_animals();
+  // Makes the vehicle current with the camera inside (view mode 0), following it (1) or looking
+  // at it (2); a negative index takes the nearest vehicle seen within 1e6 m. Nothing while the
+  // camera rides a vehicle or for an index out of range.
+  void select_vehicle(int index, int view_mode);
+  void select_next_vehicle(int view_mode);
+  // The camera leaves the current vehicle; with keep it follows it from outside and the vehicle
+  // stays current, else the vehicle is let go.
+  void leave_vehicle(bool keep);
+  // Inside view to look-at view, or between following and looking at.
+  void toggle_view();
+  // The external panel's selection file (scene_panel.cpp): the one given, else the current
+  // vehicle's own panel.cfg or the default of its type, else the compass. The same file as last
+  // time is not read again (true); false when the file cannot be read.
+  bool load_panel(const char* selection);
+  // From any thread: every vehicle goes, or a vehicle loaded elsewhere joins the table, at the
+  // start of the next frame. The queue owns a posted vehicle until then.
+  void post_remove_all_vehicles();
+  void post_vehicle(vehicle* loaded);
+  // Runs what was posted, in order; a vehicle that finds the table full is freed.
+  void drain_vehicle_queue();
 
   // The per-frame render (scene_render.cpp): the device's loss first, then one path for the
   // main window, then a frame of its own for each open external window.
@@ -147,6 +199,8 @@ class scene {
   std::int32_t animal_count = 0;
   animal* animals[table_size] = {};
   std::uint8_t panel_on = 0;
+  panel_placement external_panel_placement;
+  char panel_selection_path[128] = {};  // the selection file read last
   float free_camera_values[6] = {};
   std::unique_ptr<platform::audio::sound_buffer> sounds[sound_count];
   std::unique_ptr<platform::audio::sound_buffer> one_shot_sound;  // the last file played by name
@@ -161,6 +215,20 @@ class scene {
   struct kept_settings {
     float normal_fov = 0.785398f;
   } kept;
+  // Situation lines whose holders (animals, mission scripts) are not part of the program yet:
+  // kept as last read, so that the next save writes them back. Scripts by table slot.
+  struct kept_situation {
+    std::int32_t animal_count = 0;
+    char animal_names[table_size - 1][40] = {};
+    char script_names[table_size][80] = {};
+  } kept_names;
+
+  // Situations (scene_proxie_situations.cpp). The view as it is now, saved as the situation
+  // "# Last Position" with its picture; nothing on the start screen or without a device.
+  void save_last_position();
+  // The vehicle table as situations fill and clear it.
+  bool add_situation_vehicle(const char* name);
+  void remove_situation_vehicles();
 
  private:
   // The shared textures, shaders and render targets and the fonts' atlases on the device.
@@ -168,6 +236,12 @@ class scene {
   // Runs the steps of a plan; `names` (one per step kind) names them to the probe, or null.
   void run_plan(const view_plan& plan, const char* const* names);
   void draw_step(const view_plan::entry& e);
+  // A step that draws one vehicle of the table.
+  void draw_vehicle_step(const view_plan::entry& e);
+  // The vehicles nearer than `range` into the shadow map, as its casters.
+  void draw_shadow_casting_vehicles(float range);
+  // Every vehicle, whole, into a sea reflection or refraction.
+  void draw_reflected_vehicles();
   // Pass state, clear, render defaults and the main camera's view: how each world pass starts.
   void begin_world_pass();
 

@@ -11,7 +11,9 @@
 #include "app/speech.h"
 #include "platform/os/keys.h"
 #include "scene/scene.h"
+#include "scene/scene_local.h"
 #include "scene/scene_proxie.h"
+#include "vehicles/vehicle.h"
 
 namespace os = platform::os;
 
@@ -36,12 +38,16 @@ void step_sim_rate(bool up, bool shift) {
   show_sim_rate(shift);
 }
 
-// Opens or closes a named window of the main root; nothing while it does not exist.
 void toggle(gui_handler_name name) {
-  if (gui_handler h = user_interface.named(name)) user_interface.toggle_dialog(h);
+  toggle_window(name);
 }
 
 }  // namespace
+
+bool toggle_window(gui_handler_name name) {
+  gui_handler h = user_interface.named(name);
+  return h && user_interface.toggle_dialog(h);
+}
 
 void scene::toggle_flood_light() {
   proxie.play_sound(click_sound);
@@ -64,12 +70,56 @@ void scene::handle_message(const os::message& m) {
   if (app.start_screen) return;
   if (proxie.key_focus || proxie.edit_focus) return;
   camera.on_key(m.id, m.w, m.l);
+  if (current_vehicle) current_vehicle->handle_key(m.id, m.w, m.l);
   if (m.id != os::wm_keydown) return;
 
   const bool shift = os::key_down(os::vk_shift);
   const bool control = os::key_down(os::vk_control);
   const int key = static_cast<int>(m.w);
   switch (key) {
+    case os::vk_f1:
+      if (camera.parent) {
+        camera.set_position(0.0f, 0.0f, 0.0f);
+        mouse.pitch = mouse.yaw = 0.0f;
+      } else {
+        select_vehicle(current_vehicle ? current_vehicle->index : -1, 0);
+      }
+      proxie.play_sound(click_sound);
+      return;
+    case os::vk_f1 + 1:  // F2
+      // Attached: the camera steps out and stays with the vehicle; free: the vehicle is let go.
+      if (current_vehicle) leave_vehicle(camera.parent != nullptr);
+      proxie.play_sound(click_sound);
+      return;
+    case os::vk_f1 + 4:  // F5
+    case os::vk_f1 + 5:  // F6
+      camera.auto_zoom = key == os::vk_f1 + 5 ? 1 : 0;
+      toggle_view();
+      proxie.play_sound(click_sound);
+      return;
+    case os::vk_tab:
+      if (shift) return;
+      select_next_vehicle(control ? 2 : 0);
+      if (current_vehicle) proxie.set_status("Selected - %s", current_vehicle->name);
+      return;
+    case 'P':
+      if (shift) {
+        if (proxie.current_vehicle_is_surface())
+          toggle(vehicle_parts_handler);
+        else
+          app.vehicle_option = !app.vehicle_option;
+      } else if (control) {
+        toggle(panel_selection_handler);
+      } else {
+        panel_on = !panel_on;
+        if (panel_on) load_panel(nullptr);
+      }
+      proxie.play_sound(click_sound);
+      return;
+    case 'Q':
+      toggle(vehicle_picker_handler_slot);
+      proxie.play_sound(click_sound);
+      return;
     case os::vk_f1 + 2:  // F3
     case os::vk_f1 + 3:  // F4
       step_sim_rate(key == os::vk_f1 + 3, shift);
@@ -139,7 +189,7 @@ void scene::handle_message(const os::message& m) {
       if (shift) {
         toggle(vehicle_views_handler);
       } else {
-        toggle(select_vehicle_handler);
+        toggle(select_vehicle_handler_slot);
         for (gui_handler_name n : {manage_vehicles_handler, vehicle_options_handler})
           if (gui_handler h = user_interface.named(n)) user_interface.close_dialog(h);
       }

@@ -9,11 +9,13 @@
 #include <cstring>
 
 #include "app/d3d_app.h"
+#include "environment/wake.h"
 #include "platform/math/math.h"
 #include "scene/offscreen_views.h"
 #include "scene/render_probe.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
 #include "scene_graph/light.h"
 #include "vehicles/vehicle.h"
 
@@ -374,9 +376,30 @@ void scene::render_shadow_pass() {
   d.clear(0, nullptr, clear_target_and_depth, 0, 1.0f, 0);
   d.set_transform(gfx::transform::view, v.view);
   d.set_transform(gfx::transform::projection, v.projection);
-  // The terrain occludes here (its colour cleared after it), then the land's shadow casters and,
-  // with dynamic vehicle shadows, the near vehicles and animals, as their owners draw them.
+  // The terrain occludes here (its colour cleared after it), then the land's shadow casters, as
+  // their owner draws them.
   d.clear(0, nullptr, gfx::clear_target, 0, 1.0f, 0);
+  if (app.use_vhc_shadow && app.dynamic_shadows) draw_shadow_casting_vehicles(v.size + 10.0f);
+}
+
+void scene::draw_shadow_casting_vehicles(float range) {
+  // The vehicles write their depth as seen from the light, as the land's casters do.
+  app.offscreen_pass = 1;
+  proxie.render_pass = 1;
+  for (int i = 0; i < std::clamp(vehicle_count, 0, table_size); ++i) {
+    vehicle* v = vehicles[i];
+    if (v && v->mass_frame && v->mass_frame->camera_distance < range) v->draw_mesh();
+  }
+  proxie.render_pass = 0;
+  app.offscreen_pass = 0;
+}
+
+void scene::draw_reflected_vehicles() {
+  app.offscreen_pass = 1;  // no shader path
+  for (int i = 0; i < std::clamp(vehicle_count, 0, table_size); ++i) {
+    if (vehicles[i]) vehicles[i]->draw();
+  }
+  app.offscreen_pass = 0;
 }
 
 void scene::render_sea_pass_1() {
@@ -395,7 +418,8 @@ void scene::render_sea_pass_1() {
     d.set_render_state(rs::clip_plane_enable, 1);
     // The terrain, the objects (at most 1000 m with [use_best_ref]) or the animals draw here.
     draw_step({view_step::effects_root, -1});
-    // Then every vehicle (under the off-screen flag: no shader path) and the weather.
+    draw_reflected_vehicles();
+    // Then the weather, as its owner draws it.
     d.set_render_state(rs::clip_plane_enable, 0);
   }
   proxie.set_fog_and_light_colors(above, 0);
@@ -417,6 +441,7 @@ void scene::render_sea_pass_2() {
     d.set_clip_plane(0, sea_clip_plane(2, above, proxie.origin_offset[1], proxie.tide_alt));
     d.set_render_state(rs::clip_plane_enable, 1);
     draw_step({view_step::effects_root, -1});
+    draw_reflected_vehicles();
     d.set_render_state(rs::clip_plane_enable, 0);
   }
   proxie.set_fog_and_light_colors(above, 0);
@@ -430,8 +455,17 @@ void scene::render_sea_pass_3() {
   d.clear(0, nullptr, clear_target_and_depth, 0, 1.0f, 0);
   d.set_transform(gfx::transform::view, camera.get_inverse_world());
   d.set_transform(gfx::transform::projection, camera.projection);
-  // The vehicles' wake frames draw here with app.waves_active cleared around them: with the
-  // flag clear the wakes draw themselves into this map.
+  // With the waves flag clear the wakes draw themselves, here into the map; while it is set
+  // they stay out of the normal view.
+  const std::uint8_t waves = app.waves_active;
+  app.waves_active = 0;
+  for (int i = 0; i < std::clamp(vehicle_count, 0, table_size); ++i) {
+    if (!vehicles[i]) continue;
+    for (wake* w : vehicles[i]->wakes) {
+      if (w) w->render();
+    }
+  }
+  app.waves_active = waves;
 }
 
 void scene::render_radar_pass(float x, float z, float half_size, float heading) {

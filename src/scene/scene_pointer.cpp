@@ -12,6 +12,7 @@ namespace os = platform::os;
 
 void scene_proxie::on_mouse_down(mouse& m, int x, int y) {
   if (!(m.buttons & os::mk_lbutton)) return;
+  press_is_double_click = m.double_click;
   gui_pressed = user_interface.on_mouse_down(x, y);
   if (gui_pressed) return;
   if (vehicle* v = world.current_vehicle) {

@@ -105,23 +105,44 @@ void scene_proxie::step_clock_idle_at(std::uint32_t tick) {
   advance_frame_time(*this, idle_smoothed_ms_, tick);
 }
 
-void scene_proxie::loading_message(const char* format, ...) {
-  char shown[loading_text_size] = {};
-  {
-    std::lock_guard<std::mutex> guard(loading_text_lock);
-    if (format != loading_text) {  // the loading text itself redraws it unchanged
-      std::va_list args;
-      va_start(args, format);
-      platform::os::format_text_v(loading_text, sizeof loading_text, format, args);
-      va_end(args);
-    }
-    if (quiet) return;  // a loader thread: the main thread draws the text between its waits
-    std::memcpy(shown, loading_text, sizeof shown);
-  }
+namespace {
+
+void draw_loading_text(const char* shown) {
   if (graphics_record.splash_on)
     graphics_record.draw_splash_text(shown);
   else
     graphics_record.draw_loading_progress(shown);
+}
+
+}  // namespace
+
+void scene_proxie::loading_message(const char* format, ...) {
+  char shown[loading_text_size] = {};
+  {
+    std::lock_guard<std::mutex> guard(loading_text_lock);
+    std::va_list args;
+    va_start(args, format);
+    platform::os::format_text_v(loading_text, sizeof loading_text, format, args);
+    va_end(args);
+    if (quiet) return;  // a loader thread: the main thread draws the text between its waits
+    std::memcpy(shown, loading_text, sizeof shown);
+  }
+  draw_loading_text(shown);
+}
+
+void scene_proxie::redraw_loading_text() {
+  char shown[loading_text_size] = {};
+  {
+    std::lock_guard<std::mutex> guard(loading_text_lock);
+    if (quiet) return;
+    std::memcpy(shown, loading_text, sizeof shown);
+  }
+  draw_loading_text(shown);
+}
+
+void scene_proxie::set_quiet(bool on) {
+  std::lock_guard<std::mutex> guard(loading_text_lock);
+  quiet = on ? 1 : 0;
 }
 
 std::string scene_proxie::loading_text_copy() const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/gdi/font.h"
@@ -27,6 +28,7 @@ struct surface_fixture;
 class wake;
 class mouse;
 struct hud_input;
+class land;
 
 namespace platform::gfx {
 enum class format : std::uint32_t;
@@ -101,9 +103,24 @@ struct status_source {
   float speed = 0.0f;              // metres a second
 };
 
+// A radio station of the current scenery, as its navaids.txt lists it.
+struct navaid {
+  enum kind_code : std::int32_t { other = 0, adf = 1, vor = 2, ils = 3 };
+  std::int32_t kind = other;
+  char name[24] = {};
+  float longitude = 0.0f;  // degrees east
+  float latitude = 0.0f;   // degrees north
+  float elevation = 0.0f;  // metres above sea level of the ground at the station
+  float heading = 0.0f;    // degrees: an ILS's localiser course
+  float frequency = 0.0f;
+  float range = 0.0f;  // metres
+};
+static_assert(sizeof(navaid) == 52);
+
 class scene_proxie {
  public:
   static constexpr int catalogue_capacity = 1024;
+  static constexpr int navaid_capacity = 1024;
   static constexpr int history_lines = 25;
   static constexpr int history_line_size = 150;
   static constexpr int loading_text_size = 120;
@@ -141,6 +158,10 @@ class scene_proxie {
   // Formats a loading text into loading_text with the system formatter's rules (no
   // floating-point conversions). Safe from loader threads. Outside names go in as "%s".
   void loading_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Draws loading_text as it stands (the newest text a loader wrote), unless quiet.
+  void redraw_loading_text();
+  // Sets quiet under the loading text's lock, which loader threads read it under.
+  void set_quiet(bool on);
   // A consistent copy of loading_text, for the thread that draws it.
   std::string loading_text_copy() const;
   // Formats a one-shot message into status_line (cut to fit), which the status line shows
@@ -148,9 +169,27 @@ class scene_proxie {
   void set_status(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // The running scene as the application windows see it (scene_proxie_scene.cpp).
-  // Ends the scene: its music, speech and sounds stop, and the start screen returns on the
-  // next frame.
+  // Ends the scene: every vehicle and animal goes, the land resets, the music, speech and
+  // sounds stop, and the start screen returns on the next frame.
   void close_scene();
+
+  // Loaders (scene_proxie_loaders.cpp). The waiting pattern: the loading screen, the job on a
+  // worker thread with a device context of its own, and every 500 ms until it ends the text (or,
+  // for null, loading_text as the job last wrote it) drawn on the main thread, while the job's
+  // own texts are only stored. Called off the main thread (a loader's nested wait), the job runs
+  // on the calling thread and nothing is drawn.
+  void run_waited(const std::function<void()>& job, const char* text);
+  // "scenery\<name>\<photo>"-style texture loads for the terrain's photos: false when the file
+  // does not load.
+  bool load_texture_threaded(const char* path, platform::gfx::texture** out, const char* text);
+  // Loads the scenery (one path component of at most 119 characters, else refused and logged).
+  void run_scenery_loader(const char* name);
+  // A new scene: the tables emptied, the weather, route and rate reset, the scenery loaded when
+  // named, the camera at the place, the sea and terrain made, and the vehicle put at the place
+  // (its heading in radians) with the camera inside; without the vehicle the camera looks along
+  // the heading.
+  void load_scenery(double longitude, double latitude, float altitude, float heading,
+                    const char* vehicle_name, const char* scenery);
   // Whether the current vehicle drives on the ground or the water (a car, boat or
   // submarine); false without one.
   bool current_vehicle_is_surface() const;
@@ -292,6 +331,33 @@ class scene_proxie {
   void on_mouse_move(mouse& m, int x, int y);
   void on_mouse_up(mouse& m);
 
+  // The vehicle catalogue (scene_proxie_catalogue.cpp), built once at start-up: "boats" and
+  // then "aircraft" merged into "vehicles", then every vehicle folder's type, size and features
+  // from its vehicle.cfg, at most 1023.
+  void index_vehicles();
+  // Moves the folder tree's entries into the destination (made when missing) without replacing
+  // any; the source goes when it is left empty.
+  void move_folder(const char* source, const char* destination);
+
+  // Fills the navaid list from "scenery\\<scenery_name>\\navaids.txt" (scene_proxie_navaids.cpp):
+  // stations in their lines' order, at most 1024; a number that cannot be read ends the list
+  // with that station counted. False, the list empty, when the file cannot be opened.
+  bool read_navaids();
+
+  // The scene's vehicle table as the windows reach it (scene_proxie_scene.cpp).
+  bool add_vehicle(const char* name);
+  void remove_vehicle(int index);
+  void select_vehicle(int index, int view_mode);
+  void leave_vehicle(bool keep);
+  // A crashed vehicle: the camera riding in it steps out and stays with it.
+  void leave_vehicle_if_current(const vehicle* v);
+  bool load_panel(const char* selection);
+  // A vehicle just added for the user: cars, boats and submarines, and any vehicle while the
+  // camera is less than 10 m above the surface, settle on the surface under the camera; the
+  // others start airborne at the current eye. Either heads where the camera looks; its
+  // autopilot is off.
+  void place_new_vehicle(vehicle& v);
+
   // Data files. Safe from loader threads: they read only scenery_name, load_folder and night.
   // Searches for a data file in the scenery, common and graphics folders, then for its scrambled
   // form (an x appended) in the same three, then in "sounds"; out is the path found, with the
@@ -348,6 +414,10 @@ class scene_proxie {
   // The designer's mark of a light or a sound: a cross of three axis-aligned segments of the
   // given half size through the origin of the current world transform, in an ARGB colour.
   void draw_marker(float size, std::uint32_t colour);
+  // One overlay symbol of size c at (x, y) in the current transforms, in an ARGB colour: 0 a
+  // cross, 1 an arrow pointing along the angle 0, 2 a circle, 3 an arrow at a quarter turn, 4
+  // eight spokes from c to 2c, 5 a rectangle 4c x 2c. Other codes draw nothing.
+  void draw_shape(float x, float y, float c, int code, std::uint32_t colour);
   // Off-screen views of a vehicle's body that the vehicle turns into textures
   // (scene_proxie_vehicle_renders.cpp), the frame fitted into the picture on each axis: its side
   // view into a 256 x 256 A8R8G8B8 render-target surface in *out, and its plan view below the
@@ -383,6 +453,24 @@ class scene_proxie {
   void render_sea_pass_1();
   void render_sea_pass_2();
   void render_sea_pass_3();
+
+  // Situation files (scene_proxie_situations.cpp). Writes the live scene to a program path
+  // through the atomic writer; false, logged "Failed to save %s" with the old file whole, when
+  // it cannot.
+  bool save_situation(const char* path, const char* description);
+  // Rebuilds the scene from a situation file; a file that cannot be opened only applies the
+  // volumes again.
+  void load_situation(const char* path);
+  // What the situation windows read of the scene: the land with its scenery catalogue, and a
+  // new width x height texture in the slot holding the view without the GUI (null when it
+  // cannot be made).
+  const ::land& current_land() const;
+  void render_thumbnail(platform::gfx::texture** slot, std::uint32_t width, std::uint32_t height);
+  // A new scene at a place: the scenery of that name (the current one when empty), the vehicle
+  // of that name (none for a name that is no vehicle) at the altitude (metres above the ground
+  // under it) and heading (radians), or the camera alone.
+  void start_new_scene(float longitude, float latitude, float altitude, float heading,
+                       const char* vehicle_name, const char* scenery);
 
   // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);
@@ -512,6 +600,8 @@ class scene_proxie {
   char catalogue_names[catalogue_capacity][40] = {};
   float catalogue_sizes[catalogue_capacity] = {};
   std::uint32_t catalogue_features[catalogue_capacity] = {};
+  std::int32_t navaid_count = 0;
+  navaid navaids[navaid_capacity] = {};
 
   // --- camera surroundings ---
   std::uint8_t camera_on_deck = 0;
@@ -634,6 +724,7 @@ class scene_proxie {
   std::uint8_t list_change_pending = 0;
   std::int32_t list_change_time = 0;
   std::int32_t wheel_until = 0;
+  std::uint8_t press_is_double_click = 0;  // the press the GUI handles came soon after another
   gui_window* focus_window = nullptr;
   gui_window* edit_window = nullptr;
 
@@ -672,6 +763,9 @@ class scene_proxie {
   frame* last_hit_frame = nullptr;
   float deck_velocity[3] = {};
   body_point* hit_body = nullptr;  // the root body point of the vehicle hit last
+  // The main frame of the vehicle removed last, whose weapons drop it as a target. Freed with
+  // its vehicle: only ever compared, never dereferenced.
+  const frame* last_removed_vehicle = nullptr;
   // Answers the surface and hit queries first when installed (tests only; null in the program).
   const surface_fixture* surface = nullptr;
 

@@ -70,11 +70,20 @@ bool tagged_variant(std::string& name, const char* tag) {
   return true;
 }
 
+// The scenery name as a folder: one component, or a scenery and one of its subfolders while a
+// subfolder's lists are read ("coast\\town_north"), each part one component.
+bool is_scenery_folder(std::string_view name) {
+  const std::size_t slash = name.find('\\');
+  if (slash == std::string_view::npos) return os::is_single_component(name);
+  return os::is_single_component(name.substr(0, slash)) &&
+         os::is_single_component(name.substr(slash + 1));
+}
+
 }  // namespace
 
 bool scene_proxie::find_file(std::string& out, std::string& name) const {
   try {
-    const bool scenery = os::is_single_component(scenery_name);
+    const bool scenery = is_scenery_folder(scenery_name);
     const std::string scenery_folder = std::string("scenery\\") + scenery_name + "\\";
     if (os::is_content_reference(name)) {
       const std::size_t folder_end = name.find('\\');
@@ -102,7 +111,7 @@ bool scene_proxie::find_file(std::string& out, std::string& name) const {
 
 bool scene_proxie::find_file_matching(std::string& out, const char* pattern) const {
   try {
-    const bool scenery = os::is_single_component(scenery_name);
+    const bool scenery = is_scenery_folder(scenery_name);
     for (const search_folder& f : search_order) {
       if (f.scenery && !scenery) continue;
       const std::string folder =

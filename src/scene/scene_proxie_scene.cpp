@@ -1,6 +1,7 @@
 // The running scene as the application windows reach it through the service object: ending the
 // scene, the current vehicle's kind, the external panel's switch and the status line's readings.
 #include <algorithm>
+#include <cmath>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -9,9 +10,14 @@
 #include "app/speech.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
 #include "vehicles/vehicle.h"
 
 void scene_proxie::close_scene() {
+  world.save_last_position();
+  world.remove_all_vehicles();
+  world.remove_all_animals();
+  world.land.reset();
   sound_card.send_music_command("stop MediaFile");
   sound_card.send_music_command("close MediaFile");
   narrator.stop();
@@ -33,8 +39,58 @@ void scene_proxie::show_panel(bool on) {
 }
 
 void scene_proxie::read_status_source(status_source& out) const {
-  // Without a vehicle: the free camera's heading, and its forward move this frame as a speed.
   out = {};
+  if (const vehicle* v = world.current_vehicle) {
+    out.has_vehicle = true;
+    out.vehicle_name = v->name;
+    out.replay_playing = v->replay_playing != 0;
+    out.replay_index = v->replay_index;
+    out.replay_count = v->replay_count;
+    out.network_id = v->network_player;
+    out.remote_player = v->net_player_name;
+    const auto& m = v->mass_frame ? v->mass_frame->world : world.camera.world;
+    out.heading = std::atan2(m.m[2][0], m.m[2][2]);
+    out.speed = v->airspeed;
+    return;
+  }
+  // Without a vehicle: the free camera's heading, and its forward move this frame as a speed.
   out.heading = -world.camera.yaw;
   out.speed = world.camera.move[2] / std::max(frame_time, 0.001f);
+}
+
+bool scene_proxie::add_vehicle(const char* name) {
+  return world.add_vehicle(name);
+}
+
+void scene_proxie::remove_vehicle(int index) {
+  world.remove_vehicle(index);
+}
+
+void scene_proxie::select_vehicle(int index, int view_mode) {
+  world.select_vehicle(index, view_mode);
+}
+
+void scene_proxie::leave_vehicle(bool keep) {
+  world.leave_vehicle(keep);
+}
+
+void scene_proxie::leave_vehicle_if_current(const vehicle* v) {
+  if (v && v == world.current_vehicle && world.camera.parent) world.leave_vehicle(true);
+}
+
+bool scene_proxie::load_panel(const char* selection) {
+  return world.load_panel(selection);
+}
+
+void scene_proxie::place_new_vehicle(vehicle& v) {
+  if (!v.mass_frame) return;
+  const auto& camera = world.camera.world.m;
+  const float heading = std::atan2(camera[2][0], camera[2][2]);
+  const bool on_surface = v.is_surface_type() || camera_clearance < 10.0f;
+  const auto& eye = on_surface || !current_camera.world ? world.camera.world.m
+                                                        : current_camera.world->m;
+  v.mass_frame->set_position(eye[3][0], eye[3][1], eye[3][2]);
+  v.place(heading, 0.0f, 0.0f, !on_surface);
+  v.autopilot_on = 0;
+  v.clear_grabbed_control();
 }

@@ -126,7 +126,8 @@ void scene_proxie::get_local_wind(vector3& out, float x, float y, float z) {
     const float f = wind_shadow_factor(*this, {x, y, z}, out);
     if (f < 1.0f) out *= f;
   }
-  const float top = cloud_base - origin_offset[1];  // the top of the cloud layer
+  // The top of the cloud layer: its base and the clouds' size.
+  const float top = cloud_base + world.sky.clouds.cloud_size - origin_offset[1];
   vector3 b;
   if (!app.use_buffet || !(y <= top) || !buffet_at(*this, x, z, b)) return;
   const float k = top - y < buffet_fade ? (top - y) / buffet_fade : 1.0f;

@@ -164,8 +164,41 @@ void scene::draw_step(const view_plan::entry& e) {
     case view_step::caustics:
       sea.render_light_shafts();  // the plan has this step only while caustics_on
       break;
+    case view_step::water_mask:
+    case view_step::mesh:
+    case view_step::planar_shadow:
+    case view_step::effects:
+    case view_step::cockpit:
+      draw_vehicle_step(e);
+      break;
     default:
-      // The earth and vehicle drawings: their owners draw them here as they join the program.
+      // The earth's drawings: their owner draws them here as it joins the program.
+      break;
+  }
+}
+
+void scene::draw_vehicle_step(const view_plan::entry& e) {
+  // The table is read again at each step: a loader thread may have changed it since the plan.
+  if (e.vehicle < 0 || e.vehicle >= std::clamp(vehicle_count, 0, table_size)) return;
+  vehicle* v = vehicles[e.vehicle];
+  if (!v) return;
+  switch (e.step) {
+    case view_step::water_mask:
+      v->draw_with_water_mask();
+      break;
+    case view_step::mesh:
+      v->draw_mesh();
+      break;
+    case view_step::planar_shadow:
+      v->draw_planar_shadow();
+      break;
+    case view_step::effects:
+      v->draw_effects();
+      break;
+    case view_step::cockpit:
+      v->draw_pass();
+      break;
+    default:
       break;
   }
 }
@@ -329,9 +362,11 @@ void scene::render_external_windows() {
 }
 
 void scene::on_lost_device() {
-  // The vehicles' device objects are released here too when vehicles exist.
   proxie.release_render_targets();
   scan_map_valid = 0;  // the scan goes with its surface; the next scan pass renews it
+  for (int i = 0; i < std::clamp(vehicle_count, 0, table_size); ++i) {
+    if (vehicles[i]) vehicles[i]->on_lost_device();
+  }
 }
 
 void scene::on_reset_device() {
@@ -339,6 +374,9 @@ void scene::on_reset_device() {
   // GUI's screen, then each vehicle's device objects.
   proxie.create_render_targets();
   user_interface.set_screen();
+  for (int i = 0; i < std::clamp(vehicle_count, 0, table_size); ++i) {
+    if (vehicles[i]) vehicles[i]->on_reset_device();
+  }
   app.set_render_defaults(true);
   ++device_restores;
 }

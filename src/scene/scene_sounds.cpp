@@ -9,6 +9,8 @@
 #include "platform/math/math.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -81,9 +83,10 @@ void scene::update_ambient_sound(float forward_move, bool camera_in_vehicle) {
 }
 
 void scene::stop_all_sounds() {
-  // The vehicles', animals' and scenery objects' sounds stop here too once they exist.
   for (const sound_buffer_ptr& s : sounds) sound_card.stop(s.get());
   sound_card.stop(one_shot_sound.get());
+  for (int i = 0; i < vehicle_count; ++i) vehicles[i]->stop_sounds();
+  if (frame* objects = proxie.objects_root()) objects->stop_sounds();
 }
 
 void scene_proxie::play_sound(int index) {

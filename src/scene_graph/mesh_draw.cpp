@@ -219,6 +219,7 @@ void mesh::draw_plain() {
       d.set_texture(0, proxie.reflection_map);
       draw_subset(i);
       d.set_texture_stage_state(0, gfx::tss::texture_transform_flags, value::ttf_disable);
+      d.set_transform(gfx::texture_transform(0), proxie.identity_world);
       d.set_texture_stage_state(0, gfx::tss::texcoord_index, 0);
       d.set_texture_stage_state(0, gfx::tss::color_op, value::top_modulate);
     } else {

@@ -404,6 +404,7 @@ void SHierarchy::draw_mesh(const SMesh& mesh) {
       device.set_texture(0, proxie.reflection_map);
       draw_vertex_mesh_subset(device, mesh.mesh, subset.attribute_id);
       device.set_texture_stage_state(0, gfx::tss::texture_transform_flags, v::ttf_disable);
+      device.set_transform(gfx::texture_transform(0), proxie.identity_world);
       device.set_texture_stage_state(0, gfx::tss::texcoord_index, 0);
       device.set_texture_stage_state(0, gfx::tss::color_op, v::top_modulate);
     } else {

@@ -49,6 +49,7 @@ void land::init() {
   terrain.init();
   proxie.scenery_loaded = 0;
   proxie.scenery_grid_active = 0;
+  load_cargo();
 }
 
 void land::release() {
@@ -60,6 +61,10 @@ void land::release() {
   std::free(objects);
   objects = nullptr;
   terrain.release_shaders();
+  // Nothing is loaded any more: a later start finds the catalogue's scenery again.
+  std::memset(proxie.scenery_name, 0, sizeof proxie.scenery_name);
+  proxie.scenery_loaded = 0;
+  proxie.scenery_grid_active = 0;
 }
 
 void land::clear(bool with_textures) {
@@ -82,6 +87,7 @@ void land::clear(bool with_textures) {
   empty(locations);
   empty(cargo);
   empty(manifest);
+  proxie.navaid_count = 0;  // the next scenery reads its own
 }
 
 void land::reset() {
@@ -95,6 +101,7 @@ void land::reset() {
   proxie.scenery_loaded = 0;
   proxie.scenery_grid_active = 0;
   proxie.origin_offset[0] = proxie.origin_offset[2] = 0.0f;
+  load_cargo();
 }
 
 void land::clear_objects() {
@@ -113,7 +120,7 @@ void land::release_object_frames() {
   transps_frame->clear();
   visuals_frame->clear();
   if (!objects) return;
-  for (std::int32_t i = 0; i < object_count; ++i) objects[i].frame = nullptr;
+  for (std::int32_t i = 0; i < object_count; ++i) objects[i].frame = objects[i].companion = nullptr;
 }
 
 void land::forget_object(frame* f) {

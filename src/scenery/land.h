@@ -40,7 +40,22 @@ struct object_entry {
   float p1, p2, p3, p4;
   float longitude, latitude;  // as read from a geographic list, degrees
   ::frame* frame;             // the live scene object, null while there is none
-  std::uint8_t automatic;     // from an automatic object list
+  // The light row a lit runway or road made beside its object, released with it.
+  ::frame* companion;
+  // The entry's line among the entry lines of the scenery's "auto_objects.txt" (1-based), so
+  // that its rewrite drops the lines of removed entries; 0 for the other lists.
+  std::int32_t list_line;
+  std::uint8_t automatic;  // from an automatic object list
+};
+
+// The list line that would make a live object again, in every coordinate form.
+struct object_line {
+  float x = 0.0f, z = 0.0f;                    // world position
+  float tile_x = 0.0f, tile_z = 0.0f;          // fractions of the terrain texture tile
+  float relative_x = 0.0f, relative_z = 0.0f;  // metres from the camera
+  float y = 0.0f, a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;  // the line's values for its kind
+  double longitude = 0.0, latitude = 0.0;
+  char name[40] = {};
 };
 
 // One terrain array: billboards laid on the cells of some terrain textures around the camera.
@@ -119,6 +134,65 @@ class land {
   // Reads the list in every subfolder of the scenery whose name holds "_", with the folder
   // prefixed to the file names of its entries.
   void load_object_lists_in_folders(const char* list);
+  // The scenery's places and object lists as a load reads them: the locations and titles, the
+  // automatic lists (made first when missing, only with [use_auto_obj]), "objects.txt" of the
+  // scenery and its subfolders, then the automatic objects on runways and patches cleared.
+  void load_object_lists();
+
+  // --- the object-list writers (land_object_writers.cpp); false when nothing was written ---
+  // "objects.txt": the entries without an object that no automatic list made, then every live
+  // object, geographic.
+  bool save_objects();
+  // "abs_<file>" (geographic) and "rel_<file>" (metres from the camera), or the file as named
+  // when it holds one folder inside the scenery's: the selected live objects, or all without a
+  // selection.
+  bool save_objects_geo(const char* file);
+  bool save_objects_relative(const char* file);
+  // The tile list of the texture under the camera, in tile units: every live object.
+  bool save_objects_tile();
+  // "auto_objects.txt" again without the lines of the entries removed since it was read.
+  bool save_auto_objects();
+  // The list line of a live object.
+  void frame_to_entry(frame* f, object_line& out) const;
+  // Writes "scenery\<scenery>\<file>": the tile list of every terrain texture stamped onto each
+  // texture tile of the grid whose cells carry that texture, as one geographic list.
+  void generate_auto_objects(const char* file);
+
+  // --- places and cargo (land_places.cpp) ---
+  // Appends "locations.txt" (up to a (0, 0) line) and "titles.txt" to their tables.
+  void load_locations();
+  // On a georeferenced scenery with room: false for a place already held, else appended to the
+  // table and its file. True and nothing otherwise.
+  bool add_location(double longitude, double latitude, float heading);
+  bool add_title(double longitude, double latitude, const char* text);
+  // "locations.txt" rewritten from the table.
+  void save_locations();
+  // "abs_cargo.txt" read as cargo items, then the manifest.
+  void load_cargo();
+  bool save_cargo();
+  // A cargo model at the camera: its entry, its item and its mesh; nothing for a name without
+  // ".x", a model not found or a full table.
+  void add_cargo(const char* model);
+  void remove_cargo(std::int32_t i);
+  void load_manifest();
+  // 1-based index of the manifest record of exactly that name; 0 when none.
+  std::int32_t find_manifest_name(const char* name) const;
+  std::int32_t cargo_manifest_index(std::int32_t i) const;
+
+  // --- the object factory (land_objects.cpp) ---
+  // Builds the object of every named entry strictly inside the square of [objects_max] around
+  // the camera that has none, releases the objects of those outside, then places the automatic
+  // thermals and the route markers.
+  void create_objects();
+  // The scene object of one entry by the keys of its name; nothing when its file is not found
+  // (the next run tries again) or its kind is not made at this time of day.
+  void build_object(object_entry& e);
+  // Entries of automatic lists standing on a runway or patch of the other lists lose their name.
+  void clear_objects_near_runways();
+  // A robot as an owned child of the model, running the model's script; false for a null model.
+  bool attach_robot(frame* model);
+  // The generated thermals kept within [objects_max] of the camera, the surplus released.
+  void update_auto_thermals();
 
   // --- elevation grid (land_grid.cpp) ---
   // Reads the first "*.hdr" and "*.bin" that the file search finds and stretches the rows.
@@ -218,9 +292,13 @@ class land {
   bool hit_arrays(const platform::math::vector3& direction, const platform::math::vector3& origin,
                   float& distance);
   // --- per frame and drawing (land_update.cpp) ---
-  // The terrain follows the camera; after a move the catalogue is checked, and the bump shading
-  // follows the time of day.
+  // The terrain follows the camera; after a move the catalogue is checked, the bump shading
+  // follows the time of day and the objects are switched by the camera's height and rebuilt
+  // after a move or a change of night.
   void update();
+  // The visible objects built again, released first with `release`: on the loading screen, or
+  // with the text only on the status line when `status_only`.
+  void rebuild_visible_objects(bool release, bool status_only);
   // The ground of the near view: from above the water the main pass, from below the water's.
   void draw_terrain();
   // The ground seen through the water surface, or from below it the plain ground.
@@ -333,12 +411,17 @@ class land {
  private:
   // No texture rules and no arrays.
   void clear_rules();
+  // The objects' part of the frame update at the camera's absolute position p: the roots
+  // switched by the camera's height, the objects rebuilt after a move or a change of night.
+  void update_objects(const float (&p)[3]);
   // Terrain array i made, loaded and put under the managed root, not yet laid.
   bool make_terrain_array(std::int32_t i);
   // The object list reader's own state: reads in progress (includes of geographic lists
   // restart the depth, so cycles are stopped by this), the folder prefix of file names (with
   // its backslash) and whether an over-long name was logged for the list being read.
   std::int32_t list_nesting = 0;
+  // The last reading of "locations.txt" reached its end (a rewrite keeps all it held).
+  bool locations_read_whole = false;
   std::string entry_prefix;
   bool long_name_logged = false;
 };

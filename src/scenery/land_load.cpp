@@ -63,9 +63,9 @@ bool has_own_rules(const char* name) {
 }  // namespace
 
 void land::load(const char* name) {
-  for (float* p : {switch_check_position, visible_objects_position, arrays_position}) {
-    p[0] = p[1] = p[2] = 0.0f;
-  }
+  for (float* p : {switch_check_position, arrays_position}) p[0] = p[1] = p[2] = 0.0f;
+  // Far away, so that the first update builds the objects wherever the camera is.
+  for (float& p : visible_objects_position) p = 1e6f;
   // The name becomes a folder of the path: one component that fits the service object's field.
   if (!name || !platform::os::is_single_component(name) ||
       std::strlen(name) >= sizeof proxie.scenery_name) {
@@ -121,12 +121,27 @@ void land::load(const char* name) {
   terrain.init();
   proxie.scenery_loaded = 1;
   proxie.scenery_grid_active = 1;
+
+  proxie.loading_message("Loading Object List");
+  load_object_lists();
+  load_cargo();
   if (rebuild) load_terrain_arrays();
+  // A reading that stopped early would lose the lines after it.
+  if (locations_read_whole) {
+    save_locations();
+  } else {
+    app.log("scenery\\%s\\locations.txt kept: read only up to a bad or (0, 0) line", name);
+  }
 
   proxie.loading_message("Loading Map Texture");
   app.release_texture(&proxie.map_picture);
   std::string map = std::string("scenery\\") + name + "\\map.jpg";
-  if (app.file_exists(map)) app.load_texture_uncached(map.c_str(), &proxie.map_picture);
+  // A missing map is no error; one that is there and does not load is logged.
+  if (app.file_exists(map) && !app.load_texture_uncached(map.c_str(), &proxie.map_picture))
+    app.log("Failed to load %s", map.c_str());
+
+  // The scenery's radio stations; a scenery without a navaids.txt has none.
+  proxie.read_navaids();
 }
 
 bool land::load_scenery_txt() {

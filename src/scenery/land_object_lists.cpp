@@ -130,7 +130,7 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
   } else {
     include = objects[object_count];
   }
-  if (!platform::os::is_content_reference(list)) return false;
+  if (!platform::os::is_content_reference(list) || proxie.scenery_name[0] == '\0') return false;
   const std::string path = std::string("scenery\\") + proxie.scenery_name + "\\" + list;
   const std::unique_ptr<std::FILE, file_closer> file(platform::os::open_file(path, "rb"));
   if (!file) return false;
@@ -138,6 +138,10 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
   ++list_nesting;
   const bool long_name_was_logged = long_name_logged;
   long_name_logged = false;
+  // The scenery's own automatic list numbers its entry lines, for its rewrite.
+  const bool numbered = list_nesting == 1 && entry_prefix.empty() &&
+                        std::strcmp(list, "auto_objects.txt") == 0;
+  std::int32_t entry_line = 0;
   const float cos_a = std::cos(include.p1), sin_a = std::sin(include.p1);
   list_lines lines(file.get());
   std::string line;
@@ -146,6 +150,7 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
       if (contains(line, "Imported Scenery")) imported_scenery = 1;
       continue;
     }
+    ++entry_line;
     token_reader tokens(line);
     std::string name(tokens.next());
     float v[7];
@@ -173,6 +178,7 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
     e.p3 = v[5];
     e.p4 = v[6];
     e.automatic = list_is_auto;
+    if (numbered) e.list_line = entry_line;
     if (depth == 0) {
       e.longitude = e.x;
       e.latitude = e.z;
@@ -248,6 +254,21 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
   long_name_logged = long_name_was_logged;
   --list_nesting;
   return true;
+}
+
+void land::load_object_lists() {
+  load_locations();
+  if (app.use_auto_obj) {
+    constexpr const char* automatic = "auto_objects.txt";
+    if (!load_object_list(automatic, 0, 0.0f)) {
+      generate_auto_objects(automatic);
+      load_object_list(automatic, 0, 0.0f);
+    }
+    load_object_lists_in_folders(automatic);
+  }
+  load_object_list("objects.txt", 0, 0.0f);
+  load_object_lists_in_folders("objects.txt");
+  clear_objects_near_runways();
 }
 
 void land::load_object_lists_in_folders(const char* list) {

@@ -2,8 +2,11 @@
 #include <cmath>
 
 #include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
 #include "platform/os/messages.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
 #include "scenery/land.h"
 
 namespace {
@@ -34,7 +37,54 @@ void land::update() {
       !mouse_button_held()) {
     proxie.load_land_textures();
   }
+  update_objects(p);
   update_plants();
+}
+
+void land::update_objects(const float (&p)[3]) {
+  frame* const roots[] = {objects_frame, transps_frame, visuals_frame};
+  if (!objects_frame) return;
+  if (!(proxie.objects_max > proxie.camera_clearance)) {
+    // Too high to see them: only the run-time effects go on.
+    for (frame* root : roots) root->active = 0;
+    if (!app.paused) effects_frame->update();
+    return;
+  }
+  for (frame* root : roots) root->active = 1;
+  if (objects_night != proxie.night && proxie.scenery_loaded && !proxie.design_mode &&
+      !mouse_button_held()) {
+    rebuild_visible_objects(true, false);
+    objects_night = proxie.night;
+    for (int a = 0; a < 3; ++a) visible_objects_position[a] = p[a];
+  }
+  const float dx = p[0] - visible_objects_position[0], dy = p[1] - visible_objects_position[1],
+              dz = p[2] - visible_objects_position[2];
+  const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (d > proxie.objects_step) {
+    rebuild_visible_objects(false, d < 2.0f * proxie.objects_step);
+    for (int a = 0; a < 3; ++a) visible_objects_position[a] = p[a];
+    for (frame* root : roots) root->cull();
+  }
+  if (app.paused) return;
+  for (frame* root : roots) root->update();
+  effects_frame->update();
+}
+
+void land::rebuild_visible_objects(bool release, bool status_only) {
+  constexpr const char* text = "Loading Visible Objects";
+  if (status_only) {
+    proxie.set_status("%s", text);
+    create_objects();
+    return;
+  }
+  graphics_record.show_loading_screen();
+  if (release) {
+    proxie.loading_message("Releasing Land Objects");
+    release_object_frames();
+  }
+  proxie.loading_message("%s", text);
+  create_objects();
+  graphics_record.hide_loading_screen();
 }
 
 void land::draw_terrain() {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "platform/gfx/device.h"
@@ -129,6 +130,7 @@ void terrain_tile::set_step(std::int32_t new_step) {
   const vertex_lock lock(vertices);
   terrain_vertex* v = lock.get();
   if (!v) return;
+  bottom = top = 0.0f;
   const float k = texture_repeat();
   std::uint32_t i = 0;
   for (std::int32_t r = 0; r <= quads; ++r) {
@@ -142,7 +144,8 @@ void terrain_tile::set_step(std::int32_t new_step) {
 
 void terrain_tile::fill_heights(const std::int16_t* grid, const std::uint8_t* classes,
                                 std::int32_t depth, std::int32_t columns, std::int32_t grid_rows,
-                                std::int32_t first_column, std::int32_t first_row) {
+                                std::int32_t first_column, std::int32_t first_row,
+                                std::uint8_t stitches) {
   highest = 0.0f;
   if (!usable()) return;
   {
@@ -154,6 +157,7 @@ void terrain_tile::fill_heights(const std::int16_t* grid, const std::uint8_t* cl
         return static_cast<float>(grid[r * cols64 + c]);
       };
       std::uint32_t i = 0;
+      float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
       for (std::int32_t r = 0; r <= quads; ++r) {
         const std::int64_t gr = static_cast<std::int64_t>(first_row) + std::int64_t{r} * step;
         for (std::int32_t c = 0; c <= quads; ++c, ++i) {
@@ -174,9 +178,19 @@ void terrain_tile::fill_heights(const std::int16_t* grid, const std::uint8_t* cl
             p.nx = 0.0f, p.ny = 1.0f, p.nz = 0.0f;
             p.w = 0.0f;
           }
+          low = std::min(low, p.y);
+          high = std::max(high, p.y);
         }
       }
+      // Stitching later moves edge heights between their neighbours: the span holds.
+      bottom = low;
+      top = high;
       build_lists(v);  // from the fresh heights, before the buffer is uploaded
+      // The stitches follow the lists, in the order the edges are stitched one by one; each
+      // reads and moves this tile's own edge vertices only.
+      for (const int code : {0, 1, 2, 3, 5, 4, 6, 7}) {
+        if (stitches & (1u << code)) stitch(v, code);
+      }
       return;
     }
   }
@@ -194,17 +208,15 @@ void terrain_tile::build_index_lists() {
 
 void terrain_tile::build_lists(const terrain_vertex* v) {
   above_count = below_count = 0;
-  void* above_data = nullptr;
-  void* below_data = nullptr;
-  if (!v || platform::os::failed(above->lock(0, 0, &above_data, 0))) return;
-  if (platform::os::failed(below->lock(0, 0, &below_data, 0))) {
-    above->unlock();
-    return;
-  }
-  auto* up = static_cast<std::uint16_t*>(above_data);
-  auto* down = static_cast<std::uint16_t*>(below_data);
-  const float sea = proxie.tide_alt;
+  if (!v) return;
+  // The lists are built in memory and only their used part is copied into the buffers, so an
+  // unlock uploads what the draws read.
+  thread_local std::vector<std::uint16_t> up, down;
   const std::int32_t n = quads;
+  const auto most = static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * 6;
+  up.resize(most);
+  down.resize(most);
+  const float sea = proxie.tide_alt;
   for (std::int32_t r = 0; r < n; ++r) {
     for (std::int32_t c = 0; c < n; ++c) {
       const auto a = static_cast<std::uint16_t>(r * (n + 1) + c);
@@ -214,27 +226,58 @@ void terrain_tile::build_lists(const terrain_vertex* v) {
       const std::uint16_t triangles[2][3] = {{a, e, f}, {f, b, a}};
       for (const auto& t : triangles) {
         if (v[t[0]].y <= sea || v[t[1]].y <= sea || v[t[2]].y <= sea) {
-          std::memcpy(down + below_count, t, sizeof t);
+          std::memcpy(down.data() + below_count, t, sizeof t);
           below_count += 3;
         }
       }
       for (const auto& t : triangles) {
         if (v[t[0]].y > sea || v[t[1]].y > sea || v[t[2]].y > sea) {
-          std::memcpy(up + above_count, t, sizeof t);
+          std::memcpy(up.data() + above_count, t, sizeof t);
           above_count += 3;
         }
       }
     }
   }
-  below->unlock();
-  above->unlock();
+  // A list that cannot take its indices draws nothing.
+  const auto copy = [](gfx::index_buffer* list, const std::vector<std::uint16_t>& from,
+                       std::uint32_t& count) {
+    const std::uint32_t bytes = count * sizeof(std::uint16_t);
+    void* data = nullptr;
+    if (bytes == 0) return;
+    if (bytes > list->size() || platform::os::failed(list->lock(0, bytes, &data, 0))) {
+      count = 0;
+      return;
+    }
+    std::memcpy(data, from.data(), bytes);
+    list->unlock();
+  };
+  copy(above, up, above_count);
+  copy(below, down, below_count);
+}
+
+bool terrain_tile::in_view(const platform::math::matrix& to_clip) const {
+  const float(&m)[4][4] = to_clip.m;
+  const float edge = static_cast<float>(quads) * quad_size;
+  std::uint32_t outside = 0x3F;  // the sides every corner so far lies beyond
+  for (int i = 0; i < 8; ++i) {
+    const float x = i & 1 ? edge : 0.0f, y = i & 2 ? top : bottom, z = i & 4 ? edge : 0.0f;
+    float c[4];
+    for (int k = 0; k < 4; ++k) c[k] = x * m[0][k] + y * m[1][k] + z * m[2][k] + m[3][k];
+    // Clip space: x and y within -w..w, depth within 0..w.
+    outside &= (c[0] < -c[3] ? 1u : 0u) | (c[0] > c[3] ? 2u : 0u) | (c[1] < -c[3] ? 4u : 0u) |
+               (c[1] > c[3] ? 8u : 0u) | (c[2] < 0.0f ? 16u : 0u) | (c[2] > c[3] ? 32u : 0u);
+    if (!outside) return true;
+  }
+  return false;
 }
 
 void terrain_tile::stitch_edge(int code) {
   if (!usable() || code < 0 || code > 7) return;
   const vertex_lock lock(vertices);
-  terrain_vertex* v = lock.get();
-  if (!v) return;
+  if (terrain_vertex* v = lock.get()) stitch(v, code);
+}
+
+void terrain_tile::stitch(terrain_vertex* v, int code) {
   const std::int32_t n = quads;
   const auto at = [&](std::int32_t r, std::int32_t c) -> float& { return v[r * (n + 1) + c].y; };
   const auto fn = static_cast<float>(n);
@@ -376,33 +419,35 @@ void terrain::update() {
       if (l < 0.0) l = 0.0;
       const std::int32_t s = std::min(coarsest_step, 1 << static_cast<int>(l));
       if (s != t.step) t.set_step(s);
-      t.fill_heights(heights, texture_map, volume_depth, cols, rows,
-                     cells_per_tile * c - column_offset, cells_per_tile * r - row_offset);
     }
   }
 
+  // Every tile refilled, each in one lock with its stitches: the edges against a neighbour of
+  // exactly twice the step (west, east, north, south; a missing one counts as the coarsest),
+  // then the grid's border edges made straight unless the tile is at the coarsest step.
   const auto step_at = [&](std::int32_t r, std::int32_t c) {
     if (r < 0 || c < 0 || r >= tiles_per_side || c >= tiles_per_side) return coarsest_step;
     return near_tiles[r * tiles_per_side + c].step;
   };
+  constexpr std::int32_t last = tiles_per_side - 1;
   for (std::int32_t r = 0; r < tiles_per_side; ++r) {
     for (std::int32_t c = 0; c < tiles_per_side; ++c) {
       terrain_tile& t = near_tiles[r * tiles_per_side + c];
       const std::int32_t twice = 2 * t.step;
-      if (step_at(r, c - 1) == twice) t.stitch_edge(0);
-      if (step_at(r, c + 1) == twice) t.stitch_edge(1);
-      if (step_at(r + 1, c) == twice) t.stitch_edge(2);
-      if (step_at(r - 1, c) == twice) t.stitch_edge(3);
-    }
-  }
-  constexpr std::int32_t last = tiles_per_side - 1;
-  for (std::int32_t i = 0; i < tiles_per_side; ++i) {
-    const std::pair<std::int32_t, int> border[] = {{i, 5},
-                                                   {last * tiles_per_side + i, 4},
-                                                   {i * tiles_per_side, 6},
-                                                   {i * tiles_per_side + last, 7}};
-    for (const auto& [tile, code] : border) {
-      if (near_tiles[tile].step != coarsest_step) near_tiles[tile].stitch_edge(code);
+      std::uint32_t stitches = 0;
+      if (step_at(r, c - 1) == twice) stitches |= 1u << 0;
+      if (step_at(r, c + 1) == twice) stitches |= 1u << 1;
+      if (step_at(r + 1, c) == twice) stitches |= 1u << 2;
+      if (step_at(r - 1, c) == twice) stitches |= 1u << 3;
+      if (t.step != coarsest_step) {
+        if (r == 0) stitches |= 1u << 5;
+        if (r == last) stitches |= 1u << 4;
+        if (c == 0) stitches |= 1u << 6;
+        if (c == last) stitches |= 1u << 7;
+      }
+      t.fill_heights(heights, texture_map, volume_depth, cols, rows,
+                     cells_per_tile * c - column_offset, cells_per_tile * r - row_offset,
+                     static_cast<std::uint8_t>(stitches));
     }
   }
 

@@ -53,15 +53,21 @@ class terrain_tile {
   // Re-lays the vertex grid at a new step: flat, facing up, the class-texture mapping.
   void set_step(std::int32_t new_step);
   // Heights, normals and slices from the grid from (first_column, first_row) on, then both
-  // triangle lists. Samples without their east and north neighbours take the outside height.
+  // triangle lists, then the edges whose codes `stitches` holds by bit (as stitch_edge), all in
+  // one lock. Samples without their east and north neighbours take the outside height.
   void fill_heights(const std::int16_t* grid, const std::uint8_t* classes,
                     std::int32_t volume_depth, std::int32_t columns, std::int32_t grid_rows,
-                    std::int32_t first_column, std::int32_t first_row);
+                    std::int32_t first_column, std::int32_t first_row, std::uint8_t stitches = 0);
   // Both lists from the current heights against the sea level.
   void build_index_lists();
   // Edge codes 0-3 halve an edge against a neighbour of twice the step (west, east, north,
   // south); 4-7 make an edge straight between its corners (north, south, west, east).
   void stitch_edge(int code);
+  // Whether the tile can show through `to_clip` (its world x view x projection): false when the
+  // eight corners of its box all lie beyond one side of the clip volume. Most tiles of the near
+  // grid lie behind or beside the camera; the device would transform all their vertices only to
+  // clip them away.
+  bool in_view(const platform::math::matrix& to_clip) const;
   // u, v of every vertex: (1, 1, 0, 0) is the class-texture mapping, otherwise the tile's
   // window of a photo.
   void set_texture_coords(float du, float dv, float u_first, float v_first);
@@ -81,6 +87,7 @@ class terrain_tile {
   float quad_size = 30.0f;
   float x = 0.0f, z = 0.0f;              // south-west corner relative to the terrain origin
   float highest = 0.0f;                  // of the last fill, never below 0
+  float bottom = 0.0f, top = 0.0f;       // the vertices' heights span, for the view test
   platform::math::matrix world;          // drawing scratch
   platform::math::matrix shader_matrix;  // drawing scratch
 
@@ -89,6 +96,8 @@ class terrain_tile {
   float texture_repeat() const;
   // Both lists from the given vertices (the tile's own, locked).
   void build_lists(const terrain_vertex* v);
+  // One edge code on the given vertices (the tile's own, locked).
+  void stitch(terrain_vertex* v, int code);
 };
 
 class terrain {

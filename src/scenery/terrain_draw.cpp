@@ -101,11 +101,17 @@ float water_y() {
   return proxie.tide_alt - proxie.origin_offset[1];
 }
 
-// One indexed draw of a tile's list; an empty list or a tile without buffers draws nothing.
+bool in_view(const terrain_tile& t, const math::matrix& world, const gfx::device& d) {
+  return t.in_view(math::matrix_multiply(world, view_projection(d)));
+}
+
+// One indexed draw of a tile's list; an empty list, a tile without buffers or one out of view
+// draws nothing.
 void draw_list(terrain_tile& t, gfx::index_buffer* list, std::uint32_t count,
                const math::matrix& world) {
   if (!t.usable() || count < 3) return;
   gfx::device& d = *app.device;
+  if (!in_view(t, world, d)) return;
   t.world = world;
   d.set_transform(gfx::transform::world, world);
   d.set_fvf(vertex_format);
@@ -129,6 +135,7 @@ void set_shader_constants(terrain_tile& t, const math::matrix& world) {
 
 void draw_above(terrain_tile& t) {
   const math::matrix world = tile_translation(t, ground_y());
+  if (!t.usable() || t.above_count < 3 || !in_view(t, world, *app.device)) return;
   if (app.terrain_pass_flags[0] || app.terrain_pass_flags[1]) set_shader_constants(t, world);
   draw_list(t, t.above, t.above_count, world);
 }

@@ -159,6 +159,7 @@ void vehicle::rebind_parts() {
   find_named_parts();
   finish_parts();
   scan_elements();
+  if (crashed) repair();
 }
 
 void vehicle::restore_part_matrices() {

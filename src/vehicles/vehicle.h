@@ -105,6 +105,9 @@ enum lamp_kind : std::int32_t {
 
 // A one-step turn back into -pi..pi: one turn off when above pi, one on when then below -pi.
 float wrap_angle(float a);
+// The same turn on `angle`, with the turn taken off it added to `turns` (the follower of an
+// angle keeps tracking it across the wrap).
+void wrap_angle_with_turns(float* angle, float* turns);
 
 // What a crash of a given severity plays and leaves behind: a sound slot of the vehicle (-1 for
 // none), restarted for the explosion, and the effect spawned at the vehicle.
@@ -227,6 +230,10 @@ class vehicle {
   // Frees everything a loaded vehicle owns; nothing when `mass_frame` is null (a vehicle whose
   // loading never built its frames). Used by the destructor, a failed load and the designer.
   void release();
+  // Before and after a device reset. Nothing to do: the vehicle's textures and buffers are
+  // managed, and the device keeps its render textures (a deck kept in memory) through a reset.
+  void on_lost_device() {}
+  void on_reset_device() {}
   // Bits 1, 2, 4, 8 for the mooring lines 1..4 that exist.
   int get_dock_state() const;
   bool is_surface_type() const {
@@ -401,6 +408,88 @@ class vehicle {
   // vehicle, a vehicle another player drives, or a frame that fails the frame checks.
   bool apply_network_state(const replay_frame& received, std::int32_t player,
                            std::string_view name);
+
+  // ---- vehicle_step.cpp ----
+  // One frame of the vehicle: a network-driven vehicle follows its received frames, a replaying
+  // one its recorded frames, every other runs its controls and physics. `inside`: it is the
+  // current vehicle and the camera rides inside it.
+  void step(bool inside);
+  void follow_waypoints();
+  // After the world origin moved: the point trees and the effect frames follow the mass frame.
+  void shift_origin();
+  // What every path runs after its own motion: the shadow map of the visible current vehicle,
+  // and the sounds stopped beyond the view distance.
+  void visibility_tail();
+
+  // ---- flight_state.cpp ----
+  // Surroundings, atmosphere, attitude, filtered rates, smoothed inputs, engine power, relaxed
+  // inputs and the collision horn, before the control law.
+  void update_flight_state();
+  // Impacts, loads and attitude against the limits, then the centring of the stick.
+  void check_crash();
+
+  // ---- control_laws.cpp ----
+  // The autopilot and control law of the vehicle's type; nothing for type 14.
+  void run_control_law();
+  void aircraft_autopilot();
+  void paraglider_autopilot();
+  void autogyro_autopilot();
+  void helicopter_autopilot();
+  void auto_autopilot();
+  void boat_autopilot();
+  void submersible_autopilot();
+  void balloon_autopilot();
+  void quad_rotor_autopilot();
+  bool steer_to_waypoint();
+  // Predicts the terrain `factor` and 2 x `factor` seconds ahead; true while avoiding.
+  bool check_terrain_ahead(float factor);
+  bool seek_lift();
+  bool plan_tack();
+
+  // ---- control_apply.cpp ----
+  // The controls into the built-in structure of the type, one physics step, the read-back.
+  void apply_type_controls();
+  void apply_hang_glider_controls();
+  void apply_para_glider_controls();
+  void apply_aircraft_controls();
+  void apply_trike_controls();
+  void apply_paraplane_controls();
+  void apply_autogyro_controls();
+  void apply_helicopter_controls();
+  void apply_auto_controls();
+  void apply_boat_controls();
+  void apply_submersible_controls();
+  void apply_balloon_controls();
+  void apply_quad_rotor_controls();
+  void mix_quad_rotor();
+
+  // ---- element_controls.cpp ----
+  // The controls into the element list by control code; nothing with fewer than 2 elements.
+  void apply_element_controls();
+  void filter_g_load();
+  void trim_sails(bool automatic);
+  // The mass frame from the light into the vehicle shadow texture.
+  void render_shadow_map();
+  void set_rotor_speed(float speed);
+  void set_engine_rpm(float rpm);
+  void set_throttles(float t);
+
+  // ---- vehicle_keys.cpp ----
+  // The current vehicle's keys (WM_KEYDOWN) and the wheel zoom (WM_MOUSEWHEEL).
+  void handle_key(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+  // The vehicle's share of a controller action.
+  void do_action(int action);
+
+  // ---- vehicle_playback.cpp ----
+  // The frame of this moment (time in ms) as the recorder and the network take it.
+  replay_frame make_replay_frame(std::int32_t time) const;
+  // The tracks every 100 and 1000 ms and a replay frame every 200 ms, at the end of a step.
+  void record_state();
+  // The replay path: the pose and the values between the two frames the replay clock lies in.
+  void play_replay_step();
+  // The network path: the received frames followed through the jitter buffer. False once five
+  // seconds passed without a frame: the vehicle is local again from this step on.
+  bool step_network();
 
   // ---- vehicle_draw.cpp ----
   // The frame tree in the meshes-only pass, with the vehicle shaders unless the pass or the
@@ -837,9 +926,62 @@ class vehicle {
   char grabbed_name[32] = {};
   float drag_reference = 0.0f;
   float drag_reference_h = 0.0f;
+  // Surroundings and air (flight state).
+  float surface_height = 0.0f;  // below: terrain, raised by objects and decks
+  float water_height = 0.0f;    // below
+  float height_above_surface_or_water = 0.0f;
+  vector3 relative_velocity;  // to the deck under the vehicle
+  float ground_speed = 0.0f;
+  vector3 local_wind;
+  vector3 air_velocity;
+  float air_temperature = 288.0f;
+  float mach = 0.0f;
+  float stagnation_temperature = 288.0f;
+  float heat_factor = 1.0f;  // above 1.2 the heat glow hides
+  float roll_rate = 0.0f;
+  float pitch_rate = 0.0f;
+  float smoothed_roll = 0.0f;  // first-order lags of the three stick inputs
+  float smoothed_pitch = 0.0f;
+  float smoothed_yaw = 0.0f;
+  float engine_power = 0.0f;
+  float twin_power[2] = {};  // throttle 2 (positive x motor), throttle 3
+  float aileron_angle = 0.0f;
+  float elevator_angle = 0.0f;
+  float rudder_angle = 0.0f;
+  std::uint8_t over_g = 0;
+  // g filters: the control application's raw g, the slow g, the third g and the view's roll
+  // follower.
+  float raw_g = 1.0f;
+  float slow_g = 1.0f;
+  float limit_g = 1.0f;
+  float view_roll = 0.0f;
+  // Rotor tilt and canopy kept for the animation; boat spray and the smoothed beam.
+  float rotor_tilt_roll = 0.0f;
+  float rotor_tilt_pitch = 0.0f;
+  float canopy_angle = 0.0f;
+  float spray_intensity = 0.0f;
+  float beam = 0.0f;
+  float weight_shift_inputs[2] = {};
+  float spinnaker_angle = 0.0f;
+  std::int32_t impulse_until = 0;
+  // Door, canopy and other switches the keys toggle.
+  std::uint8_t animation_on = 0;
+  std::uint8_t canopy_open = 0;
+  std::uint8_t doors_open = 0;
+  std::uint8_t folding_on = 0;
+  std::uint8_t sweep_on = 0;
+  std::uint8_t parachute_open = 0;
+  std::int32_t inside_view_block_until = 0;
   // Autopilot.
   float autopilot_target = 609.6f;  // height (m) for the flying types, speed for boats and subs
   float autopilot_heading = 0.0f;
+  float target_vertical_speed = 0.0f;
+  std::int32_t avoid_until = 0;
+  std::uint8_t pursuit_active = 0;
+  float pursuit_roll = 0.0f;
+  float pursuit_altitude = 0.0f;
+  float pursuit_distance = 0.0f;
+  float previous_error = 0.0f;
   float pid_error[3] = {};
   float pid_rate[3] = {};
   float pid_integral[3] = {};
@@ -896,26 +1038,6 @@ class vehicle {
   // Sails: the forward share of each sail element's force.
   float main_sail_drive = 0.0f;
   float jib_drive = 0.0f;
-  // Written by the flight-state update and the control application; read by the animation, the
-  // figures, the sounds and the emitters.
-  float smoothed_stick_x = 0.0f;  // first-order lags of roll, pitch and yaw inputs
-  float smoothed_stick_y = 0.0f;
-  float smoothed_pedals = 0.0f;
-  float engine_power = 0.0f;          // 0..1, the lagged power demand
-  float twin_engine_power[2] = {};    // throttle 2 (motor at x >= 0), throttle 3
-  float ground_speed = 0.0f;          // along the body's forward axis
-  float mach = 0.0f;
-  float aileron_angle = 0.0f;         // control-surface animation angles
-  float elevator_angle = 0.0f;
-  float rudder_angle = 0.0f;
-  float height_above_water = 0.0f;    // above the higher of the surface and the water
-  float water_below = 0.0f;           // the water height below the vehicle
-  float canopy_angle = 0.0f;          // a soft wing's collapse angle
-  float water_entry = 0.0f;           // this step's water-entry intensity
-  float hull_depth = 1.0f;            // a boat's hydrofoil or hull depth
-  float spray_width = 0.0f;           // the smoothed hull width at the water line
-  float spray_intensity = 0.0f;       // 0..2, the hull's immersion
-  std::uint8_t over_stress = 0;       // the crash checks' over-g flag
   // Part animation (vehicle_animate.cpp).
   std::int32_t last_animation_ms = 0;
   float door_angle = 0.0f;
@@ -926,19 +1048,12 @@ class vehicle {
   float cable_handle = 0.0f;
   float wheel_speed = 0.0f;
   float rotor_azimuth = 0.0f;
-  float rotor_tilt_pair[2] = {};  // the rotors' pitch and roll tilt; the figures' track times
   float gear_time = 0.01f;
   float anim_time = 0.01f;
   float engine_anim_time = 0.0f;
   float wheels_anim_time = 0.0f;
-  float spinnaker_angle = 0.0f;
   std::uint8_t main_sail_side = 0;
   std::uint8_t jib_side = 0;
-  std::uint8_t doors_open = 0;
-  std::uint8_t canopy_open = 0;  // the sliding doors
-  std::uint8_t sweep_on = 0;
-  std::uint8_t folding_on = 0;
-  std::uint8_t anim_on = 0;      // anim.x plays forwards
   // Pilot figures (vehicle_figures.cpp).
   float pilot_anim_time = 0.0f;
   float wing_anim_time = 0.0f;
@@ -948,7 +1063,6 @@ class vehicle {
   std::uint8_t audible = 1;
   std::uint8_t engine_sound_state = 0;
   // Parachute (vehicle_stations.cpp).
-  std::uint8_t parachute_open = 0;
   SHierarchy* parachute_mesh = nullptr;
   body_point* parachute_point = nullptr;
   float parachute_time = 0.01f;

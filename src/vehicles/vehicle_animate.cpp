@@ -267,9 +267,9 @@ void vehicle::animate_parts() {
 
   float steer = 0.0f;
   if (type == type_auto || type == type_boat) {
-    steer = sign_of(smoothed_stick_x) * steer_angle * smoothed_stick_x * smoothed_stick_x;
+    steer = sign_of(smoothed_roll) * steer_angle * smoothed_roll * smoothed_roll;
   } else {
-    steer = sign_of(smoothed_pedals) * steer_angle * smoothed_pedals * smoothed_pedals;
+    steer = sign_of(smoothed_yaw) * steer_angle * smoothed_yaw * smoothed_yaw;
     if (nose_gear_z < 0.0f) steer = -steer;
   }
   for (int s = 104; s <= 107; ++s) pose.y(s, steer);
@@ -335,7 +335,7 @@ void vehicle::animate_parts() {
   pose.x(153, proxie.current_camera.view_pitch ? *proxie.current_camera.view_pitch : 0.0f);
   animate_props(b);
   animate_rotors(b);
-  pose.pitch_roll(57, -0.5f * smoothed_stick_y, 0.5f * smoothed_stick_x);
+  pose.pitch_roll(57, -0.5f * smoothed_pitch, 0.5f * smoothed_roll);
   pose.x(58, -canopy_angle);
   animate_flames();
   if (has_sails) animate_sails();
@@ -398,8 +398,8 @@ void vehicle::animate_rotors(float b) {
   const poser pose{*this};
   const float p = std::clamp(-0.5f * elevator_angle, -rotor_tilt_limit, rotor_tilt_limit);
   const float q = std::clamp(-0.5f * aileron_angle, -rotor_tilt_limit, rotor_tilt_limit);
-  rotor_tilt_pair[0] = p;
-  rotor_tilt_pair[1] = q;
+  rotor_tilt_pitch = p;
+  rotor_tilt_roll = q;
   const float w = rotor_speed;
   // Main rotors: centre, left, right, each slow and fast, with their turning sense.
   constexpr int slow_main[3] = {40, 32, 36};
@@ -521,7 +521,7 @@ void vehicle::animate_meshes(float r) {
     parachute_mesh->update_world();
   }
   if (anim_mesh) {
-    anim_time = bounded_time(anim_time, anim_on ? r : -r, anim_mesh->max_time);
+    anim_time = bounded_time(anim_time, animation_on ? r : -r, anim_mesh->max_time);
     anim_mesh->set_time(anim_time);
   }
   if (engine_mesh) {

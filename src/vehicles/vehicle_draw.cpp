@@ -88,8 +88,17 @@ void vehicle::draw_overlays() {
       d.set_transform(gfx::transform::world, view_frame->world);
     }
     proxie.draw_marker(0.1f, overlay_yellow);
-  } else if (proxie.elements_window_open || app.see_labels) {
+  } else if (proxie.elements_window_open) {
     proxie.draw_marker(0.1f, overlay_yellow);
+  } else if (app.see_labels) {
+    proxie.draw_marker(0.1f, overlay_yellow);
+    // The circle at the eye turned as the camera is, so it faces the viewer.
+    if (const matrix* turn = proxie.current_camera.world_rotation) {
+      matrix facing = *turn;
+      for (int i = 0; i < 3; ++i) facing.m[3][i] = view_frame->world.m[3][i];
+      d.set_transform(gfx::transform::world, facing);
+      proxie.draw_shape(0.0f, 0.0f, 0.1f, 2, overlay_yellow);
+    }
   }
   d.set_render_state(rs::lighting, 1);
 }

@@ -32,7 +32,7 @@ std::uint32_t index_of(const animation_set_ref& s) { return static_cast<std::uin
 void vehicle::animate_figures() {
   if (type == type_hang_glider) {
     animate_hang_pilot();
-    if (body_frame) body_frame->set_rotation(0.0f, 0.5f * smoothed_stick_y, 0.5f * smoothed_stick_x);
+    if (body_frame) body_frame->set_rotation(0.0f, 0.5f * smoothed_pitch, 0.5f * smoothed_roll);
     if (pilot_frame && body_frame) {
       pilot_frame->set_position(pilot_x, pilot_y + wing_height + pilot_z * body_frame->local.m[2][1],
                                 pilot_z);
@@ -71,7 +71,7 @@ void vehicle::animate_hang_pilot() {
   const float dt = proxie.sim_frame_time;
   const std::int32_t clock = static_cast<std::int32_t>(proxie.clock_ms);
   const float limit = vertical_speed > 0.0f ? 0.5f * wing_span : wing_span;
-  const bool near = height_above_water < limit;
+  const bool near = height_above_surface_or_water < limit;
   gear_down = near ? 1 : 0;
   if (on_ground) last_ground_contact_ms = clock;
   const float prone = pilot_anims[set_prone].period;
@@ -80,9 +80,9 @@ void vehicle::animate_hang_pilot() {
   };
   const auto select = [&](pilot_set s) { m.select_animation(index_of(pilot_anims[s])); };
   const auto stand_pose = [&] {
-    pose_tracks(m, c((1.0f - smoothed_stick_y) * 0.5f) * pilot_anims[set_push].period,
-                c((1.0f - smoothed_stick_x) * 0.5f) * pilot_anims[set_right].period,
-                std::fabs(smoothed_stick_y) + 0.01f, std::fabs(smoothed_stick_x) + 0.01f);
+    pose_tracks(m, c((1.0f - smoothed_pitch) * 0.5f) * pilot_anims[set_push].period,
+                c((1.0f - smoothed_roll) * 0.5f) * pilot_anims[set_right].period,
+                std::fabs(smoothed_pitch) + 0.01f, std::fabs(smoothed_roll) + 0.01f);
   };
   const auto pose_at = [&](float t) { m.set_time(t); };
   std::int32_t& state = pilot_anim_state;
@@ -171,9 +171,9 @@ void vehicle::animate_hang_pilot() {
         }
         break;
       case 3:
-        pose_tracks(m, c((smoothed_stick_y + 1.0f) * 0.5f) * pilot_anims[set_pull].period,
-                    c((1.0f - smoothed_stick_x) * 0.5f) * pilot_anims[set_left].period,
-                    std::fabs(smoothed_stick_y) + 0.01f, std::fabs(smoothed_stick_x) + 0.01f);
+        pose_tracks(m, c((smoothed_pitch + 1.0f) * 0.5f) * pilot_anims[set_pull].period,
+                    c((1.0f - smoothed_roll) * 0.5f) * pilot_anims[set_left].period,
+                    std::fabs(smoothed_pitch) + 0.01f, std::fabs(smoothed_roll) + 0.01f);
         break;
       default: break;
     }
@@ -193,9 +193,9 @@ void vehicle::animate_para_wing() {
       t = 0.0f;
       m.set_time(0.0);
     } else {
-      pose_tracks(m, c(smoothed_stick_y) * wing_anims[wing_pull].period,
-                  c(0.5f * smoothed_stick_x + 0.5f) * wing_anims[wing_left].period,
-                  std::fabs(smoothed_stick_y) + 0.01f, std::fabs(smoothed_stick_x) + 0.01f);
+      pose_tracks(m, c(smoothed_pitch) * wing_anims[wing_pull].period,
+                  c(0.5f * smoothed_roll + 0.5f) * wing_anims[wing_left].period,
+                  std::fabs(smoothed_pitch) + 0.01f, std::fabs(smoothed_roll) + 0.01f);
     }
   } else if (wing_anim_state == 8) {
     if (canopy_angle < -1.25f) {
@@ -218,7 +218,7 @@ void vehicle::animate_seated_pilot() {
   if (!pilot_mesh || !mass_frame || !mass_frame->visible) return;
   CSkinnedMesh& m = *pilot_mesh;
   const float dt = proxie.sim_frame_time;
-  const float inputs[4] = {smoothed_stick_x, smoothed_stick_y, smoothed_pedals, throttle[0]};
+  const float inputs[4] = {smoothed_roll, smoothed_pitch, smoothed_yaw, throttle[0]};
   float change[4] = {};
   for (int i = 0; i < 4; ++i) {
     change[i] = inputs[i] - followers[i];
@@ -230,8 +230,8 @@ void vehicle::animate_seated_pilot() {
   const auto blend = [&](pilot_set a, pilot_set b) {
     m.blend_animations(index_of(pilot_anims[a]), index_of(pilot_anims[b]), 0.5f, 0.5f);
   };
-  const float t1 = c((1.0f - smoothed_stick_x) * 0.5f) * pilot_anims[set_left].period;
-  const float w1 = std::fabs(smoothed_stick_x) + 0.01f;
+  const float t1 = c((1.0f - smoothed_roll) * 0.5f) * pilot_anims[set_left].period;
+  const float w1 = std::fabs(smoothed_roll) + 0.01f;
   std::int32_t& state = pilot_anim_state;
   switch (state) {
     case 0:
@@ -240,8 +240,8 @@ void vehicle::animate_seated_pilot() {
       state = 3;
       break;
     case 3:
-      pose_tracks(m, c((smoothed_stick_y + 1.0f) * 0.5f) * pilot_anims[set_pull].period, t1,
-                  std::fabs(smoothed_stick_y) + 0.01f, w1);
+      pose_tracks(m, c((smoothed_pitch + 1.0f) * 0.5f) * pilot_anims[set_pull].period, t1,
+                  std::fabs(smoothed_pitch) + 0.01f, w1);
       if (std::fabs(dp) > 0.2f) {
         blend(set_right, set_left);
         state = 7;
@@ -262,8 +262,8 @@ void vehicle::animate_seated_pilot() {
       }
       break;
     case 7:
-      pose_tracks(m, c((1.0f - smoothed_pedals) * 0.5f) * pilot_anims[set_right].period, t1,
-                  std::fabs(smoothed_pedals) + 0.01f, w1);
+      pose_tracks(m, c((1.0f - smoothed_yaw) * 0.5f) * pilot_anims[set_right].period, t1,
+                  std::fabs(smoothed_yaw) + 0.01f, w1);
       if (std::fabs(dy) > 0.2f) {
         blend(set_pull, set_left);
         state = 3;

@@ -77,8 +77,8 @@ bool vehicle::lamp_shows(int i) {
   if ((kind & lamp_brake) && brake < 0.2f) return false;
   if (kind & lamp_blinker) {
     const float x = light_position[i].x;
-    const bool right = smoothed_stick_x > 0.3f && x > 0.3f;
-    const bool left = smoothed_stick_x < -0.3f && x <= -0.3f;
+    const bool right = smoothed_roll > 0.3f && x > 0.3f;
+    const bool left = smoothed_roll < -0.3f && x <= -0.3f;
     if (!right && !left) return false;
     if (clock + 500 < light_next_ms[i]) return false;
     if (clock >= light_next_ms[i]) light_next_ms[i] = clock + 1000;

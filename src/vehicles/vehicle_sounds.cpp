@@ -180,12 +180,12 @@ void vehicle::update_sounds() {
   if (!sound_ready()) return;
   if (root_point) {
     const body_point& root = *root_point;
-    if (root.touched_water) play_slot(water_entry <= 2.0f * wave_scale ? bwave : splash);
+    if (root.touched_water) play_slot(spray_intensity <= 2.0f * wave_scale ? bwave : splash);
     if (root.touched_ground || root.wheel_touched) play_slot(bounce);
     if (root.bumper_touch || root.bumper_impact) play_slot(bang);
     if (root.bumper_hard_impact) sound_card.restart(sounds[explode].get());
   }
-  if (over_stress) play_slot(stress);
+  if (over_g) play_slot(stress);
   update_common_sounds(false);
   if (type != type_hang_glider && type != type_para_glider) {
     loop_slot_while(skid, root_point && root_point->skid);
@@ -300,10 +300,10 @@ void vehicle::keep_water_line() {
   if (!mass_frame || !body_frame) return;
   const platform::math::matrix& w = mass_frame->world;
   const vector3 forward{w.m[2][0], w.m[2][1], w.m[2][2]};
-  const vector3 at = mass_frame->world_position() + forward * spray_width;
+  const vector3 at = mass_frame->world_position() + forward * beam;
   float h = 0.0f;
   proxie.get_water_height(at.x, at.z, h);
-  const float q = (h - w.m[3][1] + boat_cgy + hydro_alt) / std::max(hydro_alt, hull_depth);
+  const float q = (h - w.m[3][1] + boat_cgy + hydro_alt) / std::max(hydro_alt, boat_offset);
   spray_intensity = std::clamp(q, 0.0f, 2.0f);
   if (heat > 0.5f && q > 2.0f && q < 3.0f) play_slot(bwave);
   if (body_mesh) {
@@ -313,7 +313,7 @@ void vehicle::keep_water_line() {
     const int index = static_cast<int>(std::clamp(slice, 0.0f, 255.0f));
     const float width =
         std::max(0.5f * (body_mesh->box_max.z - body_mesh->box_min.z), hull_profile[index]);
-    spray_width += (width - spray_width) * 5.0f * proxie.sim_frame_time;
+    beam += (width - beam) * 5.0f * proxie.sim_frame_time;
   }
   if (in_water && body_frame) {
     const platform::math::matrix& b = body_frame->world;
@@ -323,7 +323,7 @@ void vehicle::keep_water_line() {
 
 void vehicle::update_emitters() {
   if (!body_frame) return;
-  const float d = water_below - body_frame->world.m[3][1] + hydro_alt;
+  const float d = water_height - body_frame->world.m[3][1] + hydro_alt;
   const float lo = body_mesh ? body_mesh->box_min.y : 0.0f;
   const float hi = body_mesh ? body_mesh->box_max.y : 0.0f;
   const bool contact = lo <= d && d <= hi;
@@ -336,7 +336,7 @@ void vehicle::update_emitters() {
   spray_setup.shown = near && close ? 1 : 0;
   wake_setups[0].emitting = moving ? 1 : 0;
   wake_setups[1].emitting = contact ? 1 : 0;
-  proxie.set_wake_emission(wakes[0], moving, spray_width > 0.0f ? spray_width : wake_setups[0].size);
+  proxie.set_wake_emission(wakes[0], moving, beam > 0.0f ? beam : wake_setups[0].size);
   proxie.set_wake_emission(wakes[1], contact, wake_setups[1].size);
 
   const std::int32_t clock = static_cast<std::int32_t>(proxie.clock_ms);
@@ -352,7 +352,7 @@ void vehicle::update_emitters() {
       s.puff_start_age = engine_on ? 0.0f : n;
     } else {
       float power = engine_power;
-      if (twin_engines) power = twin_engine_power[s.position.x >= 0.0f ? 0 : 1];
+      if (twin_engines) power = twin_power[s.position.x >= 0.0f ? 0 : 1];
       s.active_puffs = static_cast<std::int32_t>(n * power);
       s.puff_start_age = s.sizes[0] * (1.0f - power) * 0.5f;
     }

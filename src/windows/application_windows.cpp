@@ -2,11 +2,14 @@
 #include "windows/application_windows.h"
 
 #include "app/gui.h"
+#include "windows/create_situation.h"
 #include "windows/help_windows.h"
 #include "windows/main_menu.h"
 #include "windows/message_box.h"
+#include "windows/situation_windows.h"
 #include "windows/start_screen.h"
 #include "windows/status_line.h"
+#include "windows/vehicle_windows.h"
 
 void install_application_windows(gui& g) {
   install_message_windows(g);
@@ -16,7 +19,12 @@ void install_application_windows(gui& g) {
   } windows[] = {{start_screen_handler_slot, start_screen_handler},
                  {main_menu_handler_slot, main_menu_handler},
                  {keys_and_controls_handler_slot, keys_and_controls_handler},
-                 {help_handler_slot, help_handler}};
+                 {help_handler_slot, help_handler},
+                 {vehicle_picker_handler_slot, vehicle_picker_handler},
+                 {select_vehicle_handler_slot, select_vehicle_handler},
+                 {load_situation_handler_slot, load_situation_handler},
+                 {save_situation_handler_slot, save_situation_handler},
+                 {create_situation_handler_slot, create_situation_handler}};
   for (const auto& w : windows)
     if (!g.hooks.handlers[w.name]) g.hooks.handlers[w.name] = w.handler;
   if (!g.hooks.draw_status_line) g.hooks.draw_status_line = draw_status_line;

@@ -59,14 +59,14 @@ constexpr action only(act a, gui_handler_name w = no_window) {
 }
 
 constexpr menu_item situation_items[] = {
-    {"Load", open_window(load_situation_handler)},
-    {"Save", open_window(save_situation_handler)},
+    {"Load", open_window(load_situation_handler_slot)},
+    {"Save", open_window(save_situation_handler_slot)},
     {"Exit", open_window(quit_handler_slot)},
 };
 constexpr menu_item change_items[] = {
     {"Weather", swap_window(weather_and_time_handler, date_and_time_handler)},
     {"Position", open_window(map_handler)},
-    {"Vehicle", swap_window(select_vehicle_handler, manage_vehicles_handler)},
+    {"Vehicle", swap_window(select_vehicle_handler_slot, manage_vehicles_handler)},
     {"Views", open_window(vehicle_views_handler)},
     {"Scripts", open_window(script_manager_handler)},
     {"Animals", open_window(select_animals_handler)},
@@ -130,11 +130,11 @@ const menu menus[] = {
 
 // The cells from the left, with their tooltips.
 constexpr menu_item cells[cell_count] = {
-    {"Load", toggle_window(load_situation_handler)},
-    {"Save", toggle_window(save_situation_handler)},
+    {"Load", toggle_window(load_situation_handler_slot)},
+    {"Save", toggle_window(save_situation_handler_slot)},
     {"Weather", toggle_window(weather_and_time_handler)},
     {"Options", toggle_window(water_settings_handler)},
-    {"Vehicles", toggle_window(vehicle_picker_handler)},
+    {"Vehicles", toggle_window(vehicle_picker_handler_slot)},
     {"Sails", toggle_window(sails_panel_handler)},
     {"GPS", toggle_window(gps_map_handler)},
     {"Map", toggle_window(map_handler)},
@@ -177,6 +177,7 @@ void run(gui_window& root, const action& a) {
     case act::design_view:
       // The designers work on the scenery from a free camera, without the panel.
       proxie.show_panel(false);
+      proxie.leave_vehicle(false);
       if (window) root.toggle_dialog(window);
       break;
     case act::vehicle_designer:
@@ -201,6 +202,7 @@ void run(gui_window& root, const action& a) {
       break;
     case act::panel:
       proxie.show_panel(!proxie.panel_shown());
+      if (proxie.panel_shown()) proxie.load_panel(nullptr);
       break;
     case act::night_vision:
       app.night_vision = !app.night_vision;

@@ -17,6 +17,7 @@ constexpr int version_string = 104;
 constexpr int beep_sound = 7;
 constexpr int main_menu_command = 1;
 constexpr const char* last_position_picture = "situations\\# Last Position.jpg";
+constexpr const char* last_position_situation = "situations\\# Last Position.txt";
 
 enum slot {
   load_slot,
@@ -117,7 +118,7 @@ void click(gui_window* w) {
   }
   gui_handler_name window = handler_name_count;
   if (r == w->handler_slots[load_slot]) {
-    window = load_situation_handler;
+    window = load_situation_handler_slot;
   } else if (r == w->handler_slots[video_slot]) {
     window = video_properties_handler;
   } else if (r == w->handler_slots[keys_slot]) {
@@ -132,7 +133,8 @@ void click(gui_window* w) {
     if (gui_handler h = user_interface.named(window)) w->open_dialog(h);
     return;
   }
-  // The last position: a scene over the world as it is, with the next music track.
+  // The last position: the scene as the program left it, with the next music track.
+  proxie.load_situation(last_position_situation);
   proxie.play_next_music();
   if (app.start_screen) {
     graphics_record.pending_command = main_menu_command;

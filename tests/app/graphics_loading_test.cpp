@@ -147,7 +147,7 @@ TEST(SplashMessages, LoadingTextsDrawOnTheSplashUnlessQuiet) {
   EXPECT_EQ(strip(), shown);
 
   proxie.quiet = 0;  // the main thread's redraw shows the stored text
-  proxie.loading_message(proxie.loading_text);
+  proxie.redraw_loading_text();
   EXPECT_EQ(proxie.loading_text_copy(), "WWWWWWWWWWWW");
   EXPECT_NE(strip(), shown);
 

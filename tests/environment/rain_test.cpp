@@ -136,7 +136,8 @@ TEST(WindField, StreaksAreRedOverLiftAndBlueElsewhere) {
   proxie.wind_x = 3.0f, proxie.wind_z = 0.0f;
   proxie.cloud_base = 300.0f;
   proxie.clock_ms = 100000;
-  clouds lift;
+  // The sky's clouds, whose lift the service object adds to the air's.
+  clouds& lift = world.sky.clouds;
   lift.init();
   lift.set_size(200.0f);  // smaller than the cube: it rises in the middle and not around
   lift.set_coverage(1.0f);
@@ -150,7 +151,6 @@ TEST(WindField, StreaksAreRedOverLiftAndBlueElsewhere) {
   rain field;
   field.line_mode = true;
   field.radius = 255.0f;
-  field.lift_source = &lift;
   field.set_density(1.0f);
   field.init(nullptr);
   field.update();
@@ -161,7 +161,7 @@ TEST(WindField, StreaksAreRedOverLiftAndBlueElsewhere) {
     const streak_vertex& head = field.streaks[2 * k + 1];
     float l = 0.0f;
     const math::vector3 w = math::vector3{tail.x, tail.y, tail.z} + field.centre();
-    lift.lift_at(w.x, w.y, w.z, l);
+    proxie.get_lift_at(w.x, w.y, w.z, l);
     const bool up = head.color == 0xFFFF0000u;
     ASSERT_EQ(up, l > 0.1f) << "lift " << l;
     ASSERT_EQ(tail.color, up ? 0x00FF0000u : 0x000000FFu);
@@ -171,6 +171,9 @@ TEST(WindField, StreaksAreRedOverLiftAndBlueElsewhere) {
   }
   EXPECT_GT(red, 0);
   EXPECT_GT(blue, 0);
+  lift.set_coverage(0.0f);
+  lift.set_volumetric(0.0f);
+  lift.update();
 }
 
 TEST(OriginShift, ANearShiftKeepsTheWeatherInPlaceAndAFarOneMovesNothing) {

@@ -49,6 +49,7 @@ class Air : public scene_test::scene_vehicles {
     world.land.rows = world.land.cols = 0;
     world.land.spacing = land::no_grid_spacing;
     proxie.set_wind(1.0f, pi);
+    world.sky.clouds.set_size(1000.0f);
     scene_vehicles::TearDown();
   }
   // A grid whose ground rises 15 m every 30 m eastwards from `base` at its west edge.
@@ -147,16 +148,20 @@ TEST_F(Air, TurbulenceFadesOutTowardsTheCloudTopAndRepeats) {
     const vector3 v = wind_at(x, y, z);
     return vector3{v.x - calm.x, v.y - calm.y, v.z - calm.z};
   };
-  const vector3 full = gust(7.3f, 650.0f, 2.1f);
+  // The clouds 200 m thick over their base at 800 m: the layer's top at 1000 m.
+  world.sky.clouds.set_size(200.0f);
+  const vector3 full = gust(7.3f, 850.0f, 2.1f);
   EXPECT_NE(full.y, 0.0f);
-  const vector3 at_top = gust(7.3f, 800.0f, 2.1f);
-  EXPECT_EQ(at_top.x, 0.0f);
-  EXPECT_EQ(at_top.y, 0.0f);
+  for (const float above_top : {1000.0f, 1200.0f}) {
+    const vector3 none = gust(7.3f, above_top, 2.1f);
+    EXPECT_EQ(none.x, 0.0f) << above_top;
+    EXPECT_EQ(none.y, 0.0f) << above_top;
+  }
   const vector3 checks[][2] = {
-      {gust(7.3f, 700.0f, 2.1f), full},                    // 100 m below the top
-      {gust(7.3f, 750.0f, 2.1f), 0.5f * full},             // 50 m below
-      {gust(-7.3f, 650.0f, -2.1f), full},                  // mirrored about the origin
-      {gust(7.3f + 500.0f, 650.0f, 2.1f + 500.0f), full},  // 100 cells on
+      {gust(7.3f, 900.0f, 2.1f), full},                    // 100 m below the top
+      {gust(7.3f, 950.0f, 2.1f), 0.5f * full},             // 50 m below
+      {gust(-7.3f, 850.0f, -2.1f), full},                  // mirrored about the origin
+      {gust(7.3f + 500.0f, 850.0f, 2.1f + 500.0f), full},  // 100 cells on
   };
   for (const auto& c : checks) {
     EXPECT_NEAR(c[0].x, c[1].x, 1e-4f);
@@ -166,12 +171,12 @@ TEST_F(Air, TurbulenceFadesOutTowardsTheCloudTopAndRepeats) {
   // The mirror follows the drift.
   proxie.buffet_drift[0] = 30.0f;
   proxie.buffet_drift[1] = -20.0f;
-  const vector3 a = gust(37.3f, 650.0f, -17.9f), b = gust(22.7f, 650.0f, -22.1f);
+  const vector3 a = gust(37.3f, 850.0f, -17.9f), b = gust(22.7f, 850.0f, -22.1f);
   EXPECT_NEAR(a.y, b.y, 1e-4f);
   EXPECT_NEAR(a.x, full.x, 1e-4f);
   // The horizontal scale acts on x and z only.
   proxie.buffet_scale_x = 0.0f;
-  const vector3 upright = gust(37.3f, 650.0f, -17.9f);
+  const vector3 upright = gust(37.3f, 850.0f, -17.9f);
   EXPECT_EQ(upright.x, 0.0f);
   EXPECT_EQ(upright.z, 0.0f);
   EXPECT_NEAR(upright.y, a.y, 1e-6f);

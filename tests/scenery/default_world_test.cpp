@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -29,9 +30,10 @@ class DefaultWorld : public land_device_test {
   void SetUp() override {
     land_device_test::SetUp();
     const fs::path source = KS_WORLD_DIR;
-    fs::copy(source / "scenery", folder.path() / "scenery", fs::copy_options::recursive);
-    fs::create_directories(folder.path() / "graphics");
-    fs::copy(source / "graphics" / "dense.jpg", folder.path() / "graphics" / "dense.jpg");
+    // The sceneries and the shared models, pictures and sounds their objects use.
+    for (const char* part : {"scenery", "graphics", "common", "sounds"}) {
+      fs::copy(source / part, folder.path() / part, fs::copy_options::recursive);
+    }
     world.land.scan_sceneries();
     world.land.init();
     world.camera.publish();
@@ -85,6 +87,55 @@ TEST_F(DefaultWorld, TheReefsTextureMapIsTheOneItsRulesMake) {
   world.land.generate_texture_map();
   EXPECT_TRUE(std::equal(read.begin(), read.end(), world.land.texture_map));
   EXPECT_NE(std::count(read.begin(), read.end(), 1), 0) << "sand on the isle's rim";
+}
+
+// The coast's objects as the land's update builds them: the airfield's under their roots by
+// day, released far away, and the night's lights after a change of night.
+TEST_F(DefaultWorld, TheAirfieldsObjectsFollowTheCameraAndTheNight) {
+  proxie.night = 0;
+  proxie.set_position(147.5892, 12.1196, 400.0f);
+  ASSERT_STREQ(proxie.scenery_name, "coast");
+  const auto find = [](const char* name) -> object_entry* {
+    for (std::int32_t i = 0; i < world.land.object_count; ++i) {
+      if (std::strcmp(world.land.objects[i].name, name) == 0) return &world.land.objects[i];
+    }
+    return nullptr;
+  };
+  object_entry* runway = find("runway_asphalt.jpg");
+  object_entry* windsock = find("windsock.x");
+  object_entry* blink = find("[Blink]");
+  object_entry* red_row = find("[PathRed]");
+  ASSERT_TRUE(runway && windsock && blink && red_row);
+  ASSERT_NE(runway->frame, nullptr) << "the first update builds the objects around the camera";
+  EXPECT_EQ(runway->frame->parent, world.land.visuals_frame);
+  ASSERT_NE(windsock->frame, nullptr);
+  EXPECT_EQ(windsock->frame->parent, world.land.objects_frame);
+  EXPECT_TRUE(windsock->frame->wind_sway);
+  ASSERT_NE(blink->frame, nullptr);
+  EXPECT_EQ(blink->frame->parent, world.land.transps_frame);
+  EXPECT_EQ(red_row->frame, nullptr) << "lights only at night";
+  EXPECT_EQ(runway->companion, nullptr);
+  EXPECT_GT(world.land.locations.count, 2) << "the coast's places";
+  EXPECT_GT(world.land.manifest.count, 2);
+  EXPECT_EQ(world.land.cargo.count, 1);
+  EXPECT_TRUE(fs::exists(folder.path() / "scenery" / "coast" / "auto_objects.txt"))
+      << "made at the first load";
+
+  // Far away: released.
+  proxie.set_position(147.70, 12.22, 400.0f);
+  ASSERT_STREQ(proxie.scenery_name, "coast");
+  EXPECT_EQ(runway->frame, nullptr);
+  EXPECT_EQ(windsock->frame, nullptr);
+
+  // Back at nightfall: the lights come with the rebuild.
+  proxie.set_position(147.5892, 12.1196, 400.0f);
+  EXPECT_NE(runway->frame, nullptr);
+  EXPECT_EQ(red_row->frame, nullptr);
+  proxie.night = 1;
+  world.land.update();
+  EXPECT_NE(red_row->frame, nullptr);
+  EXPECT_NE(runway->companion, nullptr) << "the runway's edge lights";
+  proxie.night = 0;
 }
 
 // The program on the default world: its start-up catalogues the sceneries and sets up the land,

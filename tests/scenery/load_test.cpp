@@ -55,10 +55,11 @@ TEST_F(Load, AGoodSceneryEndsWithItsMapAndIsUsableAtOnce) {
   EXPECT_EQ(proxie.terrain_spacing[0], world.land.spacing);
   EXPECT_EQ(proxie.terrain_spacing[1], 32.0f * world.land.spacing);
   EXPECT_EQ(proxie.terrain_spacing[2], 300.0f);
-  for (float* p : {world.land.switch_check_position, world.land.visible_objects_position,
-                   world.land.arrays_position}) {
+  for (float* p : {world.land.switch_check_position, world.land.arrays_position}) {
     EXPECT_EQ(p[0], 0.0f);
   }
+  // Far away, so that the first update builds the objects wherever the camera stands.
+  EXPECT_EQ(world.land.visible_objects_position[0], 1e6f);
   // The textures made on the loader's context read back here, shaded and opaque.
   gfx::volume_texture* v = world.land.volume_textures[0];
   ASSERT_NE(v, nullptr);

@@ -11,6 +11,7 @@
 
 #include "app/d3d_app.h"
 #include "platform/gfx/resources.h"
+#include "platform/math/math.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scenery/terrain.h"
@@ -276,6 +277,42 @@ TEST_F(Terrain, LookingAheadTheGridRestsAheadOfTheCamera) {
   EXPECT_GE(ahead, m);
   EXPECT_LT(ahead, m + 1.0f);
   app.use_offset = 0;
+}
+
+// The view test that keeps tiles out of view from the device: a tile's box (960 m square, its
+// heights' span) against views from around it, placed at the tile's own corner.
+TEST_F(Terrain, OnlyTilesThatReachTheViewAreDrawn) {
+  namespace math = platform::math;
+  const math::matrix projection =
+      math::matrix_perspective_fov_lh(1.0f, 4.0f / 3.0f, 1.0f, 20000.0f);
+  const auto sees = [&](const terrain_tile& tile, math::vector3 eye, math::vector3 at) {
+    return tile.in_view(
+        math::matrix_multiply(math::matrix_look_at_lh(eye, at, {0.0f, 1.0f, 0.0f}), projection));
+  };
+  load(200, 200, [](int, int) { return 10; });
+  above_tile(8, 8, 50.0f);
+  const terrain_tile& flat = near(8, 8);
+  ASSERT_EQ(flat.quads * flat.quad_size, 960.0f);
+  const struct {
+    const char* view;
+    math::vector3 eye, at;
+    bool seen;
+  } cases[] = {
+      {"ahead", {480, 50, -100}, {480, 50, 1000}, true},
+      {"behind", {480, 50, 1100}, {480, 50, 5000}, false},
+      {"from inside", {480, 50, 480}, {480, 50, 5000}, true},
+      {"beside, looking away", {-3000, 50, 480}, {-9000, 50, 480}, false},
+      {"beyond the far plane", {480, 50, -30000}, {480, 50, 0}, false},
+      {"straight down from above", {480, 5000, 480}, {480, 0, 481}, true},
+      {"up, over flat ground", {480, 50, -100}, {480, 1050, 900}, false},
+  };
+  for (const auto& k : cases) EXPECT_EQ(sees(flat, k.eye, k.at), k.seen) << k.view;
+
+  // A plateau 3 km high reaches into the same upward view: the box spans the heights.
+  load(200, 200, [](int, int) { return 3000; });
+  above_tile(8, 8, 3050.0f);
+  t().update();
+  EXPECT_TRUE(sees(near(8, 8), {480, 50, -100}, {480, 1050, 900}));
 }
 
 // Photos over a 200 x 200 grid at the equator: bounds given at cell centres, so that each

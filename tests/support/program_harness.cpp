@@ -1,6 +1,7 @@
 // The headless program harness.
 #include "support/program_harness.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -17,6 +18,13 @@ std::string small_window_settings() {
   return "1\t[window_mode]\n320\t[window_width]\n240\t[window_height]\n";
 }
 
+std::string client_size_settings(int width, int height) {
+  const int frame = platform::os::frame_width();
+  return "1\t[window_mode]\n" + std::to_string(width + 2 * frame) + "\t[window_width]\n" +
+         std::to_string(height + 2 * frame + platform::os::caption_height()) +
+         "\t[window_height]\n";
+}
+
 void enter_running_scene() {
   app.start_screen = 0;
   user_interface.set_handler(user_interface.named(main_menu_handler_slot));
@@ -27,11 +35,13 @@ program_harness::program_harness(const std::string& settings, bool write_setting
   start(write_settings ? &settings : nullptr, type);
 }
 
-program_harness::program_harness(default_world, const std::string& settings) {
+program_harness::program_harness(default_world w, const std::string& settings) {
   std::error_code error;
   std::filesystem::copy(KS_WORLD_DIR, folder_.path(), std::filesystem::copy_options::recursive,
                         error);
-  if (!error) start(&settings, platform::gfx::device_type::software);
+  if (error) return;
+  if (w.change) w.change(folder_);
+  start(&settings, platform::gfx::device_type::software);
 }
 
 void program_harness::start(const std::string* settings, platform::gfx::device_type type) {
@@ -72,6 +82,49 @@ bool program_harness::settle() {
     if (loop_.frames_run() != frames) return true;
   }
   return false;
+}
+
+void program_harness::click(float x, float y) {
+  namespace os = platform::os;
+  const auto& p = app.device->parameters();
+  const int px = static_cast<int>((x / graphics_record.screen_scale_x + 1.0f) * 0.5f *
+                                  static_cast<float>(p.back_buffer_width));
+  const int py = static_cast<int>((1.0f - y / graphics_record.screen_scale_y) * 0.5f *
+                                  static_cast<float>(p.back_buffer_height));
+  const os::lparam at = os::make_lparam(px, py);
+  post(os::wm_mousemove, 0, at);
+  settle();
+  post(os::wm_lbuttondown, os::mk_lbutton, at);
+  settle();
+  post(os::wm_lbuttonup, 0, at);
+  settle();
+}
+
+void program_harness::click_last_position() {
+  // The second picture button down the left side of the start screen's 4:3 area.
+  const float sy = graphics_record.screen_scale_y;
+  const float s = std::min(graphics_record.screen_scale_x, sy);
+  click(-0.796f * s, 0.58f * sy);
+}
+
+void program_harness::size_client(int width, int height) {
+  namespace os = platform::os;
+  const os::rect r = os::window_rect(app.main_window);
+  os::set_window_rect(app.main_window, r.left, r.top, width + 2 * os::frame_width(),
+                      height + 2 * os::frame_width() + os::caption_height());
+  settle();
+}
+
+std::vector<std::uint32_t> program_harness::back_buffer_pixels() const {
+  std::vector<std::uint32_t> pixels;
+  platform::gfx::surface* back = nullptr;
+  if (!app.device || app.device->get_back_buffer(&back) != platform::os::s_ok) return pixels;
+  const auto& p = app.device->parameters();
+  const platform::os::rect all{0, 0, static_cast<int>(p.back_buffer_width),
+                               static_cast<int>(p.back_buffer_height)};
+  if (app.device->read_pixels(back, all, pixels) != platform::os::s_ok) pixels.clear();
+  back->release();
+  return pixels;
 }
 
 void program_harness::finish() {

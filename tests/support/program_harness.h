@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "main_module.h"
 #include "platform/gfx/device.h"
@@ -16,14 +18,21 @@ namespace test_support {
 
 // The qzt.ini the harness writes: a 320 x 240 window.
 std::string small_window_settings();
+// A qzt.ini for a window whose client area, and so the back buffer, is width x height. The
+// program gives a window the whole work area when it would leave less than 50 pixels beside
+// it: large sizes are reached with program_harness::size_client instead.
+std::string client_size_settings(int width, int height);
 
 // Leaves the start screen as entering a scene does: the frames of a running scene from now on,
 // and the main menu as the root, which a device reset keeps (it rebinds any other root as the
 // start screen).
 void enter_running_scene();
 
-// Asks the harness to start in a copy of the default world that the build generates.
-struct default_world {};
+// Asks the harness to start in a copy of the default world that the build generates; `change`,
+// when set, alters the copy before the program starts (a damaged file, a missing folder).
+struct default_world {
+  std::function<void(const temp_folder&)> change;
+};
 
 class program_harness {
  public:
@@ -49,6 +58,16 @@ class program_harness {
   // Runs passes until one of them runs a frame, that is until no message waits; false when
   // the loop ended first.
   bool settle();
+  // A left click at a point in the GUI's overlay units, as the pointer comes there, presses
+  // and releases; a frame runs after each message.
+  void click(float x, float y);
+  // Leaves the start screen as a user does: a click on its "Last Position" button.
+  void click_last_position();
+  // Sizes the main window as a user does after the start, so that its client area, and with
+  // the device's reset the back buffer, is width x height; runs until a frame has run.
+  void size_client(int width, int height);
+  // The last frame's pixels as 0xAARRGGBB rows, top row first; empty when they cannot be read.
+  std::vector<std::uint32_t> back_buffer_pixels() const;
   // Ends the run as win_main does after its loop: the scene's shutdown.
   void finish();
 

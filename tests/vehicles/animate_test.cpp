@@ -118,7 +118,7 @@ TEST_F(animate, PoseRulesTurnEachPartWithItsSign) {
               {"spoiltl", {1, 0, 0}}});
   v->elevator_angle = 0.3f;
   v->aileron_angle = 0.2f;
-  v->smoothed_pedals = -0.5f;
+  v->smoothed_yaw = -0.5f;
   v->throttle[0] = 0.7f;
   v->spoilers = 3;
   v->type = type_airplane;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "vehicle_fixture.h"
@@ -13,6 +14,7 @@
 #include "platform/math/math.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/shierarchy.h"
 #include "vehicles/crew_figure.h"
 
 namespace {
@@ -156,7 +158,7 @@ class default_vehicles : public default_world {
  protected:
   void SetUp() override {
     const std::string command = std::string("\"") + KS_WORLD_GEN + "\" \"" +
-                                folder.path().string() + "\" vehicles vehicle_meshes";
+                                folder.path().string() + "\" sounds vehicle_sounds vehicles vehicle_meshes vehicle_figures";
     ASSERT_EQ(std::system(command.c_str()), 0);
     app.clear_log();
   }
@@ -184,7 +186,19 @@ TEST_F(default_vehicles, EveryVehicleLoadsWithItsMeshesPartsAndCamera) {
     }
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "vehicles" / name / "cables.cfg"));
   }
-  EXPECT_EQ(app.log_text().find("Failed to load vehicles"), std::string::npos) << app.log_text();
+  // Every sound slot finds its file: the vehicle's own or the shared one of its engine.
+  EXPECT_EQ(app.log_text().find("Failed to load"), std::string::npos) << app.log_text();
+}
+
+TEST_F(default_vehicles, EachEngineFamilySoundsItsOwnTone) {
+  std::set<std::string> tones;
+  for (const char* family : {"", "prop_", "jet_", "rocket_", "car_"}) {
+    for (const char* sound : {"engine", "start", "stop"}) {
+      const std::string file = std::string("sounds/") + family + sound + ".wav";
+      ASSERT_TRUE(std::filesystem::exists(folder.path() / file)) << file;
+      EXPECT_TRUE(tones.insert(folder.read(file)).second) << file << " repeats another";
+    }
+  }
 }
 
 TEST_F(default_vehicles, PartsOfTheTrainerJeepAndCatamaran) {
@@ -194,6 +208,8 @@ TEST_F(default_vehicles, PartsOfTheTrainerJeepAndCatamaran) {
   EXPECT_NE(trainer->named_parts[8], nullptr);  // aileronl
   EXPECT_NE(trainer->simple_mesh, nullptr);
   EXPECT_EQ(trainer->simple_mesh->active, 0);
+  ASSERT_NE(trainer->gear_mesh, nullptr);
+  EXPECT_FLOAT_EQ(trainer->gear_mesh->max_time, 10.0f);  // the retract animation, in ticks
 
   const auto jeep = load("jeep");
   for (int slot : {22, 104, 105, 108, 109, 110, 111}) EXPECT_NE(jeep->named_parts[slot], nullptr);
@@ -207,6 +223,18 @@ TEST_F(default_vehicles, PartsOfTheTrainerJeepAndCatamaran) {
   EXPECT_NE(cat->named_parts[140], nullptr);
   EXPECT_EQ(cat->named_parts[125]->active, 0);  // furled until reefed
   EXPECT_EQ(cat->crew_count, 1);                 // pilot2.cfg waits for the missing pilot1.cfg
+  ASSERT_NE(cat->crew[0]->mesh, nullptr);
+  EXPECT_FLOAT_EQ(cat->crew[0]->mesh->max_time, 60.0f);  // the deckhand's timeline, in ticks
+}
+
+TEST_F(default_vehicles, TheParaGliderFliesASkinnedWingAndPilotWithTheirSets) {
+  const auto glider = load("para_glider");
+  ASSERT_NE(glider->wing_mesh, nullptr);
+  // A set the mesh lacks would have no length.
+  for (const auto& set : glider->wing_anims) EXPECT_GT(set.period, 0.0f);
+  ASSERT_NE(glider->pilot_mesh, nullptr);
+  for (const auto& set : glider->pilot_anims) EXPECT_GT(set.period, 0.0f);
+  EXPECT_EQ(app.log_text(), "");
 }
 
 TEST_F(default_vehicles, TheMooringFileIsWrittenOnce) {

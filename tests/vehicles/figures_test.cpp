@@ -65,7 +65,7 @@ TEST_F(figures, AHangGliderPilotTouchesDownGetsUpRunsAndStands) {
   ASSERT_TRUE(v->find_pilot_animations());
   ASSERT_GT(v->pilot_anims[2].period, 0.5f);  // "prone"
   v->wing_span = 10.0f;
-  v->height_above_water = 50.0f;
+  v->height_above_surface_or_water = 50.0f;
   v->pilot_anim_state = 6;
   step();  // high up: lies down
   EXPECT_EQ(v->pilot_anim_state, 2);
@@ -73,7 +73,7 @@ TEST_F(figures, AHangGliderPilotTouchesDownGetsUpRunsAndStands) {
   EXPECT_EQ(v->pilot_anim_state, 3) << "flying prone";
   EXPECT_EQ(v->gear_down, 0);
 
-  v->height_above_water = 0.5f;  // touch-down
+  v->height_above_surface_or_water = 0.5f;  // touch-down
   v->on_ground = 1;
   v->ground_speed = 6.0f;
   step();
@@ -116,11 +116,11 @@ TEST_F(figures, ASeatedPilotTakesThePedalPoseWhenThePedalsJump) {
   ASSERT_TRUE(v->find_pilot_animations());
   step();  // 0 to the stick pose
   EXPECT_EQ(v->pilot_anim_state, 3);
-  v->smoothed_stick_x = 0.15f;  // the stick moves a little while the pedals jump
-  v->smoothed_pedals = 0.5f;
+  v->smoothed_roll = 0.15f;  // the stick moves a little while the pedals jump
+  v->smoothed_yaw = 0.5f;
   step();
   EXPECT_EQ(v->pilot_anim_state, 7);
-  v->smoothed_stick_y = 0.6f;  // a stick jump takes it back
+  v->smoothed_pitch = 0.6f;  // a stick jump takes it back
   step();
   EXPECT_EQ(v->pilot_anim_state, 3);
 }

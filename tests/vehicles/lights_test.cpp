@@ -66,7 +66,7 @@ TEST_F(lamps, BlinkersShowOnlyOnTheirSideAndBlink) {
     SCOPED_TRACE(c.x);
     one_lamp(lamp_blinker, c.x);
     v->light_next_ms[0] = 0;
-    v->smoothed_stick_x = c.roll;
+    v->smoothed_roll = c.roll;
     const int ms = shown_ms(3000);
     if (c.blinks) {
       EXPECT_GT(ms, 1000);

@@ -2,7 +2,6 @@
 // to the vehicle and reads back on the next load.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -14,36 +13,14 @@
 #include "platform/os/messages.h"
 #include "scene/scene_proxie.h"
 #include "support/headless_device.h"
+#include "support/solid_box.h"
 #include "vehicle_fixture.h"
 
 namespace {
 
 namespace gfx = platform::gfx;
 
-// A closed box with faces wound both ways, so every side shows whatever the cull mode.
-std::string solid_box(float x0, float y0, float z0, float x1, float y1, float z1) {
-  const auto v = [](float x, float y, float z) {
-    return std::to_string(x) + ";" + std::to_string(y) + ";" + std::to_string(z) + ";";
-  };
-  std::string x = "xof 0303txt 0032\nMesh hull { 8; " + v(x0, y0, z0) + "," + v(x1, y0, z0) +
-                  "," + v(x1, y1, z0) + "," + v(x0, y1, z0) + "," + v(x0, y0, z1) + "," +
-                  v(x1, y0, z1) + "," + v(x1, y1, z1) + "," + v(x0, y1, z1) + ";\n 24;";
-  const int quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                           {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
-  std::string faces;
-  for (const auto& q : quads) {
-    for (const auto& t : {std::array<int, 3>{q[0], q[1], q[2]}, std::array<int, 3>{q[0], q[2], q[3]}}) {
-      for (const bool reversed : {false, true}) {
-        const int a = t[0], b = reversed ? t[2] : t[1], c = reversed ? t[1] : t[2];
-        faces += (faces.empty() ? " 3;" : ", 3;") + std::to_string(a) + "," + std::to_string(b) +
-                 "," + std::to_string(c) + ";";
-      }
-    }
-  }
-  return x + faces +
-         ";\n MeshMaterialList { 1; 24; 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0;; "
-         "Material { 0.8;0.8;0.8;1.0;; 0.0; 0.0;0.0;0.0;; 0.8;0.8;0.8;; } }\n}\n";
-}
+using test_support::solid_box;
 
 class renders : public vehicle_test::vehicle_folder {
  protected:

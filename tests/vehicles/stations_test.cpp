@@ -170,7 +170,7 @@ TEST_F(stations, EmittersFollowTheHullsWaterContact) {
   };
   for (const contact_case& c : cases) {
     SCOPED_TRACE(c.what);
-    v->water_below = c.water;
+    v->water_height = c.water;
     v->airspeed = c.airspeed;
     v->update_emitters();
     EXPECT_EQ(v->spray_setup.shown != 0, c.spray_shown);
@@ -179,7 +179,7 @@ TEST_F(stations, EmittersFollowTheHullsWaterContact) {
     EXPECT_EQ(v->wake_setups[1].emitting != 0, c.wake_contact);
   }
   // Far enough that 25 x size no longer exceeds the camera distance x the field of view.
-  v->water_below = 0.0f;
+  v->water_height = 0.0f;
   v->mass_frame->camera_distance = 1000.0f;
   v->update_emitters();
   EXPECT_EQ(v->spray_setup.shown, 0);

@@ -120,6 +120,18 @@ TEST(vehicle_crash, a_repair_refuels_an_empty_tank_stands_it_up_and_keeps_its_sp
   proxie.origin_shifted = 0;
 }
 
+TEST(vehicle_crash, parts_bound_again_after_a_change_leave_a_crashed_vehicle_whole) {
+  test_surface s;
+  crash_rig rig(s);
+  vehicle& v = *rig.v;
+  v.crash(3.0f);
+  ASSERT_TRUE(v.crashed);
+  v.rebind_parts();
+  EXPECT_FALSE(v.crashed);
+  EXPECT_FALSE(v.root_point->broken);
+  proxie.origin_shifted = 0;
+}
+
 TEST(vehicle_crash, placed_in_the_air_it_flies_at_its_reference_speed_with_the_wind) {
   test_surface s;
   crash_rig rig(s);

@@ -114,12 +114,17 @@ TEST_F(MainMenu, TheBandHoldsSevenMenusAndTheStripAtTheRightEdge) {
 }
 
 TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
+  // The situation windows cover the strip at this size: small stand-ins take their cells.
+  gui_handler* handlers = user_interface.hooks.handlers;
+  const gui_handler load = handlers[load_situation_handler_slot];
+  const gui_handler save = handlers[save_situation_handler_slot];
+  handlers[load_situation_handler_slot] = handlers[save_situation_handler_slot] = nullptr;
   install_stand_ins(std::make_integer_sequence<int, name_count>{});
-  const gui_handler_name toggled[20] = {load_situation_handler,
-                                        save_situation_handler,
+  const gui_handler_name toggled[20] = {load_situation_handler_slot,
+                                        save_situation_handler_slot,
                                         weather_and_time_handler,
                                         water_settings_handler,
-                                        vehicle_picker_handler,
+                                        vehicle_picker_handler_slot,
                                         sails_panel_handler,
                                         gps_map_handler,
                                         map_handler,
@@ -148,6 +153,12 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
       EXPECT_TRUE(proxie.edit_focus) << "typing goes to the chat line";
     }
     proxie.edit_focus = 0;
+    if (toggled[i] == vehicle_picker_handler_slot) {
+      // The picker's frame covers the strip: the key that toggles it closes it.
+      view.key('Q');
+      EXPECT_EQ(shown(toggled[i]), nullptr) << "the picker closes again";
+      continue;
+    }
     press_cell(i);
     EXPECT_EQ(shown(toggled[i]), nullptr) << "cell " << i << " closes it again";
   }
@@ -158,10 +169,13 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
   user_interface.set_screen();  // the flags outlive a rebuild of the band
   EXPECT_TRUE(proxie.panel_shown());
   EXPECT_TRUE(app.night_vision);
+  remove_stand_ins(std::make_integer_sequence<int, name_count>{});
+  handlers[load_situation_handler_slot] = load;
+  handlers[save_situation_handler_slot] = save;
 }
 
 TEST_F(MainMenu, ItemsOpenOrToggleTheirWindowsOnTheRoot) {
-  choose(0, 1);  // Situation > Load: not in the program yet
+  choose(1, 1);  // Change > Weather: not in the program yet
   EXPECT_EQ(user_interface.child_count, 7) << "an item without a window opens nothing";
 
   choose(6, 1);  // Help > Keys

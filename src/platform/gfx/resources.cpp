@@ -496,8 +496,12 @@ gpu_buffer::~gpu_buffer() {
   if (void* f = fence_.exchange(nullptr)) glDeleteSync(static_cast<GLsync>(f));
 }
 
-hresult gpu_buffer::lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t) {
-  return lock_range(cpu_, locked_, lock_begin_, lock_end_, offset, size, data);
+hresult gpu_buffer::lock(std::uint32_t offset, std::uint32_t size, void** data,
+                         std::uint32_t flags) {
+  const hresult h = lock_range(cpu_, locked_, lock_begin_, lock_end_, offset, size, data);
+  // A read-only lock changes nothing: its unlock uploads nothing.
+  if (os::succeeded(h) && (flags & lock_read_only)) lock_end_ = lock_begin_;
+  return h;
 }
 
 hresult gpu_buffer::unlock() {

@@ -103,6 +103,8 @@ bool write_jpeg(const image& img, int quality, std::vector<std::uint8_t>& out, s
 bool write_dds(const image& img, std::vector<std::uint8_t>& out, std::string& error);
 // A 24-bit bottom-up BMP of level 0 of face 0, in any format that converts to a8r8g8b8.
 bool write_bmp(const image& img, std::vector<std::uint8_t>& out, std::string& error);
+// An 8-bit RGB PNG of level 0 of face 0, in any format that converts to a8r8g8b8.
+bool write_png(const image& img, std::vector<std::uint8_t>& out, std::string& error);
 bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
 
 // Pixel conversion through 32-bit 0xAARRGGBB values. Formats without alpha read as opaque,

@@ -1,4 +1,4 @@
-// PNG files through libpng's simplified reader: every colour type and bit depth comes out as
+// PNG files through libpng's simplified reader and writer. The reader: every colour type and bit depth comes out as
 // 8-bit BGRA (a8r8g8b8 when the file has alpha, x8r8g8b8 when not) or as 8-bit grey (l8).
 #include <png.h>
 
@@ -59,6 +59,41 @@ bool read_png(std::span<const std::uint8_t> bytes, image& out, std::string& erro
     return fail(error, std::string("PNG ") + info.message);
   out = std::move(made);
   return true;
+}
+
+bool write_png(const image& img, std::vector<std::uint8_t>& out, std::string& error) {
+  if (img.surfaces.empty() || is_compressed(img.pixel_format) ||
+      bytes_per_pixel(img.pixel_format) == 0 || img.pixel_format == format::v8u8) {
+    return fail(error, "PNG: no colour pixels to write");
+  }
+  const surface& s = img.surfaces.front();
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(s.width) * s.height);
+  for (std::uint32_t y = 0; y < s.height; ++y) {
+    decode_pixels(img.pixel_format, s.bytes.data() + static_cast<std::size_t>(y) * s.row_pitch,
+                  argb.data() + static_cast<std::size_t>(y) * s.width, s.width);
+  }
+  png_image info{};
+  info.version = PNG_IMAGE_VERSION;
+  info.width = s.width;
+  info.height = s.height;
+  info.format = PNG_FORMAT_BGR;  // opaque: the alpha of the pixels is dropped
+  std::vector<std::uint8_t> bgr(argb.size() * 3);
+  for (std::size_t i = 0; i < argb.size(); ++i) {
+    for (int c = 0; c < 3; ++c) bgr[i * 3 + c] = static_cast<std::uint8_t>(argb[i] >> (8 * c));
+  }
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(info, size, 0, bgr.data(), 0, nullptr)) {
+    error = std::string("PNG ") + info.message;
+    png_image_free(&info);
+    return false;
+  }
+  out.resize(size);
+  const bool written =
+      png_image_write_to_memory(&info, out.data(), &size, 0, bgr.data(), 0, nullptr) != 0;
+  if (!written) error = std::string("PNG ") + info.message;
+  png_image_free(&info);
+  out.resize(written ? size : 0);
+  return written;
 }
 
 }  // namespace platform::image

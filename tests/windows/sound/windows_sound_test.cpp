@@ -10,6 +10,7 @@
 #include "program_view.h"
 #include "scene/scene.h"
 #include "wave_output.h"
+#include "windows/situation_windows.h"
 
 namespace {
 
@@ -25,11 +26,17 @@ TEST(WindowSounds, StartScreenButtonsBeepAndEveryPressOfTheStripClicks) {
     ASSERT_TRUE(sound_card.initialised);
     view.click(user_interface.first_rect_of_kind(rect_check));  // silent
     view.run_ms(200);
-    view.click(user_interface.rect(4));  // "Load": a beep, and no window yet
+    view.click(user_interface.rect(4));  // "Load": a beep and its window, closed again
     view.run_ms(300);
+    if (gui_window* load = user_interface.find_child(load_situation_handler)) load->close();
+    // The situation windows would cover the strip at this size: its first cells open nothing.
+    gui_handler* handlers = user_interface.hooks.handlers;
+    handlers[load_situation_handler_slot] = handlers[save_situation_handler_slot] = nullptr;
 
     test_support::enter_running_scene();
     world.apply_volumes();  // as a loaded scene has them: the wind and the waves silent
+    // The strip's own clicks only: the picker's frame would cover the strip and click on hover.
+    user_interface.hooks.handlers[vehicle_picker_handler_slot] = nullptr;
     const float x0 = graphics_record.screen_scale_x - 2.0f;
     const float y = graphics_record.screen_scale_y - 0.16f;
     for (int i = 0; i < 20; ++i) {
@@ -41,6 +48,8 @@ TEST(WindowSounds, StartScreenButtonsBeepAndEveryPressOfTheStripClicks) {
       view.run_ms(40);
     }
     view.program.finish();
+    handlers[load_situation_handler_slot] = load_situation_handler;
+    handlers[save_situation_handler_slot] = save_situation_handler;
   }
   audio_test::capture sound;
   ASSERT_TRUE(audio_test::read_output(sound));

@@ -1,0 +1,164 @@
+// The loaders: long loads run on a worker thread with a device context of its own while the
+// main thread redraws the loading text every 500 ms; and the new-scene sequence that puts a
+// scenery, the sea and a vehicle in place.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
+#include "platform/gfx/device.h"
+#include "platform/os/library.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+namespace gfx = platform::gfx;
+
+// Static initialisation runs on the thread that runs main.
+const std::thread::id main_thread = std::this_thread::get_id();
+
+// A job on its own thread that the starter waits for in steps.
+class worker {
+ public:
+  explicit worker(const std::function<void()>& job) : job_(job) {
+    if (app.device && app.device->create_loader_context(&context_) != platform::os::s_ok) {
+      context_ = nullptr;
+    }
+    if (context_) {
+      try {
+        thread_ = std::thread([this] { run(); });
+        return;
+      } catch (const std::system_error&) {
+      }
+    }
+    // Without a thread or a context the job runs here, on the main thread's own context.
+    app.log("Loader thread could not start: the load runs on the main thread");
+    job_();
+    done_ = true;
+  }
+  ~worker() {
+    if (thread_.joinable()) thread_.join();
+    delete context_;
+  }
+  worker(const worker&) = delete;
+  worker& operator=(const worker&) = delete;
+
+  // True when the job ended within the time.
+  bool wait_for(std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return ended_.wait_for(lock, time, [this] { return done_; });
+  }
+
+ private:
+  void run() {
+    if (context_->make_current()) {
+      job_();
+      context_->finish();
+    } else {
+      app.log("Loader context could not be made current");
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    done_ = true;
+    ended_.notify_all();
+  }
+
+  const std::function<void()>& job_;
+  gfx::loader_context* context_ = nullptr;
+  std::thread thread_;
+  std::mutex lock_;
+  std::condition_variable ended_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void scene_proxie::run_waited(const std::function<void()>& job, const char* text) {
+  // A loader's own nested wait: its thread has a context already and draws nothing.
+  if (std::this_thread::get_id() != main_thread) {
+    job();
+    return;
+  }
+  graphics_record.show_loading_screen();
+  // Quiet from the start: the device draws on the main thread only.
+  set_quiet(true);
+  {
+    worker w(job);
+    while (!w.wait_for(std::chrono::milliseconds(500))) {
+      set_quiet(false);
+      if (text)
+        loading_message("%s", text);
+      else
+        redraw_loading_text();
+      set_quiet(true);
+    }
+  }
+  set_quiet(false);
+  graphics_record.hide_loading_screen();
+}
+
+bool scene_proxie::load_texture_threaded(const char* path, platform::gfx::texture** out,
+                                         const char* text) {
+  if (!path || !out) return false;
+  const std::string file = path;
+  bool loaded = false;
+  run_waited([&] { loaded = app.load_texture_uncached(file.c_str(), out); }, text);
+  return loaded;
+}
+
+void scene_proxie::run_scenery_loader(const char* name) {
+  if (!name || std::strlen(name) >= loading_text_size || !platform::os::is_single_component(name)) {
+    app.log("Scenery name refused %s", name ? name : "");
+    return;
+  }
+  // The worker keeps its own copy: loading_text changes with every step it reports.
+  const std::string scenery = name;
+  loading_message("%s", name);
+  run_waited([&] { world.land.load(scenery.c_str()); }, nullptr);
+}
+
+void scene_proxie::load_scenery(double longitude, double latitude, float altitude, float heading,
+                                const char* vehicle_name, const char* scenery) {
+  world.remove_all_vehicles();
+  world.remove_all_animals();
+  world.sky.randomize_weather();
+  route = ::route{};
+  sim_rate = 1.0f;
+  app.paused = 0;
+
+  graphics_record.show_loading_screen();
+  loading_message("Loading Scenery");
+  if (scenery && scenery[0]) world.land.load(scenery);
+  set_position(longitude, latitude, altitude);
+
+  loading_message("Loading Sea");
+  world.sea.reset_waves();
+  world.sea.build_lookup_textures();
+  world.land.terrain.update();
+
+  loading_message("Loading [%s]", vehicle_name ? vehicle_name : "");
+  if (vehicle_name && world.add_vehicle(vehicle_name)) {
+    vehicle* v = world.vehicles[world.vehicle_count - 1];
+    float x = 0.0f, z = 0.0f, ground = 0.0f, water = 0.0f;
+    geo_to_world(longitude, latitude, x, z);
+    get_ground_height(x, z, ground);
+    get_water_height(x, z, water);
+    v->mass_frame->set_position(x, std::max(ground, water) + altitude, z);
+    v->place(heading, 0.0f, 0.0f, altitude > 0.0f);
+    world.select_vehicle(0, 0);
+  } else {
+    world.mouse.yaw = -heading;
+    world.camera.view_yaw = -heading;
+  }
+  graphics_record.hide_loading_screen();
+  world.apply_volumes();
+}

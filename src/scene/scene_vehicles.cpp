@@ -1,0 +1,226 @@
+// The scene's vehicle and animal tables and the current vehicle: adding and removing entries,
+// choosing the vehicle the camera rides, follows or looks at, and leaving it. Threads other than
+// the main one hand their changes over through a queue that the frame drains first, so the
+// table never changes while the main loop steps or draws it.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "platform/math/math.h"
+#include "platform/os/library.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+namespace math = platform::math;
+
+// Changes posted by other threads: a null vehicle removes every vehicle.
+std::mutex queue_lock;
+std::vector<vehicle*> queued;
+
+float follow_distance_of(const vehicle& v) {
+  return std::max(10.0f, v.size);
+}
+
+// The angles of the camera's viewing direction (its world z axis): pitch up, yaw east of north.
+void view_angles(const frame& f, float& pitch, float& yaw) {
+  const float x = f.world.m[2][0];
+  const float y = f.world.m[2][1];
+  const float z = f.world.m[2][2];
+  pitch = std::atan2(y, std::sqrt(x * x + z * z));
+  yaw = std::atan2(x, z);
+}
+
+// Takes the camera off the frame it rides, keeping its place and orientation in the world.
+void unmount(camera& c) {
+  const math::matrix placed = c.world;
+  c.detach();
+  c.local = placed;
+  c.set_position(placed.m[3][0], placed.m[3][1], placed.m[3][2]);
+}
+
+}  // namespace
+
+bool scene::add_vehicle(const char* name) {
+  if (vehicle_count >= vehicle::max_vehicles) return false;
+  if (!name || std::strlen(name) >= vehicle::name_size ||
+      !platform::os::is_single_component(name)) {
+    app.log("Vehicle name refused %s", name ? name : "");
+    return false;
+  }
+  auto* v = new vehicle;
+  vehicles[vehicle_count] = v;
+  app.full_color_loading = app.use_full_color;
+  const bool loaded = v->load(name, vehicle_count);
+  app.full_color_loading = 0;
+  if (!loaded) {
+    delete v;
+    vehicles[vehicle_count] = nullptr;
+    return false;
+  }
+  ++vehicle_count;
+  return true;
+}
+
+void scene::remove_vehicle(int index) {
+  if (index < 0 || index >= vehicle_count) return;
+  vehicle* v = vehicles[index];
+  // Only compared with frames later, never dereferenced: the vehicle is freed below.
+  proxie.last_removed_vehicle = v->mass_frame;
+  if (v == current_vehicle) leave_vehicle(false);
+  delete v;
+  vehicles[index] = vehicles[vehicle_count - 1];
+  vehicles[--vehicle_count] = nullptr;
+  for (int i = 0; i < vehicle_count; ++i) vehicles[i]->index = i;
+}
+
+void scene::remove_all_vehicles() {
+  leave_vehicle(false);
+  for (int i = 0; i < vehicle_count; ++i) {
+    delete vehicles[i];
+    vehicles[i] = nullptr;
+  }
+  vehicle_count = 0;
+}
+
+void scene::remove_all_animals() {
+  // Animals join the scene with their own record; until then the table stays empty.
+  for (animal*& a : animals) a = nullptr;
+  animal_count = 0;
+}
+
+void scene::select_vehicle(int index, int view_mode) {
+  if (index < 0) {
+    float nearest = 1e6f;
+    for (int i = 0; i < vehicle_count; ++i) {
+      const frame* f = vehicles[i]->mass_frame;
+      if (f && f->camera_distance < nearest) {
+        nearest = f->camera_distance;
+        index = i;
+      }
+    }
+    if (index < 0) return;
+  }
+  if (camera.parent || index >= vehicle_count) return;
+  for (float& m : camera.move) m = 0.0f;
+  camera.view_pitch = camera.view_yaw = 0.0f;
+  mouse.pitch = mouse.yaw = 0.0f;
+
+  vehicle* v = vehicles[index];
+  camera.look_at_mode = 0;
+  if (view_mode >= 1) {
+    camera.followed = v->mass_frame;
+    camera.follow_distance = follow_distance_of(*v);
+    camera.look_at_mode = view_mode >= 2 ? 1 : 0;
+  } else {
+    v->mass_frame->add_child(&camera);
+    camera.reset();
+    camera.followed = nullptr;
+  }
+  const bool changed = current_vehicle != v;
+  current_vehicle = v;
+  v->is_current = 1;
+  camera.fov = camera.normal_fov;
+  camera.auto_zoom = 0;
+  camera.level_parent = v->type == type_boat && app.camera_upright ? 1 : 0;
+  if (changed) proxie.sync_route_from_current_vehicle();
+}
+
+void scene::select_next_vehicle(int view_mode) {
+  if (vehicle_count < 1) return;
+  int slot = -1;
+  for (int i = 0; i < vehicle_count; ++i) {
+    if (vehicles[i] == current_vehicle) slot = i;
+  }
+  leave_vehicle(false);
+  select_vehicle((slot + 1) % vehicle_count, view_mode);
+}
+
+void scene::leave_vehicle(bool keep) {
+  vehicle* v = current_vehicle;
+  if (!v) return;
+  const bool attached = camera.parent != nullptr;
+  if (attached) {
+    unmount(camera);
+    camera.fov = camera.normal_fov;
+  }
+  if (keep) {
+    if (!attached) camera.look_at_mode = 0;
+    camera.followed = v->mass_frame;
+    camera.follow_distance = follow_distance_of(*v);
+    return;
+  }
+  float p = 0.0f;
+  float w = 0.0f;
+  view_angles(camera, p, w);
+  mouse.pitch = camera.view_pitch = p;
+  mouse.yaw = camera.view_yaw = -w;
+  // D3D's pitch turns the z axis down: the camera keeps looking where it looked.
+  if (attached) camera.set_rotation(w, -p, 0.0f);
+  camera.followed = nullptr;
+  camera.look_at_mode = camera.level_parent = 0;
+  camera.fov = camera.normal_fov;
+  v->is_current = 0;
+  current_vehicle = nullptr;
+  proxie.sync_route_from_current_vehicle();
+}
+
+void scene::toggle_view() {
+  vehicle* v = current_vehicle;
+  if (!v) return;
+  camera.fov = camera.normal_fov;
+  if (camera.parent) {
+    unmount(camera);
+    const math::vector3 ahead{camera.world.m[2][0], camera.world.m[2][1], camera.world.m[2][2]};
+    const math::vector3 at = camera.world_position() + ahead * 10.0f;
+    camera.set_position(at.x, at.y, at.z);
+    camera.followed = v->mass_frame;
+    camera.look_at_mode = 1;
+    camera.follow_distance = follow_distance_of(*v);
+    return;
+  }
+  const bool was_looking = camera.look_at_mode != 0;
+  camera.look_at_mode = was_looking ? 0 : 1;
+  if (!was_looking) return;
+  camera.follow_distance = follow_distance_of(*v);
+  const math::vector3 d = v->mass_frame->world_position() - camera.world_position();
+  camera.view_yaw = mouse.yaw = std::numbers::pi_v<float> - std::atan2(d.x, d.z);
+  camera.view_pitch = mouse.pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
+}
+
+void scene::post_remove_all_vehicles() {
+  std::lock_guard<std::mutex> guard(queue_lock);
+  queued.push_back(nullptr);
+}
+
+void scene::post_vehicle(vehicle* loaded) {
+  if (!loaded) return;
+  std::lock_guard<std::mutex> guard(queue_lock);
+  queued.push_back(loaded);
+}
+
+void scene::drain_vehicle_queue() {
+  std::vector<vehicle*> posted;
+  {
+    std::lock_guard<std::mutex> guard(queue_lock);
+    if (queued.empty()) return;
+    posted.swap(queued);
+  }
+  for (vehicle* v : posted) {
+    if (!v) {
+      remove_all_vehicles();
+    } else if (vehicle_count >= vehicle::max_vehicles) {
+      delete v;
+    } else {
+      v->index = vehicle_count;
+      vehicles[vehicle_count++] = v;
+    }
+  }
+}

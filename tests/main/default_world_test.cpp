@@ -1,0 +1,146 @@
+// The default world as a user starts it: the program in a copy of the built world leaves the
+// start screen through "Last Position", goes to the coast and runs frames of its real loop. The
+// world's own content loads without a complaint in the log, and a damaged shipped file costs one
+// log line while the rest of the world is there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "support/program_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lines of the log that say something did not load or start.
+std::vector<std::string> complaints(const std::string& log) {
+  std::vector<std::string> found;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* mark : {"Failed", "failed", "ends early", "Could not", " line ", "rror", "annot"}) {
+      if (line.find(mark) != std::string::npos) {
+        found.push_back(line);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
+// Over the coast's airfield strip, 300 m up.
+constexpr double coast_longitude = 147.5892, coast_latitude = 12.1196;
+constexpr float coast_altitude = 300.0f;
+
+class default_world_run {
+ public:
+  explicit default_world_run(test_support::default_world w = {})
+      : program(fresh_log(std::move(w)), test_support::client_size_settings(160, 120)) {}
+
+  // Leaves the start screen and flies the free camera to the coast for a few frames; false
+  // when the program did not get there.
+  bool enter_the_coast() {
+    if (!program.started()) return false;
+    program.click_last_position();
+    if (app.start_screen) return false;
+    proxie.set_position(coast_longitude, coast_latitude, coast_altitude);
+    for (int i = 0; i < 10; ++i) {
+      if (!program.settle()) return false;
+    }
+    return true;
+  }
+
+  // Above the horizon the sky's blue, below it the island's ground, green where its grass
+  // texture loaded: the level view's top and bottom rows.
+  void expect_sky_over_ground(bool green_ground) const {
+    const std::vector<std::uint32_t> pixels = program.back_buffer_pixels();
+    ASSERT_EQ(pixels.size(), 160u * 120u);
+    const auto channel = [](std::uint32_t p, int shift) { return (p >> shift) & 255; };
+    const auto blue = [&](std::uint32_t p) { return channel(p, 0) > channel(p, 16) + 40; };
+    int sky = 0, ground = 0, green = 0;
+    for (int x = 0; x < 160; ++x) {
+      const std::uint32_t top = pixels[20 * 160 + x], bottom = pixels[115 * 160 + x];
+      sky += blue(top) ? 1 : 0;
+      ground += blue(bottom) ? 0 : 1;
+      green += channel(bottom, 8) > channel(bottom, 0) && channel(bottom, 8) > channel(bottom, 16);
+    }
+    EXPECT_GT(sky, 150) << "blue sky across the top";
+    EXPECT_GT(ground, 150) << "ground, not sky, across the bottom";
+    if (green_ground) {
+      EXPECT_GT(green, 120) << "green ground across the bottom";
+    }
+  }
+
+  test_support::program_harness program;
+
+ private:
+  // The log as a new process starts it, whatever an earlier run in this one wrote.
+  static test_support::default_world fresh_log(test_support::default_world w) {
+    app.clear_log();
+    return w;
+  }
+};
+
+TEST(DefaultWorld, StartsAndShowsTheCoastWithNothingMissingInItsLog) {
+  default_world_run run;
+  ASSERT_TRUE(run.enter_the_coast());
+  EXPECT_STREQ(proxie.scenery_name, "coast");
+  run.expect_sky_over_ground(true);
+  run.program.finish();
+  app.write_log();  // as the program's end does
+  const std::string log = run.program.folder().read("Logfile.txt");
+  EXPECT_NE(log.find("Adapter is"), std::string::npos) << "the log written at the end";
+  EXPECT_EQ(joined(complaints(log)), "");
+}
+
+void truncate(const test_support::temp_folder& f, const char* name, std::uintmax_t size) {
+  fs::resize_file(f.path() / name, size);
+}
+
+void spoil(const test_support::temp_folder& f, const char* name) {
+  f.write(name, "this is not a picture");
+}
+
+TEST(DefaultWorld, ADamagedShippedFileCostsOneLogLineAndTheRestOfTheWorldIsThere) {
+  struct damage {
+    const char* what;
+    std::function<void(const test_support::temp_folder&)> change;
+    const char* logged;
+    bool green_ground;  // false where the grass itself is damaged: its slice is white
+  };
+  const damage cases[] = {
+      {"a terrain file too short for its grid",
+       [](const auto& f) { truncate(f, "scenery/coast/coast.bin", 1500000); }, "ends early", true},
+      {"a sky picture that does not decode", [](const auto& f) { spoil(f, "graphics/sun.dds"); },
+       "graphics\\sun.dds", true},
+      {"a terrain texture that does not decode",
+       [](const auto& f) { spoil(f, "scenery/coast/grass.jpg"); }, "grass.jpg", false},
+      {"a map picture that does not decode",
+       [](const auto& f) { spoil(f, "scenery/coast/map.jpg"); }, "map.jpg", true},
+  };
+  for (const damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    default_world_run run(test_support::default_world{c.change});
+    ASSERT_TRUE(run.enter_the_coast());
+    EXPECT_STREQ(proxie.scenery_name, "coast");
+    run.expect_sky_over_ground(c.green_ground);
+    const std::vector<std::string> lines = complaints(app.log_text());
+    ASSERT_EQ(lines.size(), 1u) << joined(lines);
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// The vehicles of the scene's table in the frames of the running program: every vehicle in the
+// near view, the cockpit over what lies before the eye, and the planar shadow that the stencil
+// keeps for the shadow overlay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "platform/math/math.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "scene_graph/camera.h"
+#include "scene_graph/mesh.h"
+#include "support/program_harness.h"
+#include "support/solid_box.h"
+#include "vehicles/vehicle.h"
+
+namespace {
+
+namespace gfx = platform::gfx;
+namespace math = platform::math;
+using math::vector3;
+using test_support::box_material;
+using test_support::solid_box;
+
+struct rgb {
+  int r, g, b;
+};
+
+constexpr box_material red{0.9f, 0.1f, 0.1f};
+constexpr box_material blue{0.1f, 0.1f, 0.9f};
+
+// The boxes' colours as light and the shadow map leave them: the hue, not the brightness.
+bool reddish(rgb p) { return p.r > 100 && p.r > 3 * p.g && p.r > 3 * p.b; }
+bool bluish(rgb p) { return p.b > 60 && p.b > 3 * p.r && p.b > 3 * p.g; }
+bool greyish(rgb p) {
+  return p.r > 40 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 20;
+}
+
+class VehicleDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(program.started());
+    test_support::enter_running_scene();
+    proxie.near_view = 1;
+  }
+  void TearDown() override { clear_world(); }
+
+  // Empties the vehicle table and takes the added objects away.
+  void clear_world() {
+    world.current_vehicle = nullptr;
+    while (world.vehicle_count > 0) {
+      vehicle*& last = world.vehicles[--world.vehicle_count];
+      delete last;
+      last = nullptr;
+    }
+    for (mesh* m : objects_) world.land.objects_frame->remove_child(m);
+    for (mesh* m : objects_) delete m;
+    objects_.clear();
+  }
+
+  // Loads a one-box airplane from its own folder and puts it in the scene's table at `at`.
+  vehicle& add_vehicle(const char* name, const box_material& colour, const vector3& lo,
+                       const vector3& hi, const vector3& at) {
+    const std::string folder = std::string("vehicles/") + name + "/";
+    program.folder().write(folder + "vehicle.cfg", "airplane [type]\r\n");
+    program.folder().write(folder + "vehicle.x",
+                           solid_box(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, colour));
+    auto* v = new vehicle;
+    EXPECT_TRUE(v->load(name, world.vehicle_count)) << app.log_text();
+    v->mass_frame->set_position(at.x, at.y, at.z);
+    v->mass_frame->update_world();
+    world.vehicles[world.vehicle_count++] = v;
+    return *v;
+  }
+
+  // A box among the land's objects.
+  void add_object(const box_material& colour, const vector3& lo, const vector3& hi) {
+    const std::string file = "object" + std::to_string(objects_.size()) + ".x";
+    program.folder().write(file, solid_box(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, colour));
+    auto* m = new mesh;
+    ASSERT_TRUE(m->load(file.c_str()));
+    world.land.objects_frame->add_child(m);
+    world.land.objects_frame->update_world();
+    objects_.push_back(m);
+  }
+
+  // The free camera at `from`, turned by the mouse's view angles towards `to`, as a settled
+  // mouse look leaves it.
+  static void look(const vector3& from, const vector3& to) {
+    const vector3 d = math::vec3_normalize(to - from);
+    const float yaw = -std::atan2(d.x, d.z), pitch = std::asin(d.y);
+    world.mouse.yaw = world.camera.view_yaw = yaw;
+    world.mouse.pitch = world.camera.view_pitch = pitch;
+    world.camera.set_position(from.x, from.y, from.z);
+    world.camera.update_world();
+  }
+
+  // One pass of the program's loop: the frame's update, then its render.
+  void run_frame() { ASSERT_TRUE(program.settle()); }
+
+  // The colour of a target where a world point shows through a view and projection.
+  static rgb pixel_of(gfx::surface* target, const vector3& p, const math::matrix& view,
+                      const math::matrix& projection) {
+    const vector3 s = math::vec3_transform_coord(p, math::matrix_multiply(view, projection));
+    gfx::surface_desc desc;
+    target->get_desc(desc);
+    const int x = static_cast<int>((s.x + 1.0f) * 0.5f * static_cast<float>(desc.width));
+    const int y = static_cast<int>((1.0f - s.y) * 0.5f * static_cast<float>(desc.height));
+    std::vector<gfx::argb> px;
+    EXPECT_EQ(app.device->read_pixels(target, {x, y, x + 1, y + 1}, px), platform::os::s_ok);
+    const gfx::argb c = px.empty() ? 0 : px[0];
+    return {static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+            static_cast<int>(c & 0xFF)};
+  }
+
+  // The back buffer's colour where a world point shows through the main camera.
+  static rgb pixel_at(const vector3& p) {
+    gfx::surface* bb = nullptr;
+    app.device->get_back_buffer(&bb);
+    const rgb c = pixel_of(bb, p, world.camera.get_inverse_world(), world.camera.projection);
+    bb->release();
+    return c;
+  }
+
+  test_support::program_harness program;
+  std::vector<mesh*> objects_;
+};
+
+TEST_F(VehicleDrawing, EveryVehicleOfTheTableShowsInTheNearView) {
+  for (const bool shadows : {false, true}) {
+    SCOPED_TRACE(shadows ? "with vehicle shadows" : "without vehicle shadows");
+    app.use_vhc_shadow = shadows;
+    const vector3 left{-4.0f, 60.0f, 30.0f}, right{4.0f, 60.0f, 30.0f};
+    add_vehicle("Red", red, {-1, -1, -1}, {1, 1, 1}, left);
+    add_vehicle("Blue", blue, {-1, -1, -1}, {1, 1, 1}, right);
+    look({0.0f, 60.0f, 0.0f}, {0.0f, 60.0f, 30.0f});
+    run_frame();
+    EXPECT_EQ(app.vehicle_shadow_pass, shadows ? 1 : 0);
+    const rgb l = pixel_at(left), r = pixel_at(right);
+    EXPECT_TRUE(reddish(l)) << l.r << "," << l.g << "," << l.b;
+    EXPECT_TRUE(bluish(r)) << r.r << "," << r.g << "," << r.b;
+    clear_world();
+  }
+}
+
+TEST_F(VehicleDrawing, TheCockpitDrawsOverAWallBeforeTheEyeWhenItIsDrawnApart) {
+  const struct {
+    const char* name;
+    float altitude;  // the near plane is a hundredth of it
+    bool hide_water;
+    bool cockpit_shows;
+  } cases[] = {
+      {"near plane 0.3 m", 30.0f, false, false},
+      {"near plane 0.8 m", 80.0f, false, true},
+      {"[hide_water] on", 30.0f, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.hide_water = c.hide_water;
+    const vector3 eye{0.0f, c.altitude, 0.0f};
+    // The cockpit 2 to 3 m ahead of the eye, a wall 1 m ahead.
+    vehicle& v = add_vehicle("Cabin", red, {-1, -1, 2}, {1, 1, 3}, eye);
+    add_object({0.5f, 0.5f, 0.5f}, {-5, c.altitude - 5, 0.9f}, {5, c.altitude + 5, 1.1f});
+    // The vehicle step marks the current vehicle the camera rides in.
+    world.current_vehicle = &v;
+    v.is_current = 1;
+    v.inside_view = 1;
+    look(eye, eye + vector3{0.0f, 0.0f, 1.0f});
+    run_frame();
+    const rgb p = pixel_at(eye + vector3{0.0f, 0.0f, 2.5f});
+    EXPECT_EQ(reddish(p), c.cockpit_shows) << p.r << "," << p.g << "," << p.b;
+    EXPECT_EQ(greyish(p), !c.cockpit_shows) << p.r << "," << p.g << "," << p.b;
+    clear_world();
+  }
+  app.hide_water = 0;
+}
+
+TEST_F(VehicleDrawing, ARaisedVehicleLeavesAStencilShadowAndOneAtHeightZeroNone) {
+  app.use_vhc_shadow = 1;
+  look({0.0f, 60.0f, -60.0f}, {0.0f, 0.0f, 0.0f});
+  run_frame();
+  ASSERT_EQ(app.vehicle_shadow_pass, 1) << "a daylight frame above the water";
+  ASSERT_NE(proxie.sun_light, nullptr);
+  // Where the shadow of a vehicle 20 m up falls, and a camera on the shadow's side of it,
+  // looking back at the shadow past the vehicle.
+  const math::vector3 light = math::vec3_normalize(proxie.sun_light->direction);
+  ASSERT_LT(light.y, -0.1f) << "the sun above the horizon";
+  const float height = 20.0f;
+  const vector3 vehicle_at{0.0f, height, 0.0f};
+  const vector3 shadow = vehicle_at + (height / -light.y) * vector3{light.x, light.y, light.z};
+  vector3 away{light.x, 0.0f, light.z};
+  away = math::length(away) > 0.01f ? math::vec3_normalize(away) : vector3{0.0f, 0.0f, 1.0f};
+  const vector3 eye = shadow + 40.0f * away + vector3{0.0f, 40.0f, 0.0f};
+
+  look(eye, shadow);
+  run_frame();
+  const rgb ground = pixel_at(shadow);
+  ASSERT_GT(ground.r + ground.g + ground.b, 40) << "the ground shows where the shadow falls";
+
+  const struct {
+    const char* name;
+    float height_above_surface;
+    bool shadowed;
+  } cases[] = {{"20 m up", height, true}, {"at height 0", 0.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vehicle& v = add_vehicle("Floater", red, {-2, -1, -2}, {2, 1, 2}, vehicle_at);
+    v.height_above_surface = c.height_above_surface;  // kept by the vehicle's flight state
+    look(eye, shadow);
+    run_frame();
+    const rgb p = pixel_at(shadow);
+    if (c.shadowed) {
+      // The overlay's half-transparent black halves what lies under the stencil marks.
+      EXPECT_NEAR(p.r, ground.r / 2, 4) << p.r << "," << p.g << "," << p.b;
+      EXPECT_NEAR(p.g, ground.g / 2, 4);
+      EXPECT_NEAR(p.b, ground.b / 2, 4);
+    } else {
+      EXPECT_NEAR(p.r, ground.r, 2) << p.r << "," << p.g << "," << p.b;
+      EXPECT_NEAR(p.g, ground.g, 2);
+      EXPECT_NEAR(p.b, ground.b, 2);
+    }
+    clear_world();
+  }
+}
+
+TEST_F(VehicleDrawing, TheSeaPassesShowTheVehiclesOnTheirSideOfTheSurface) {
+  const struct {
+    const char* name;
+    int pass;        // 1 the reflection, 2 the refraction
+    float eye_height, vehicle_height, distance;
+    float image_y;   // where the pass shows the vehicle: mirrored in the sea, or where it is
+  } cases[] = {{"a reflection of a vehicle above", 1, 10.0f, 10.0f, 80.0f, -10.0f},
+               {"a refraction of a vehicle below", 2, 2.0f, -3.0f, 20.0f, -3.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const vector3 eye{0.0f, c.eye_height, 0.0f}, image{0.0f, c.image_y, c.distance};
+    gfx::texture* target = c.pass == 1 ? proxie.reflection_texture : proxie.refraction_texture;
+    ASSERT_NE(target, nullptr);
+    for (const bool with_vehicle : {false, true}) {
+      if (with_vehicle) add_vehicle("Sailor", blue, {-1.5f, -1.5f, -1.5f}, {1.5f, 1.5f, 1.5f},
+                                       {0, c.vehicle_height, c.distance});
+      look(eye, eye + vector3{0.0f, 0.0f, 1.0f});
+      run_frame();
+      if (c.pass == 1) {
+        world.render_sea_pass_1();
+      } else {
+        world.render_sea_pass_2();
+      }
+      gfx::surface* level = nullptr;
+      ASSERT_EQ(target->get_surface_level(0, &level), platform::os::s_ok);
+      const rgb p =
+          pixel_of(level, image, world.camera.get_inverse_world(), world.camera.projection);
+      level->release();
+      EXPECT_EQ(bluish(p), with_vehicle) << p.r << "," << p.g << "," << p.b;
+    }
+    clear_world();
+  }
+}
+
+TEST_F(VehicleDrawing, EachOverlayShapeDrawsItsSymbolAndOtherCodesNothing) {
+  gfx::device& d = *app.device;
+  for (const int code : {0, 1, 2, 3, 4, 5, 6, -1}) {
+    SCOPED_TRACE(code);
+    d.begin_scene();
+    d.clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, 0xFF000000u, 1.0f, 0);
+    app.set_render_defaults(true);
+    d.set_render_state(gfx::rs::lighting, 0);
+    d.set_render_state(gfx::rs::fog_enable, 0);
+    d.set_render_state(gfx::rs::zenable, gfx::value::zb_false);
+    for (const auto t : {gfx::transform::world, gfx::transform::view, gfx::transform::projection}) {
+      d.set_transform(t, math::matrix_identity());
+    }
+    d.set_texture(0, nullptr);
+    proxie.draw_shape(0.0f, 0.0f, 0.3f, code, 0xFFFFFF00u);
+    d.end_scene();
+    gfx::surface* bb = nullptr;
+    d.get_back_buffer(&bb);
+    gfx::surface_desc desc;
+    bb->get_desc(desc);
+    std::vector<gfx::argb> px;
+    ASSERT_EQ(d.read_pixels(bb, {0, 0, static_cast<int>(desc.width), static_cast<int>(desc.height)},
+                            px),
+              platform::os::s_ok);
+    bb->release();
+    // Thin lines come out dimmer than their colour: the hue is what tells them.
+    const auto yellow = std::count_if(px.begin(), px.end(), [](gfx::argb c) {
+      const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      return r > 40 && std::abs(r - g) < 10 && b < r / 4;
+    });
+    EXPECT_EQ(yellow > 0, code >= 0 && code <= 5) << yellow;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The object factory: what each key of an entry's name makes, under which root and where, by
+// day, at night and in design mode; the range square around the camera; entries retried while
+// their files are missing; the light rows of runways and roads; clearing automatic objects off
+// runways and patches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "scene/scene_proxie.h"
+#include "scene_graph/visual.h"
+#include "scenery/array.h"
+#include "scenery/decal.h"
+#include "objects_fixture.h"
+
+namespace {
+
+using namespace scenery_test;
+
+using ObjectFactory = object_scene_test;
+
+TEST_F(ObjectFactory, EachKeyMakesItsObjectUnderItsRootAtItsPlace) {
+  enum when { day, night, design };
+  struct factory_case {
+    std::string name;
+    when at;
+    bool made;
+    std::int32_t kind;
+    frame* land::*root;
+  };
+  const factory_case cases[] = {
+      {"[Light]", day, false, 0, nullptr},
+      {"[Light]", night, true, kind_light, &land::transps_frame},
+      {"[PathRed]", day, false, 0, nullptr},
+      {"[PathRed]", night, true, kind_array, &land::transps_frame},
+      {"[PathWhite]", design, true, kind_array, &land::transps_frame},
+      {"[LightArray]", night, true, kind_array, &land::transps_frame},
+      {"[Blink]", day, true, kind_decal, &land::transps_frame},
+      {"[Beam]", day, true, kind_mesh, &land::transps_frame},
+      {"[DecalGreen]", day, true, kind_decal, &land::transps_frame},
+      {"[Fire]", night, false, 0, nullptr},
+      {"[Smoke]", day, false, 0, nullptr},
+      {"[Thermal]", day, false, 0, nullptr},
+      {"gun.wpn", day, false, 0, nullptr},
+      {"lamp.def", day, true, kind_blinker, &land::transps_frame},
+      {"tree_array.dds", day, true, kind_array, &land::objects_frame},
+      {"array_decal.dds", day, true, kind_array, &land::objects_frame},
+      {"sign_decal.dds", day, true, kind_decal, &land::objects_frame},
+      {"patch_taxi.jpg", day, true, kind_visual, &land::visuals_frame},
+      {"runway_asphalt.jpg", day, true, kind_visual, &land::visuals_frame},
+      {"road_asphalt.jpg", day, true, kind_visual, &land::visuals_frame},
+      {"track_dirt.jpg", day, true, kind_visual, &land::visuals_frame},
+      {"group_hangar.x", day, true, kind_hierarchy, &land::objects_frame},
+      {"anim_crane.x", day, true, kind_shierarchy, &land::objects_frame},
+      {"buoy_float.x", day, true, kind_floater, &land::objects_frame},
+      {"horn.wav", day, true, kind_sound, &land::objects_frame},
+      {"house.x", day, true, kind_mesh, &land::objects_frame},
+  };
+  for (const char* f : {"gun.wpn", "lamp.def", "tree_array.dds", "array_decal.dds",
+                        "sign_decal.dds", "patch_taxi.jpg", "runway_asphalt.jpg",
+                        "road_asphalt.jpg", "track_dirt.jpg", "group_hangar.x", "anim_crane.x",
+                        "buoy_float.x", "horn.wav", "house.x"}) {
+    file(f);
+  }
+  const float x = centre + 20.0f, z = centre - 30.0f;
+  for (const factory_case& c : cases) {
+    SCOPED_TRACE(c.name + (c.at == day ? " by day" : c.at == night ? " at night" : " designing"));
+    world.land.release_object_frames();
+    world.land.clear_objects();
+    proxie.night = c.at == night;
+    proxie.design_mode = c.at == design;
+    read(line(c.name, x, z, 3.0f, 0.5f, 2.0f, 2.0f, 2.0f));
+    world.land.create_objects();
+    EXPECT_EQ(world.land.visible_count, 1);
+    frame* f = entry(0).frame;
+    ASSERT_EQ(f != nullptr, c.made);
+    if (!f) continue;
+    EXPECT_EQ(f->kind, c.kind);
+    EXPECT_EQ(f->parent, world.land.*c.root);
+    const platform::math::vector3 p = f->world_position();
+    float ground = 0.0f;
+    world.land.height_at(entry(0).x, entry(0).z, ground);
+    if (c.kind == kind_floater) {
+      EXPECT_NEAR(p.y, 3.0f, 1e-3f) << "above the water level";
+    } else if (c.name == "[LightArray]") {
+      EXPECT_NEAR(p.y, ground, 1e-3f) << "on the ground: its y is the scatter radius";
+    } else if (c.kind != kind_array && c.kind != kind_visual) {
+      // Arrays are centred on their instances, visuals are draped: their frames keep y only.
+      EXPECT_NEAR(p.x, x, 0.05f);
+      EXPECT_NEAR(p.z, z, 0.05f);
+      EXPECT_NEAR(p.y, ground + 3.0f, 1e-3f) << "y above the ground";
+    }
+  }
+}
+
+TEST_F(ObjectFactory, KeysSetTheObjectsSettings) {
+  file("windsock_spin_night.x");
+  proxie.night = 1;
+  read(line("[PathRed]", centre, centre, 0.0f, 0.0f, 10.0f, 100.0f, 3.0f) +
+       line("[DecalBlue]", centre, centre, 0.0f, 4.0f, 255.0f, 255.0f, 255.0f) +
+       line("[Beam]", centre, centre) + line("windsock_spin_night.x", centre, centre, 0.0f, 1.0f) +
+       line("[LightArray]", centre, centre, 50.0f, 20.0f, 255.0f, 255.0f, 0.0f));
+  world.land.create_objects();
+  const array& path = *static_cast<array*>(entry(0).frame);
+  EXPECT_TRUE(path.line && path.lights);
+  EXPECT_EQ(path.count, 5) << "lay_line(0, 10, 0, 100, 0)";
+  EXPECT_FLOAT_EQ(path.quad_width, 3.0f);
+  EXPECT_FLOAT_EQ(path.material.diffuse.r, 1.0f);
+  EXPECT_FLOAT_EQ(path.material.diffuse.g, 0.0f);
+  const decal& blue = *static_cast<decal*>(entry(1).frame);
+  EXPECT_TRUE(blue.light && !blue.blink && !blue.wind_sway);
+  EXPECT_FLOAT_EQ(blue.material.diffuse.r, 0.0f) << "the name's colour replaces the numbers'";
+  EXPECT_FLOAT_EQ(blue.quad_width, 4.0f);
+  const frame& beam = *entry(2).frame;
+  EXPECT_TRUE(beam.spinning);
+  EXPECT_FLOAT_EQ(beam.spin_axis.y, 1.0f);
+  const frame& sock = *entry(3).frame;
+  EXPECT_TRUE(sock.wind_sway && sock.spinning);
+  EXPECT_FLOAT_EQ(sock.spin_axis.z, 1.0f) << "spin about the local z axis";
+  EXPECT_NEAR(std::atan2(sock.world.m[2][0], sock.world.m[2][2]), 1.0f, 1e-4f);
+  const array& field = *static_cast<array*>(entry(4).frame);
+  EXPECT_EQ(field.count, 20);
+  EXPECT_FLOAT_EQ(field.array_radius, 50.0f);
+  EXPECT_EQ(std::string(field.name), "[LightArray]");
+}
+
+TEST_F(ObjectFactory, TheRangeIsAStrictSquareAroundTheCamera) {
+  file("house.x");
+  const float r = proxie.objects_max = 256.0f;
+  read(line("house.x", centre + r, centre) + line("house.x", centre + 200.0f, centre) +
+       line("house.x", centre, centre + 200.0f) + line("house.x", centre, centre + r));
+  // The camera exactly R west of the first entry and R south of the last.
+  put_camera(entry(0).x - r, entry(3).z - r);
+  world.land.create_objects();
+  EXPECT_EQ(world.land.visible_count, 2);
+  EXPECT_EQ(entry(0).frame, nullptr) << "exactly R east lies outside";
+  EXPECT_NE(entry(1).frame, nullptr);
+  EXPECT_NE(entry(2).frame, nullptr);
+  EXPECT_EQ(entry(3).frame, nullptr) << "exactly R north lies outside";
+
+  put_camera(centre + 2.0f * r, centre);
+  world.land.create_objects();
+  EXPECT_EQ(entry(1).frame, nullptr) << "released out of range";
+  EXPECT_EQ(entry(2).frame, nullptr);
+  EXPECT_EQ(world.land.objects_frame->child_count, 0);
+}
+
+TEST_F(ObjectFactory, AMissingModelIsTriedAgainAtTheNextRun) {
+  read(line("later.x", centre, centre));
+  world.land.create_objects();
+  EXPECT_EQ(entry(0).frame, nullptr);
+  EXPECT_EQ(world.land.visible_count, 1);
+  file("later.x");
+  world.land.create_objects();
+  EXPECT_NE(entry(0).frame, nullptr);
+}
+
+TEST_F(ObjectFactory, LitRunwaysAndRoadsKeepOneLightRowThroughReturnsIntoRange) {
+  for (const char* f : {"runway_asphalt.jpg", "runway_dark.jpg", "road_asphalt.jpg"}) file(f);
+  read(line("runway_asphalt.jpg", centre, centre, 0.0f, 0.0f, 1.0f, 1.0f, 0.5f) +
+       line("runway_dark.jpg", centre, centre) +
+       line("road_asphalt.jpg", centre, centre, 0.0f, 0.0f, 10.0f, 100.0f, 0.0f));
+  world.land.create_objects();
+  EXPECT_EQ(generated_children(world.land.transps_frame), 0) << "no lights by day";
+  world.land.release_object_frames();
+
+  proxie.night = 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    put_camera(centre, centre);
+    world.land.create_objects();
+    EXPECT_EQ(generated_children(world.land.transps_frame), 2) << "the runway's and the road's";
+    EXPECT_EQ(world.land.visuals_frame->child_count, 3);
+    put_camera(centre + 4.0f * proxie.objects_max, centre);
+    world.land.create_objects();
+    EXPECT_EQ(world.land.transps_frame->child_count, 0) << "released with their objects";
+  }
+  put_camera(centre, centre);
+  world.land.create_objects();
+  const frame* runway_row = entry(0).companion;
+  ASSERT_NE(runway_row, nullptr);
+  EXPECT_EQ(static_cast<const array*>(runway_row)->count, 3 * 2) << "two rows of three: spacing 50";
+  EXPECT_EQ(entry(1).companion, nullptr) << "a dark runway has no lights";
+  const array& road_row = *static_cast<const array*>(entry(2).companion);
+  EXPECT_FLOAT_EQ(road_row.material.diffuse.g, 127.0f / 255.0f) << "orange";
+}
+
+TEST_F(ObjectFactory, AutomaticObjectsOnRunwaysAndPatchesAreCleared) {
+  // A runway of 100 m x b along heading 0: its zone has half side 50 b, centred 50 b east.
+  read(line("runway_asphalt.jpg", centre, centre, 0.0f, 0.0f, 2.0f, 1.0f, 1.0f) +
+       line("house.x", centre + 150.0f, centre));
+  read(line("tree.x", centre + 150.0f, centre) + line("tree.x", centre + 199.0f, centre) +
+           line("tree.x", centre + 200.5f, centre) + line("tree.x", centre + 100.0f, centre + 120.0f),
+       "auto_trees.txt");
+  world.land.clear_objects_near_runways();
+  EXPECT_STREQ(entry(1).name, "house.x") << "objects of other lists stay";
+  EXPECT_EQ(entry(2).name[0], '\0');
+  EXPECT_EQ(entry(3).name[0], '\0');
+  EXPECT_STREQ(entry(4).name, "tree.x") << "r from the centre and beyond stays";
+  EXPECT_STREQ(entry(5).name, "tree.x");
+}
+
+TEST_F(ObjectFactory, ObjectsOfAutomaticListsCarryTheirFlag) {
+  file("tree.x");
+  read(line("tree.x", centre, centre), "auto_trees.txt");
+  world.land.create_objects();
+  ASSERT_NE(entry(0).frame, nullptr);
+  EXPECT_EQ(entry(0).frame->from_auto_list, 1);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The situation windows of the program in a copy of the default world, driven by pointer
+// messages: Load Situation's lists, its notices, deleting and starting a situation; Save
+// situation's picture, pause, names and files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
+#include "platform/os/keys.h"
+#include "program_view.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "windows/message_box.h"
+#include "windows/create_situation.h"
+#include "windows/situation_map.h"
+#include "windows/situation_windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using windows_test::program_view;
+
+gui_rect* control(const gui_window* w, const char* text) {
+  for (int i = 0; i < w->rect_count; ++i)
+    if (w->rects[i]->text && std::strcmp(w->rects[i]->text, text) == 0) return w->rects[i];
+  return nullptr;
+}
+
+class SituationWindows : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(view.started()); }
+
+  fs::path situations() const { return view.program.folder().path() / "situations"; }
+  void write(const std::string& name, const std::string& text) const {
+    view.program.folder().write("situations/" + name, text);
+  }
+  void empty_the_folder() const {
+    for (const auto& e : fs::directory_iterator(situations())) fs::remove(e.path());
+  }
+
+  // Load Situation as the start screen's first button opens it.
+  gui_window* open_load() {
+    view.frames(2);
+    view.click(user_interface.rect(4));  // the start screen's load button
+    view.frames(1);
+    gui_window* w = user_interface.find_child(load_situation_handler);
+    return w && w->visible ? w : nullptr;
+  }
+  static gui_window* list(gui_window* w, int child) { return w->children[child]; }
+  // Clicks the list's item of that text.
+  void pick(gui_window* list, const char* text) {
+    for (int i = 0; i < list->rect_count; ++i) {
+      gui_rect* r = list->rects[i];
+      if (r->kind != rect_item || !r->text || std::strcmp(r->text, text) != 0) continue;
+      view.click((r->x1 + r->x2) * 0.5f, (r->y1 + r->y2) * 0.5f + r->offset_y);
+      return;
+    }
+    ADD_FAILURE() << "no item " << text;
+  }
+  static std::string items(const gui_window* list) {
+    std::string out;
+    for (int i = 0; i < list->rect_count; ++i)
+      if (list->rects[i]->kind == rect_item) out += std::string(list->rects[i]->text) + ";";
+    return out;
+  }
+  static bool notice_shows(const char* text) {
+    const gui_window* box = user_interface.find_child(user_interface.named(message_box_handler_slot));
+    return box && box->visible && std::strcmp(graphics_record.box_text, text) == 0;
+  }
+  void answer(const char* button) {
+    gui_window* box = user_interface.find_child(user_interface.named(message_box_handler_slot));
+    ASSERT_NE(box, nullptr);
+    press(box, button);
+  }
+  void press(const gui_window* w, const char* text) {
+    const gui_rect* r = control(w, text);
+    if (!r) return ADD_FAILURE() << "no control " << text, void();
+    view.click(r);
+  }
+
+  program_view view{800, 600};
+};
+
+TEST_F(SituationWindows, AnEmptyFolderListsNothingAndEveryOtherControlSaysSo) {
+  empty_the_folder();
+  gui_window* w = open_load();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(items(list(w, 1)), "");
+  EXPECT_EQ(std::string(list(w, 0)->list_selected_text()), "# All situations");
+  for (const char* button : {"Start >>", "Delete"}) {
+    press(w, button);
+    EXPECT_TRUE(notice_shows("No situation was selected")) << button;
+    answer("OK");
+  }
+  press(w, "NetPlay");
+  EXPECT_TRUE(w->visible) << "the network window does not exist yet";
+  EXPECT_EQ(graphics_record.pending_command, 0);
+  press(w, "New");
+  const gui_window* load = user_interface.find_child(load_situation_handler);
+  EXPECT_TRUE(!load || !load->visible);
+  const gui_window* create = user_interface.find_child(create_situation_handler);
+  ASSERT_NE(create, nullptr) << "Create Situation in its place";
+  EXPECT_TRUE(create->visible);
+  const situation_map& map = create_situation_map();
+  EXPECT_FLOAT_EQ(map.zoom, 2.0f);
+  EXPECT_FLOAT_EQ(360.0f * map.scale_x, 1.5f * 1.76f) << "the world at its first zoom";
+}
+
+TEST_F(SituationWindows, ASceneryWithoutSituationsGetsTheDefaultOne) {
+  empty_the_folder();
+  gui_window* w = open_load();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(items(list(w, 0)), "# All situations;coast;reef;");
+  pick(list(w, 0), "reef");
+  EXPECT_EQ(items(list(w, 1)), "reef;");
+  EXPECT_EQ(view.program.folder().read("situations/reef.txt"),
+            "reef\t[scenery]\n\n147.775\t[camera_east]\n12.125\t[camera_north]\n2000\t[camera_alt]"
+            "\n\n@\nThis situation was saved by the program");
+  EXPECT_STREQ(list(w, 2)->rects[0]->text, "This situation was saved by the program");
+  EXPECT_STREQ(w->rects[1]->text, "Load Situation - reef");
+}
+
+TEST_F(SituationWindows, OriginalsStayAndOthersGoWithTheirPictures) {
+  write("mine.txt", "coast\t[scenery]\n\n@\nmine");
+  write("mine.jpg", "not really a picture");
+  fs::permissions(situations() / "mine.txt", fs::perms::owner_read);
+  gui_window* w = open_load();
+  ASSERT_NE(w, nullptr);
+  pick(list(w, 1), "Boat - reef");
+  press(w, "Delete");
+  EXPECT_TRUE(notice_shows("This is an original situation and cannot be deleted"));
+  answer("OK");
+
+  pick(list(w, 0), "coast");
+  pick(list(w, 1), "mine");
+  press(w, "Delete");
+  EXPECT_TRUE(notice_shows("Ok to delete [mine]"));
+  answer("Yes");
+  EXPECT_FALSE(fs::exists(situations() / "mine.txt"));
+  EXPECT_FALSE(fs::exists(situations() / "mine.jpg"));
+  EXPECT_TRUE(fs::exists(situations() / "Boat - reef.txt"));
+  EXPECT_EQ(std::string(list(w, 0)->list_selected_text()), "# All situations");
+  EXPECT_EQ(items(list(w, 1)).find("mine"), std::string::npos);
+}
+
+TEST_F(SituationWindows, ANameWithAFurtherDotIsOneEntry) {
+  write("a.b.txt", "reef\t[scenery]\n\n@\ndotted");
+  gui_window* w = open_load();
+  ASSERT_NE(w, nullptr);
+  pick(list(w, 1), "a.b");
+  EXPECT_STREQ(list(w, 2)->rects[0]->text, "dotted");
+}
+
+TEST_F(SituationWindows, StartFromTheStartScreenShowsTheMenuBarOnTheNextFrame) {
+  gui_window* w = open_load();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(std::string(list(w, 1)->list_selected_text()), "Airplane - coast circuit");
+  press(w, "Start >>");
+  EXPECT_FALSE(app.start_screen);
+  view.frames(1);
+  EXPECT_EQ(user_interface.kind, window_menu_bar);
+}
+
+TEST_F(SituationWindows, SaveTakesAPicturePausesAndWritesBothFiles) {
+  view.frames(2);
+  test_support::enter_running_scene();
+  view.frames(2);
+  user_interface.open_dialog(save_situation_handler);
+  gui_window* w = user_interface.find_child(save_situation_handler);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(app.paused);
+  EXPECT_NE(w->rects[12]->texture, nullptr) << "the view's picture";
+  gui_rect* name = w->rects[14];
+  EXPECT_STREQ(name->text, "Situation number 000");
+  EXPECT_STREQ(w->rects[15]->text, "This is situation number 000.");
+
+  for (const char* bad : {"", "a/b", "..\\x", "x\\y", "c:x"}) {
+    name->set_text(bad);
+    press(w, "Save");
+    EXPECT_TRUE(notice_shows("Invalid situation name")) << bad;
+    answer("OK");
+  }
+  name->set_text(std::string(200, 'n').c_str());
+  press(w, "Save");
+  EXPECT_TRUE(notice_shows("Invalid situation name")) << "too long";
+  answer("OK");
+  EXPECT_TRUE(w->visible);
+  EXPECT_EQ(std::distance(fs::directory_iterator(situations()), fs::directory_iterator()), 28)
+      << "nothing written";
+
+  name->set_text("evening");
+  press(w, "Save");
+  EXPECT_FALSE(w->visible);
+  EXPECT_FALSE(app.paused);
+  EXPECT_TRUE(fs::exists(situations() / "evening.jpg"));
+  const std::string text = view.program.folder().read("situations/evening.txt");
+  EXPECT_TRUE(text.ends_with("\n@\nThis is situation number 000.")) << text;
+
+  user_interface.open_dialog(save_situation_handler);
+  EXPECT_TRUE(app.paused) << "shown again";
+  user_interface.find_child(save_situation_handler)->close();
+  EXPECT_FALSE(app.paused);
+}
+
+}  // namespace
+
+namespace {
+
+// The camera's place as a situation records it.
+void camera_place(double& longitude, double& latitude, float& altitude) {
+  const platform::math::vector3 eye = world.camera.world_position();
+  proxie.world_to_geo(eye.x, eye.z, longitude, latitude);
+  altitude = eye.y + proxie.origin_offset[1];
+}
+
+TEST_F(SituationWindows, EndingTheSceneSavesTheLastPositionThatItsButtonRestores) {
+  gui_window* w = open_load();
+  ASSERT_NE(w, nullptr);
+  press(w, "Start >>");
+  view.frames(2);
+  ASSERT_EQ(user_interface.kind, window_menu_bar);
+  double longitude = 0.0, latitude = 0.0;
+  float altitude = 0.0f;
+  camera_place(longitude, latitude, altitude);
+  EXPECT_NEAR(longitude, 147.575, 1e-4) << "the airplane's situation";
+  EXPECT_NEAR(latitude, 12.105, 1e-4);
+
+  view.key(platform::os::vk_escape);
+  gui_window* quit = user_interface.find_child(quit_handler);
+  ASSERT_NE(quit, nullptr);
+  press(quit, "Yes");
+  view.frames(2);
+  EXPECT_TRUE(app.start_screen);
+  EXPECT_TRUE(fs::exists(situations() / "# Last Position.jpg"));
+  EXPECT_TRUE(view.program.folder()
+                  .read("situations/# Last Position.txt")
+                  .ends_with("@\nThis was the situation when the\nprogram was last closed."));
+
+  world.camera.set_position(0.0f, 5000.0f, 0.0f);  // somewhere else
+  view.click(user_interface.rect(5));              // the last-position button
+  view.frames(2);
+  double lon2 = 0.0, lat2 = 0.0;
+  float alt2 = 0.0f;
+  camera_place(lon2, lat2, alt2);
+  EXPECT_NEAR(lon2, longitude, 1e-4);
+  EXPECT_NEAR(lat2, latitude, 1e-4);
+  EXPECT_NEAR(alt2, altitude, 0.1f);
+}
+
+}  // namespace

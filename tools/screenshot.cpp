@@ -1,0 +1,107 @@
+// Takes the README's picture of the program: the program runs headless on the software renderer
+// in a copy of the default world, leaves the start screen through its "Last Position" button,
+// goes to a place in the world, runs frames of its real loop and saves the last frame as a PNG.
+//
+//   screenshot OUT.png [--size WxH] [--place LON,LAT,ALT] [--look YAW,PITCH] [--frames N]
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/d3d_app.h"
+#include "platform/gfx/device.h"
+#include "platform/image/image.h"
+#include "scene/scene.h"
+#include "scene/scene_proxie.h"
+#include "support/program_harness.h"
+
+namespace {
+
+namespace img = platform::image;
+
+struct options {
+  std::string out;
+  int width = 800, height = 600;
+  // Over the coast's airfield, looking along the strip toward the hills and the town.
+  double longitude = 147.575, latitude = 12.108;
+  float altitude = 160.0f;
+  float yaw = -1.4f, pitch = -0.12f;  // radians
+  int frames = 60;
+};
+
+bool parse(int argc, char** argv, options& o) {
+  if (argc < 2) return false;
+  o.out = argv[1];
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    const char* v = argv[i + 1];
+    bool ok = true;
+    if (a == "--size") {
+      ok = std::sscanf(v, "%dx%d", &o.width, &o.height) == 2;
+    } else if (a == "--place") {
+      ok = std::sscanf(v, "%lf,%lf,%f", &o.longitude, &o.latitude, &o.altitude) == 3;
+    } else if (a == "--look") {
+      ok = std::sscanf(v, "%f,%f", &o.yaw, &o.pitch) == 2;
+    } else if (a == "--frames") {
+      o.frames = std::atoi(v);
+    } else {
+      ok = false;
+    }
+    if (!ok) return false;
+  }
+  return argc % 2 == 0 && o.width > 0 && o.height > 0 && o.frames > 0;
+}
+
+bool save_picture(const std::vector<std::uint32_t>& pixels, const std::string& path,
+                  std::string& error) {
+  const auto& p = app.device->parameters();
+  img::image picture;
+  if (pixels.empty() ||
+      !img::create_image(picture, img::format::x8r8g8b8, img::image_type::texture,
+                         p.back_buffer_width, p.back_buffer_height, 1, 1, error)) {
+    if (error.empty()) error = "the back buffer cannot be read";
+    return false;
+  }
+  img::encode_pixels(img::format::x8r8g8b8, pixels.data(), picture.surfaces[0].bytes.data(),
+                     pixels.size());
+  std::vector<std::uint8_t> file;
+  return img::write_png(picture, file, error) && img::write_file(path, file, error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options o;
+  if (!parse(argc, argv, o)) {
+    std::fprintf(stderr, "usage: screenshot OUT.png [--size WxH] [--place LON,LAT,ALT]"
+                         " [--look YAW,PITCH] [--frames N]\n");
+    return 2;
+  }
+  // The program runs in a copy of the world: keep the path the caller meant.
+  o.out = std::filesystem::absolute(o.out).string();
+  test_support::program_harness program(test_support::default_world{});
+  if (!program.started()) {
+    std::fprintf(stderr, "screenshot: the program did not start\n");
+    return 1;
+  }
+  program.size_client(o.width, o.height);
+  program.click_last_position();
+  if (app.start_screen) {
+    std::fprintf(stderr, "screenshot: the start screen stayed\n");
+    return 1;
+  }
+  proxie.set_position(o.longitude, o.latitude, o.altitude);
+  world.mouse.yaw = o.yaw;
+  world.mouse.pitch = o.pitch;
+  for (int i = 0; i < o.frames; ++i) {
+    if (!program.settle()) break;
+  }
+  std::string error;
+  if (!save_picture(program.back_buffer_pixels(), o.out, error)) {
+    std::fprintf(stderr, "screenshot: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("screenshot: %s (%dx%d)\n", o.out.c_str(), o.width, o.height);
+  return 0;
+}
