@@ -417,9 +417,11 @@ class vehicle {
   void follow_waypoints();
   // After the world origin moved: the point trees and the effect frames follow the mass frame.
   void shift_origin();
-  // What every path runs after its own motion: the shadow map of the visible current vehicle,
-  // and the sounds stopped beyond the view distance.
-  void visibility_tail();
+  // What every path runs after its own motion: while the mass frame shows, the shadow map of
+  // the current vehicle, `animate` and the sound update of the path (the remote one for
+  // vehicles moved by received or recorded states); within the view distance only the sound
+  // update; beyond it every sound stops.
+  void visibility_tail(bool moved_by_states);
 
   // ---- flight_state.cpp ----
   // Surroundings, atmosphere, attitude, filtered rates, smoothed inputs, engine power, relaxed
@@ -528,11 +530,6 @@ class vehicle {
   void update_emitters();
 
   // ---- vehicle_animate.cpp ----
-  // The end of every step path (after the shadow-map render and the panel update the step does
-  // first): while the mass frame shows, `animate` and the sound update of the path (the remote
-  // one for vehicles moved by received or recorded states); within the view distance only the
-  // sound update; beyond it every sound stops.
-  void visibility_tail(bool moved_by_states);
   // Mesh level, part poses, emitters and figures; the step calls it while the vehicle shows.
   void animate();
   // Poses every bound part; at most once per 30 ms.

@@ -147,25 +147,6 @@ float wrapped_time(float t, float length) {
 
 }  // namespace
 
-void vehicle::visibility_tail(bool moved_by_states) {
-  if (!mass_frame) return;
-  const auto sound_update = [&] {
-    if (moved_by_states) {
-      update_sounds_remote();
-    } else {
-      update_sounds();
-    }
-  };
-  if (mass_frame->visible) {
-    animate();
-    sound_update();
-  } else if (mass_frame->camera_distance <= proxie.objects_max) {
-    sound_update();
-  } else {
-    stop_sounds();
-  }
-}
-
 void vehicle::animate() {
   const auto show_mesh = [](mesh* m, bool on) {
     if (m && m->active != (on ? 1 : 0)) {
