@@ -100,7 +100,14 @@ void toggle_autopilot(vehicle& v) {
 void toggle_cockpit_light(vehicle& v) {
   play_once(v, click_slot);
   toggle(v.cockpit_light);
+  v.set_lights(true);
   show_switch(v.cockpit_light, "Cockpit light ON", "Cockpit light OFF");
+}
+
+void show_view_point(vehicle& v, int i) {
+  v.select_view_point(i);
+  proxie.set_status("Viewpoint %d", v.selected_point + 1);
+  play_once(v, click_slot);
 }
 
 void toggle_gear(vehicle& v) {
@@ -182,6 +189,7 @@ void reset_controls(vehicle& v, bool control, bool shift) {
 void page_key(vehicle& v, bool up) {
   if (v.has_sails && !v.crashed) {
     v.main_reef = step_unit(v.main_reef, up ? 0.1f : -0.1f);
+    v.update_sails();
     show_percent("Main Sail %d%%", v.main_reef);
     play_once(v, change_slot);
     return;
@@ -204,6 +212,7 @@ void page_key(vehicle& v, bool up) {
 void insert_delete_key(vehicle& v, bool insert) {
   if (v.has_sails) {
     v.jib_reef = step_unit(v.jib_reef, insert ? 0.1f : -0.1f);
+    v.update_sails();
     show_percent("Jib Sail %d%%", v.jib_reef);
     play_once(v, change_slot);
   } else {
@@ -237,6 +246,7 @@ void key_d(vehicle& v, bool control, bool shift) {
     v.automatic_controls[auto_flow] = 1;
   } else {
     toggle(v.parachute_open);
+    v.deploy_parachute();
     show_switch(v.parachute_open, "Parachute Deployed", "Parachute Released");
     play_once(v, chuter_slot);
   }
@@ -248,6 +258,10 @@ void key_s(vehicle& v, bool control, bool shift) {
       toggle(v.auto_sail_on);
       show_switch(v.auto_sail_on, "Auto Sail ON", "Auto Sail OFF");
       play_once(v, click_slot);
+    } else if (control && has_part(v, "spin")) {
+      toggle(v.spinnaker_up);
+      v.update_spinnaker();
+      show_switch(v.spinnaker_up, "Spinnaker ON", "Spinnaker OFF");
     }
   } else if (v.type == type_quad_rotor) {
     v.flight_mode = v.flight_mode == 0 ? 1 : v.flight_mode == 1 ? 3 : 0;
@@ -290,12 +304,23 @@ void vehicle::handle_key(std::uint32_t message, std::uintptr_t wparam, std::intp
   const int key = static_cast<int>(wparam);
   switch (key) {
     case os::vk_back:
-      if (control) {
+      if (shift) {
+        select_next_station();
+      } else if (control) {
         refuel();
         proxie.set_status("Vehicle Reloaded");
         narrator.speak(proxie.status_line);
         play_once(*this, check_slot);
       }
+      break;
+    case os::vk_tab:
+      if (shift) show_view_point(*this, selected_point + 1);
+      break;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+      show_view_point(*this, key - '1');
       break;
     case os::vk_space:
       reset_controls(*this, control, shift);
@@ -416,6 +441,9 @@ void vehicle::handle_key(std::uint32_t message, std::uintptr_t wparam, std::intp
 
 void vehicle::do_action(int action) {
   switch (action) {
+    case 1:
+      select_next_station();
+      break;
     case 3:
       auto_trim(*this);
       break;

@@ -20,14 +20,14 @@ void vehicle::step(bool inside) {
     update_flight_state();
     filter_g_load();
     trim_sails(false);
-    visibility_tail();
+    visibility_tail(true);
     record_state();
   } else if (replay_mode) {
     play_replay_step();
     update_flight_state();
     filter_g_load();
     trim_sails(false);
-    visibility_tail();
+    visibility_tail(true);
   } else {
     follow_waypoints();
     update_flight_state();
@@ -41,17 +41,28 @@ void vehicle::step(bool inside) {
     filter_g_load();
     trim_sails(auto_sail_on);
     check_crash();
-    visibility_tail();
+    visibility_tail(false);
+    update_stores();
     record_state();
   }
   if (inside_view_block_until > clock_now()) inside_view = 0;
 }
 
-void vehicle::visibility_tail() {
+void vehicle::visibility_tail(bool moved_by_states) {
   if (!mass_frame) return;
+  const auto sound_update = [&] {
+    if (moved_by_states)
+      update_sounds_remote();
+    else
+      update_sounds();
+  };
   if (mass_frame->visible) {
     if (is_current && app.vehicle_drawing_pass) render_shadow_map();
-  } else if (mass_frame->camera_distance > proxie.objects_max) {
+    animate();
+    sound_update();
+  } else if (mass_frame->camera_distance <= proxie.objects_max) {
+    sound_update();
+  } else {
     stop_sounds();
   }
 }
