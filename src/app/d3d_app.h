@@ -243,6 +243,8 @@ class d3d_app {
   std::uint8_t see_weapon_smoke = 1;
   std::uint8_t hide_water = 1;
   std::uint8_t hit_to_attach = 0;
+  // The Remote Camera window's zoom box: the wheel zooms the current vehicle's camera.
+  std::uint8_t remote_camera_zoom = 0;
 
   // Render state shared by the passes.
   float visibility = 10000.0f;

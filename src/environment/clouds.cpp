@@ -219,7 +219,8 @@ void clouds::release() {
 
 void clouds::set_coverage(float fraction) {
   if (!std::isfinite(fraction)) return;
-  low_count = std::min(max_puffs, static_cast<int>(std::clamp(fraction, 0.0f, 1.0f) * max_puffs));
+  // Rounded, so that a coverage written out and read back keeps its count of puffs.
+  low_count = static_cast<int>(std::lround(std::clamp(fraction, 0.0f, 1.0f) * max_puffs));
   shuffle();
 }
 

@@ -130,12 +130,15 @@ void scene::frame_move() {
   }
   probe_scope scope(probe, "update");
   steer_with_mouse();
+  steer_vehicle_with_mouse();
   joysticks.update(mouse.pitch, mouse.yaw, camera_attached);
+  apply_joystick_axes();
   proxie.step_clock();
   if (app.start_screen) {  // switched on by this frame's input
     user_interface.update();
     return;
   }
+  step_vehicles();
   camera.update(mouse.pitch, mouse.yaw);
   sky.update();
   if (proxie.near_view) {

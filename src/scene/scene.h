@@ -60,6 +60,14 @@ class scene {
   // The mouse's part of the frame: without a vehicle a left drag moves the free camera forward
   // and back; a right drag moves a free camera that looks at the frame it follows.
   void steer_with_mouse();
+  // The current vehicle's stick from the mouse's left drag, while no controller steers.
+  void steer_vehicle_with_mouse();
+  // The controller's assigned axes into the current vehicle's inputs, but for those the vehicle
+  // drives itself.
+  void apply_joystick_axes();
+  // Every vehicle's step in table order (unless paused), the service object naming the one
+  // being stepped.
+  void step_vehicles();
   // Every message of the main window comes here first: it goes to the GUI, the mouse, the
   // camera and the current vehicle, and the scene's hot keys act on it.
   void handle_message(const platform::os::message& m);
@@ -218,9 +226,6 @@ class scene {
   // Situations (scene_proxie_situations.cpp). The view as it is now, saved as the situation
   // "# Last Position" with its picture; nothing on the start screen or without a device.
   void save_last_position();
-  // The vehicle table as situations fill and clear it.
-  bool add_situation_vehicle(const char* name);
-  void remove_situation_vehicles();
 
  private:
   // The shared textures, shaders and render targets and the fonts' atlases on the device.

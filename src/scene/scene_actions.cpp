@@ -7,6 +7,7 @@
 #include "app/joystick_input.h"
 #include "scene/scene.h"
 #include "scene/scene_local.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -111,8 +112,7 @@ int joystick_input::dispatch_action(std::uint16_t code, std::uint32_t elapsed_ms
   for (int slot = 0; slot < action_slots; ++slot) {
     // A slot still within its interval lets a later slot on the same button run instead.
     if (action_button[slot] != code || std::int64_t(repeat_ms[slot]) >= elapsed_ms) continue;
-    // The current vehicle's own part (vehicle::do_action with the slot, the elapsed time and
-    // the interval) comes before the scene's once vehicles drive.
+    if (world.current_vehicle) world.current_vehicle->do_action(slot);
     run_scene_action(slot);
     return slot;
   }

@@ -70,6 +70,7 @@ void scene::handle_message(const os::message& m) {
   if (app.start_screen) return;
   if (proxie.key_focus || proxie.edit_focus) return;
   camera.on_key(m.id, m.w, m.l);
+  if (current_vehicle) current_vehicle->handle_key(m.id, m.w, m.l);
   if (m.id != os::wm_keydown) return;
 
   const bool shift = os::key_down(os::vk_shift);

@@ -4,7 +4,9 @@
 #include "app/mouse.h"
 #include "platform/os/keys.h"
 #include "platform/os/messages.h"
+#include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "vehicles/vehicle.h"
 
 namespace os = platform::os;
 
@@ -12,16 +14,26 @@ void scene_proxie::on_mouse_down(mouse& m, int x, int y) {
   if (!(m.buttons & os::mk_lbutton)) return;
   press_is_double_click = m.double_click;
   gui_pressed = user_interface.on_mouse_down(x, y);
+  if (gui_pressed) return;
+  if (vehicle* v = world.current_vehicle) {
+    control_pressed = v->pick_cockpit_control(x, y, m.buttons) ? 1 : 0;
+  }
 }
 
 void scene_proxie::on_mouse_move(mouse& m, int x, int y) {
   user_interface.on_mouse_move(x, y, m.buttons);
   if (gui_pressed || !(m.buttons & os::mk_lbutton)) return;
+  vehicle* v = world.current_vehicle;
+  if ((panel_pressed || control_pressed) && v) {
+    v->drag_grabbed_control(x, y, m.buttons, m.scaled_dy, m.scaled_dx);
+    return;
+  }
   if (design_mode != 0 && os::key_down(os::vk_shift)) rubber_band_on = 1;
 }
 
-void scene_proxie::on_mouse_up(mouse&) {
+void scene_proxie::on_mouse_up(mouse& m) {
   user_interface.on_mouse_up();
+  if (vehicle* v = world.current_vehicle) v->release_grabbed_control(m.double_click != 0);
   gui_pressed = panel_pressed = control_pressed = 0;
   rubber_band_on = 0;
 }

@@ -466,11 +466,6 @@ class scene_proxie {
   // cannot be made).
   const ::land& current_land() const;
   void render_thumbnail(platform::gfx::texture** slot, std::uint32_t width, std::uint32_t height);
-  // A new scene at a place: the scenery of that name (the current one when empty), the vehicle
-  // of that name (none for a name that is no vehicle) at the altitude (metres above the ground
-  // under it) and heading (radians), or the camera alone.
-  void start_new_scene(float longitude, float latitude, float altitude, float heading,
-                       const char* vehicle_name, const char* scenery);
 
   // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);

@@ -157,7 +157,7 @@ void restore_vehicle(vehicle& v, int slot, const situation_vehicle& b) {
 bool load_block_vehicle(void*, situation_vehicle& b) {
   proxie.loading_message("Loading [%s]", b.name);
   const int slot = world.vehicle_count;
-  if (!world.add_situation_vehicle(b.name)) {
+  if (!world.add_vehicle(b.name)) {
     app.log("Failed to load vehicle [%s]", b.name);
     return false;
   }
@@ -378,7 +378,7 @@ void scene_proxie::load_situation(const char* path) {
     }
   }
 
-  world.remove_situation_vehicles();
+  world.remove_all_vehicles();
   world.kept_names.animal_count = 0;
   world.sky.randomize_weather();
   route = ::route{};
@@ -431,12 +431,6 @@ void scene::save_last_position() {
   if (picture) picture->release();
 }
 
-bool scene::add_situation_vehicle(const char*) {
-  return false;
-}
-
-void scene::remove_situation_vehicles() {}
-
 const land& scene_proxie::current_land() const {
   return world.land;
 }
@@ -444,11 +438,4 @@ const land& scene_proxie::current_land() const {
 void scene_proxie::render_thumbnail(platform::gfx::texture** slot, std::uint32_t width,
                                     std::uint32_t height) {
   world.render_thumbnail(slot, width, height);
-}
-
-void scene_proxie::start_new_scene(float longitude, float latitude, float altitude, float,
-                                   const char*, const char* scenery) {
-  // Until the vehicle table loads vehicles, the scene starts with the camera at the place.
-  load_named_scenery(scenery ? scenery : "");
-  set_position(longitude, latitude, std::max(altitude, 1.0f));
 }

@@ -38,7 +38,8 @@ class view_frame : public frame {
   float roll = 0.0f;
   float near_plane = 1.0f;
   float aspect = 1.0f;
-  float fov = 1.0f;
+  static constexpr float default_fov = 1.0f;
+  float fov = default_fov;
 
  protected:
   view_frame();

@@ -2,12 +2,14 @@
 // meshes play by name.
 #include "vehicles/crew_figure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <string>
 #include <type_traits>
 
 #include "platform/os/numbers.h"
+#include "scene/scene_proxie.h"
 #include "scene_graph/shierarchy.h"
 #include "scene_graph/skinned_mesh.h"
 #include "vehicles/vehicle_local.h"
@@ -162,4 +164,92 @@ bool vehicle::find_wing_animations() {
   static_assert(std::size(wing_sets) == std::extent_v<decltype(wing_anims)>);
   return find_animation_sets(wing_mesh, wing_sets, static_cast<int>(std::size(wing_sets)),
                              wing_anims);
+}
+
+namespace {
+
+float sign_of(float a) { return a >= 0.0f ? 1.0f : -1.0f; }
+
+}  // namespace
+
+void crew_figure::animate() {
+  if (!mesh || !mesh->visible) return;
+  enum input { steering, throttle, main_sail, jib, main_reef, jib_reef };
+  const auto value = [this](int i) { return inputs[i] ? *inputs[i] : 0.0f; };
+  const float dt = proxie.sim_frame_time;
+  const std::int32_t clock = static_cast<std::int32_t>(proxie.clock_ms);
+  const auto moved = [&](int range, int i, float threshold) {
+    return ranges[range].width != 0.0f && std::fabs(value(i) - settled[i]) > threshold;
+  };
+  // A linear input mapped onto its range, -1 .. 1 end to end.
+  const auto driven = [&](int range, int i, float x) {
+    const anim_range& r = ranges[range];
+    if (auto_loop) x = std::fmod(x, 1.0f);
+    time = std::clamp((r.width * x + r.sum) * 0.5f, r.start, r.end);
+    settled[i] = value(i);
+  };
+  // Runs a sheet range at [fps] in the given sense; wraps to the other end and settles.
+  const auto haul_wrapping = [&](int range, int i, float sense) {
+    const anim_range& r = ranges[range];
+    time -= sense * fps * dt;
+    if (time < r.start) {
+      time = r.end;
+      settled[i] = value(i);
+    } else if (time > r.end) {
+      time = r.start;
+      settled[i] = value(i);
+    }
+  };
+  // One reefing cycle plays the range once and settles at most 0.2 closer.
+  const auto reef = [&](int range, int i) {
+    const anim_range& r = ranges[range];
+    time = std::max(r.start, time + fps * dt);
+    if (time > r.end) {
+      time = r.start;
+      settled[i] += std::clamp(value(i) - settled[i], -0.2f, 0.2f);
+    }
+  };
+
+  if (moved(steer, steering, 0.02f)) {
+    driven(steer, steering, value(steering) * scale_steer);
+  } else if (moved(throt, throttle, 0.02f)) {
+    driven(throt, throttle, value(throttle) * scale_throt * 100.0f);
+  } else if (moved(sailb, main_sail, 0.1f)) {
+    if (auto_loop) {
+      haul_wrapping(sailb, main_sail, sign_of(value(main_sail) - settled[main_sail]));
+    } else {
+      const anim_range& r = ranges[sailb];
+      time -= sign_of(value(main_sail)) * fps * dt;
+      if (time < r.start || time > r.end) {
+        time = std::clamp(time, r.start, r.end);
+        settled[main_sail] = value(main_sail);
+      }
+    }
+  } else if (moved(sails, jib, 0.1f)) {
+    haul_wrapping(sails, jib, sign_of(value(jib) - settled[jib]));
+  } else if (moved(reefb, main_reef, 0.01f)) {
+    reef(reefb, main_reef);
+  } else if (moved(reefs, jib_reef, 0.01f)) {
+    reef(reefs, jib_reef);
+  } else {
+    const anim_range& r = ranges[loop];
+    if (r.width == 0.0f || clock - stamp <= delay_ms) return;
+    float rate = fps;
+    if (fps_rpm != 0.0f) {
+      rate = vehicle_type == type_boat ? (value(throttle) - 0.5f) * 2.0f * fps_rpm
+                                       : value(throttle) * fps_rpm;
+    }
+    time += rate * dt;
+    if (time > r.end) {
+      time = r.start;
+      stamp = clock;
+    } else if (time < r.start) {
+      time = r.end;
+      stamp = clock;
+    }
+    mesh->set_time(time);
+    return;
+  }
+  stamp = clock;
+  mesh->set_time(time);
 }

@@ -33,6 +33,10 @@ struct crew_figure {
   // The figure's animated mesh from a program path under `parent`, placed, turned and scaled;
   // with auto_hide it is not drawn beyond 150 times its radius. False when it cannot load.
   bool load(const char* path, frame* parent);
+  // One step of the figure's animation from its linked inputs: the first channel whose input
+  // moved (steering, throttle, sheets, reefs) poses it, else the free-running loop after
+  // [delay]. Nothing while the mesh was not visible in the last render.
+  void animate();
 
   SHierarchy* mesh = nullptr;
   float scale = 1.0f;
@@ -54,4 +58,10 @@ struct crew_figure {
   float scale_sailb = 1.0f;
   float scale_sails = 1.0f;
   std::int32_t vehicle_type = 0;
+
+  // Animation state: the posed time, the input values last settled at, and the clock of the
+  // last driven change or loop wrap.
+  float time = 0.0f;
+  float settled[input_count] = {};
+  std::int32_t stamp = 0;
 };

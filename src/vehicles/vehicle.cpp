@@ -72,6 +72,7 @@ void vehicle::release() {
   body_frame = wing_frame = pilot_frame = view_frame = smoke_frame = nullptr;
   wakes[0] = wakes[1] = nullptr;
   body_mesh = simple_mesh = broken_mesh = nullptr;
+  parachute_mesh = nullptr;
   std::memset(named_parts, 0, sizeof named_parts);
   std::memset(wheel_nodes, 0, sizeof wheel_nodes);
   std::memset(components, 0, sizeof components);

@@ -105,6 +105,9 @@ enum lamp_kind : std::int32_t {
 
 // A one-step turn back into -pi..pi: one turn off when above pi, one on when then below -pi.
 float wrap_angle(float a);
+// The same turn on `angle`, with the turn taken off it added to `turns` (the follower of an
+// angle keeps tracking it across the wrap).
+void wrap_angle_with_turns(float* angle, float* turns);
 
 // What a crash of a given severity plays and leaves behind: a sound slot of the vehicle (-1 for
 // none), restarted for the explosion, and the effect spawned at the vehicle.
@@ -149,6 +152,11 @@ struct smoke_entry {
   std::uint8_t horn = 0;
   std::uint8_t idle = 0;
   std::uint8_t underwater = 0;
+  // Set each step by the emitter update for the smoke object: its active puffs and the age (s)
+  // new puffs start at; the interval between puffs comes from the smoke object.
+  float emission_interval = 0.0f;
+  std::int32_t active_puffs = 0;
+  float puff_start_age = 0.0f;
 };
 
 // An exhaust flame of flames.cfg or of an element file. A rate or colour parameter of 0 leaves
@@ -183,6 +191,9 @@ struct water_effect_setup {
   float size = 0.0f;
   float side_offset = 0.0f;
   float z = 0.0f;
+  // Set each step by the emitter update: emitting, and (the spray) shown at all.
+  std::uint8_t emitting = 0;
+  std::uint8_t shown = 0;
 };
 
 class vehicle {
@@ -398,6 +409,90 @@ class vehicle {
   bool apply_network_state(const replay_frame& received, std::int32_t player,
                            std::string_view name);
 
+  // ---- vehicle_step.cpp ----
+  // One frame of the vehicle: a network-driven vehicle follows its received frames, a replaying
+  // one its recorded frames, every other runs its controls and physics. `inside`: it is the
+  // current vehicle and the camera rides inside it.
+  void step(bool inside);
+  void follow_waypoints();
+  // After the world origin moved: the point trees and the effect frames follow the mass frame.
+  void shift_origin();
+  // What every path runs after its own motion: while the mass frame shows, the shadow map of
+  // the current vehicle, `animate` and the sound update of the path (the remote one for
+  // vehicles moved by received or recorded states); within the view distance only the sound
+  // update; beyond it every sound stops.
+  void visibility_tail(bool moved_by_states);
+
+  // ---- flight_state.cpp ----
+  // Surroundings, atmosphere, attitude, filtered rates, smoothed inputs, engine power, relaxed
+  // inputs and the collision horn, before the control law.
+  void update_flight_state();
+  // Impacts, loads and attitude against the limits, then the centring of the stick.
+  void check_crash();
+
+  // ---- control_laws.cpp ----
+  // The autopilot and control law of the vehicle's type; nothing for type 14.
+  void run_control_law();
+  void aircraft_autopilot();
+  void paraglider_autopilot();
+  void autogyro_autopilot();
+  void helicopter_autopilot();
+  void auto_autopilot();
+  void boat_autopilot();
+  void submersible_autopilot();
+  void balloon_autopilot();
+  void quad_rotor_autopilot();
+  bool steer_to_waypoint();
+  // Predicts the terrain `factor` and 2 x `factor` seconds ahead; true while avoiding.
+  bool check_terrain_ahead(float factor);
+  bool seek_lift();
+  bool plan_tack();
+
+  // ---- control_apply.cpp ----
+  // The controls into the built-in structure of the type, one physics step, the read-back.
+  void apply_type_controls();
+  void apply_hang_glider_controls();
+  void apply_para_glider_controls();
+  void apply_aircraft_controls();
+  void apply_trike_controls();
+  void apply_paraplane_controls();
+  void apply_autogyro_controls();
+  void apply_helicopter_controls();
+  void apply_auto_controls();
+  void apply_boat_controls();
+  void apply_submersible_controls();
+  void apply_balloon_controls();
+  void apply_quad_rotor_controls();
+  void mix_quad_rotor();
+
+  // ---- element_controls.cpp ----
+  // The controls into the element list by control code; nothing with fewer than 2 elements.
+  void apply_element_controls();
+  void filter_g_load();
+  void trim_sails(bool automatic);
+  // The mass frame from the light into the vehicle shadow texture.
+  void render_shadow_map();
+  void set_rotor_speed(float speed);
+  void set_engine_rpm(float rpm);
+  void set_throttles(float t);
+
+  // ---- vehicle_keys.cpp ----
+  // The current vehicle's keys (WM_KEYDOWN) and the wheel zoom (WM_MOUSEWHEEL).
+  void handle_key(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
+  // The vehicle's share of a controller action.
+  void do_action(int action);
+
+  // ---- vehicle_playback.cpp ----
+  // The frame of this moment (time in ms) as the recorder and the network take it.
+  replay_frame make_replay_frame(std::int32_t time) const;
+  // The tracks every 100 and 1000 ms and a replay frame every 200 ms, at the end of a step.
+  void record_state();
+  // The replay path: the pose and the values between the two frames the replay clock lies in.
+  void play_replay_step();
+  // The network path: the received frames followed through the jitter buffer. False once five
+  // seconds passed without a frame: the vehicle is local again from this step on.
+  bool step_network();
+
   // ---- vehicle_draw.cpp ----
   // The frame tree in the meshes-only pass, with the vehicle shaders unless the pass or the
   // night lights say otherwise.
@@ -424,6 +519,77 @@ class vehicle {
   void load_sounds();
   void apply_volumes();
   void stop_sounds();
+  // Plays a slot once (nothing while it plays, for an empty slot or with sound off).
+  void play_slot(int slot);
+  // The per-step sounds of a locally simulated vehicle, and of one moved by received or
+  // recorded states (which also keeps a boat's water line, sound on or not). Nothing while the
+  // sound device is not ready or sound is off.
+  void update_sounds();
+  void update_sounds_remote();
+  // The spray, wake and smoke emission from the hull's water contact, the engine and the horn.
+  void update_emitters();
+
+  // ---- vehicle_animate.cpp ----
+  // Mesh level, part poses, emitters and figures; the step calls it while the vehicle shows.
+  void animate();
+  // Poses every bound part; at most once per 30 ms.
+  void animate_parts();
+  // The reefs and the sail parts shown; the spinnaker part, its sound and the jib it replaces.
+  void update_sails();
+  void update_spinnaker();
+  // The sails' sides of the apparent wind.
+  bool main_sail_on_right() const;
+  bool jib_on_right() const;
+
+  // ---- vehicle_lights.cpp ----
+  // Whether lamp i shows now: on, and its strobe, brake, blinker and reverse rules let it
+  // (which also moves its switching time on).
+  bool lamp_shows(int i);
+  // The lamps as additive billboards and, while the cockpit light is on, beam cones.
+  void draw_lights();
+  // The tow or hook rope and, while docked, the mooring lines.
+  void draw_ropes();
+  // The eleven points of a rope from a to b, sagging by sqrt(rope length^2 - current length^2)
+  // at its middle.
+  static void rope_points(const vector3& a, const vector3& b, float rope_length,
+                          float current_length, vector3 (&out)[11]);
+
+  // ---- vehicle_cockpit.cpp ----
+  // A left press in the cockpit: grabs the part under the cursor, tried in a fixed order; true
+  // when a control is grabbed.
+  bool pick_cockpit_control(int x, int y, std::int32_t flags);
+  // A move with the left button down: v and h are the drag totals since the press (up and
+  // right positive).
+  void drag_grabbed_control(int x, int y, std::int32_t flags, float v, float h);
+  // Lets go (nothing while Shift is held); with recentre the control returns to rest first.
+  void release_grabbed_control(bool recentre);
+  // Grabs the control a panel instrument's pick id names; ids outside 16..93 change nothing.
+  void set_control_by_pick_id(std::int32_t pick_id);
+
+  // ---- vehicle_stations.cpp ----
+  void select_next_station();
+  // A station between 1 and the station count is selected.
+  bool has_station_selected() const;
+  // The per-step store update (the smoke frame's own update).
+  void update_stores();
+  // The cockpit eye to a view, cargo or mooring-line point, or to the default eye position.
+  void select_view_point(int i);
+  void select_cargo_point(int i);
+  void select_dock_point(int i);
+  void remove_view_point(int i);
+  void remove_cargo_point(int i);
+  void set_fuel(float seconds);
+  // Opens or closes the parachute as `parachute_open` says; its scale.
+  void deploy_parachute();
+  float parachute_size() const;
+  // Applies the light switches: with all, every lamp and switch follows the cockpit light.
+  void set_lights(bool all);
+
+  // ---- vehicle_figures.cpp ----
+  void animate_figures();
+  void animate_hang_pilot();
+  void animate_para_wing();
+  void animate_seated_pilot();
 
   // ---- instrument_links.cpp ----
   // Points slots 0..69 of the table at this vehicle's live values; nothing for a null table.
@@ -474,6 +640,7 @@ class vehicle {
   float light_direction[max_lamps] = {};  // about the vertical axis
   float light_angle[max_lamps] = {};      // spread
   std::uint8_t light_on[max_lamps] = {};  // all on at construction
+  std::int32_t light_next_ms[max_lamps] = {};  // a strobe's or blinker's next switching time
   std::uint8_t anchor_lights = 1;
   std::uint8_t nav_lights = 1;
   std::uint8_t cabin_lights = 1;
@@ -756,9 +923,62 @@ class vehicle {
   char grabbed_name[32] = {};
   float drag_reference = 0.0f;
   float drag_reference_h = 0.0f;
+  // Surroundings and air (flight state).
+  float surface_height = 0.0f;  // below: terrain, raised by objects and decks
+  float water_height = 0.0f;    // below
+  float height_above_surface_or_water = 0.0f;
+  vector3 relative_velocity;  // to the deck under the vehicle
+  float ground_speed = 0.0f;
+  vector3 local_wind;
+  vector3 air_velocity;
+  float air_temperature = 288.0f;
+  float mach = 0.0f;
+  float stagnation_temperature = 288.0f;
+  float heat_factor = 1.0f;  // above 1.2 the heat glow hides
+  float roll_rate = 0.0f;
+  float pitch_rate = 0.0f;
+  float smoothed_roll = 0.0f;  // first-order lags of the three stick inputs
+  float smoothed_pitch = 0.0f;
+  float smoothed_yaw = 0.0f;
+  float engine_power = 0.0f;
+  float twin_power[2] = {};  // throttle 2 (positive x motor), throttle 3
+  float aileron_angle = 0.0f;
+  float elevator_angle = 0.0f;
+  float rudder_angle = 0.0f;
+  std::uint8_t over_g = 0;
+  // g filters: the control application's raw g, the slow g, the third g and the view's roll
+  // follower.
+  float raw_g = 1.0f;
+  float slow_g = 1.0f;
+  float limit_g = 1.0f;
+  float view_roll = 0.0f;
+  // Rotor tilt and canopy kept for the animation; boat spray and the smoothed beam.
+  float rotor_tilt_roll = 0.0f;
+  float rotor_tilt_pitch = 0.0f;
+  float canopy_angle = 0.0f;
+  float spray_intensity = 0.0f;
+  float beam = 0.0f;
+  float weight_shift_inputs[2] = {};
+  float spinnaker_angle = 0.0f;
+  std::int32_t impulse_until = 0;
+  // Door, canopy and other switches the keys toggle.
+  std::uint8_t animation_on = 0;
+  std::uint8_t canopy_open = 0;
+  std::uint8_t doors_open = 0;
+  std::uint8_t folding_on = 0;
+  std::uint8_t sweep_on = 0;
+  std::uint8_t parachute_open = 0;
+  std::int32_t inside_view_block_until = 0;
   // Autopilot.
   float autopilot_target = 609.6f;  // height (m) for the flying types, speed for boats and subs
   float autopilot_heading = 0.0f;
+  float target_vertical_speed = 0.0f;
+  std::int32_t avoid_until = 0;
+  std::uint8_t pursuit_active = 0;
+  float pursuit_roll = 0.0f;
+  float pursuit_altitude = 0.0f;
+  float pursuit_distance = 0.0f;
+  float previous_error = 0.0f;
   float pid_error[3] = {};
   float pid_rate[3] = {};
   float pid_integral[3] = {};
@@ -815,6 +1035,34 @@ class vehicle {
   // Sails: the forward share of each sail element's force.
   float main_sail_drive = 0.0f;
   float jib_drive = 0.0f;
+  // Part animation (vehicle_animate.cpp).
+  std::int32_t last_animation_ms = 0;
+  float door_angle = 0.0f;
+  float slide_offset = 0.0f;
+  float sweep_angle = 0.0f;
+  float fold_angle = 0.0f;
+  float reverser_angle = 0.0f;
+  float cable_handle = 0.0f;
+  float wheel_speed = 0.0f;
+  float rotor_azimuth = 0.0f;
+  float gear_time = 0.01f;
+  float anim_time = 0.01f;
+  float engine_anim_time = 0.0f;
+  float wheels_anim_time = 0.0f;
+  std::uint8_t main_sail_side = 0;
+  std::uint8_t jib_side = 0;
+  // Pilot figures (vehicle_figures.cpp).
+  float pilot_anim_time = 0.0f;
+  float wing_anim_time = 0.0f;
+  float followers[4] = {};  // stick x, stick y, pedals, throttle 1
+  std::int32_t last_ground_contact_ms = 0;
+  // Sounds (vehicle_sounds.cpp).
+  std::uint8_t audible = 1;
+  std::uint8_t engine_sound_state = 0;
+  // Parachute (vehicle_stations.cpp).
+  SHierarchy* parachute_mesh = nullptr;
+  body_point* parachute_point = nullptr;
+  float parachute_time = 0.01f;
   ::pov_camera* pov_camera = nullptr;  // the viewpoint camera
 
   // ======== 17 view points ========
@@ -856,6 +1104,20 @@ class vehicle {
   float g_load = 0.0f;
 
  private:
+  void animate_quad_props(float b);
+  void animate_props(float b);
+  void animate_rotors(float b);
+  void animate_flames();
+  void animate_sails();
+  void animate_meshes(float r);
+  void loop_slot_while(int slot, bool on, float frequency = -1.0f);
+  void update_common_sounds(bool remote);
+  void update_listener_sounds();
+  void keep_water_line();
+  void move_eye(const vector3& at);
+  void draw_beam(int i);
+  std::uint8_t heard_last_ = 1;  // the shock-cone test's last answer
+
   void apply_type_defaults();
   // Element file lines: an "[element]" word, a vehicle key, a flame key.
   void start_element(std::string_view word);

@@ -23,7 +23,7 @@ constexpr int splash_sound = 15;
 constexpr std::uint32_t crash_lockout_ms = 1000;
 constexpr float min_rotor_tip_speed = 150.0f;
 
-void set_rotor_speed(vehicle& v, float speed) {
+void spin_rotor(vehicle& v, float speed) {
   if (v.main_rotor_point) v.main_rotor_point->rotor_speed = speed;
 }
 
@@ -98,7 +98,7 @@ void vehicle::repair() {
   if (fuel <= 0.0f) refuel();
   if (mass_frame) mass_frame->set_rotation(heading, 0.0f, 0.0f);
   place_root(*this);
-  if (main_rotor_point) set_rotor_speed(*this, spun_up_rotor(*this));
+  if (main_rotor_point) spin_rotor(*this, spun_up_rotor(*this));
   if (root_point) {
     body_point::set_broken(root_point, false);
     root_point->angular_velocity = {};
@@ -129,7 +129,7 @@ void vehicle::place(float yaw, float pitch, float roll, bool airborne) {
     const vector3 forward{mass_frame->world.m[2][0], mass_frame->world.m[2][1],
                           mass_frame->world.m[2][2]};
     set_velocity(*this, forward * speed + vector3{proxie.wind_x, 0.0f, proxie.wind_z});
-    if (main_rotor_point) set_rotor_speed(*this, spun_up_rotor(*this));
+    if (main_rotor_point) spin_rotor(*this, spun_up_rotor(*this));
     if (has_engine) engine_on = 1;
     if (has_gear) gear_down = 0;
   } else {
@@ -152,7 +152,7 @@ void vehicle::place(float yaw, float pitch, float roll, bool airborne) {
       if (on_ground) brakes_held = 1;
       in_water = 1;
     }
-    if (main_rotor_point) set_rotor_speed(*this, 0.0f);
+    if (main_rotor_point) spin_rotor(*this, 0.0f);
     if (has_engine) engine_on = 0;
     if (has_gear) gear_down = 1;
   }

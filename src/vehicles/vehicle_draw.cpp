@@ -61,6 +61,7 @@ void vehicle::draw_transparent() {
   if (!mass_frame->visible) {
     if (smoke_frame) render_with_selector(smoke_frame, 2);
   } else {
+    if (cockpit_light || proxie.night) draw_lights();
     const bool plain =
         app.offscreen_pass || (proxie.night && inside_view) || !app.use_vhc_shaders;
     if (!plain) app.shader_pass = 1;
@@ -105,11 +106,13 @@ void vehicle::draw_overlays() {
 void vehicle::draw() {
   draw_mesh();
   draw_transparent();
+  draw_ropes();
 }
 
 void vehicle::draw_effects() {
   draw_transparent();
   draw_path();
+  draw_ropes();
 }
 
 void vehicle::draw_path() {
@@ -135,6 +138,7 @@ void vehicle::draw_pass() {
   // The cockpit is drawn over everything: depth and stencil start afresh, the colour stays.
   d.clear(0, nullptr, gfx::clear_zbuffer | gfx::clear_stencil, 0, 1.0f, 0);
   if (smoke_frame) smoke_frame->render();
+  draw_ropes();
   if (pilot_frame) pilot_frame->active = 0;
   if (smoke_frame) smoke_frame->active = 0;
   const std::uint8_t glow = app.caustics_on;

@@ -106,7 +106,7 @@ void for_each_point_ref(vehicle& v, function f) {
         &v.horiz_stab_point, &v.vert_stab_point, &v.upper_drag_point, &v.body_drag_point,
         &v.vert_stab2_point, &v.upper_drag2_point, &v.vert_body2_point, &v.main_rotor_point,
         &v.tail_rotor_point, &v.tow_cable_point, &v.hook_cable_point, &v.main_sail_point,
-        &v.jib_point, &v.spinnaker_point, &v.crew_mass_point}) {
+        &v.jib_point, &v.spinnaker_point, &v.crew_mass_point, &v.parachute_point}) {
     f(*ref);
   }
   for (body_point*& p : v.wheel_points) f(p);

@@ -201,8 +201,8 @@ void start(gui_window* w) {
   auto* sceneries = at<gui_window>(w, scenery_list_slot);
   const std::string vehicle = vehicles->list_selected_text();
   const std::string scenery = sceneries->list_selected() >= 0 ? sceneries->list_selected_text() : "";
-  const float altitude = start_altitude(at<gui_rect>(w, on_ground_slot)->state,
-                                        vehicles->list_selected() == 0);
+  const bool no_vehicle = vehicles->list_selected() == 0;
+  const float altitude = start_altitude(at<gui_rect>(w, on_ground_slot)->state, no_vehicle);
   float longitude = 0.0f, latitude = 0.0f, heading = 0.0f;
   if (selected_location >= 1 && selected_location <= location_count) {
     const map_location& l = locations[selected_location - 1];
@@ -213,7 +213,8 @@ void start(gui_window* w) {
     const gui_rect* pad = at<gui_rect>(w, map_slot);
     map.geo_of(pad->offset_x, pad->offset_y, longitude, latitude);
   }
-  proxie.start_new_scene(longitude, latitude, altitude, heading, vehicle.c_str(), scenery.c_str());
+  proxie.load_scenery(longitude, latitude, altitude, heading, no_vehicle ? nullptr : vehicle.c_str(),
+                      scenery.c_str());
   proxie.play_next_music();
   if (app.start_screen) {
     graphics_record.pending_command = main_menu_command;

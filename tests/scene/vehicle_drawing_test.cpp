@@ -10,6 +10,7 @@
 
 #include "app/d3d_app.h"
 #include "platform/math/math.h"
+#include "platform/os/messages.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
@@ -47,34 +48,43 @@ class VehicleDrawing : public ::testing::Test {
     test_support::enter_running_scene();
     proxie.near_view = 1;
   }
-  void TearDown() override { clear_world(); }
+  void TearDown() override {
+    if (app.paused) press_pause();
+    clear_world();
+  }
 
   // Empties the vehicle table and takes the added objects away.
   void clear_world() {
-    world.current_vehicle = nullptr;
-    while (world.vehicle_count > 0) {
-      vehicle*& last = world.vehicles[--world.vehicle_count];
-      delete last;
-      last = nullptr;
-    }
+    world.remove_all_vehicles();
     for (mesh* m : objects_) world.land.objects_frame->remove_child(m);
     for (mesh* m : objects_) delete m;
     objects_.clear();
   }
 
-  // Loads a one-box airplane from its own folder and puts it in the scene's table at `at`.
+  // Writes a one-box airplane into its own folder, adds it to the scene's table and places it
+  // at `at` as a situation does: in flight keeping its height, or else on the surface below.
   vehicle& add_vehicle(const char* name, const box_material& colour, const vector3& lo,
-                       const vector3& hi, const vector3& at) {
+                       const vector3& hi, const vector3& at, bool airborne = true) {
     const std::string folder = std::string("vehicles/") + name + "/";
     program.folder().write(folder + "vehicle.cfg", "airplane [type]\r\n");
     program.folder().write(folder + "vehicle.x",
                            solid_box(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, colour));
-    auto* v = new vehicle;
-    EXPECT_TRUE(v->load(name, world.vehicle_count)) << app.log_text();
-    v->mass_frame->set_position(at.x, at.y, at.z);
-    v->mass_frame->update_world();
-    world.vehicles[world.vehicle_count++] = v;
-    return *v;
+    EXPECT_TRUE(world.add_vehicle(name)) << app.log_text();
+    vehicle& v = *world.vehicles[world.vehicle_count - 1];
+    v.mass_frame->set_position(at.x, at.y, at.z);
+    v.place(0.0f, 0.0f, 0.0f, airborne);
+    return v;
+  }
+
+  // The menu key's system command, which pauses the simulation or restores it; a frame runs.
+  void press_pause() {
+    program.post(platform::os::wm_syscommand, platform::os::sc_keymenu);
+    run_frame();
+  }
+  // A still scene from now on: the vehicles keep where their last step left them.
+  void pause() {
+    if (!app.paused) press_pause();
+    ASSERT_TRUE(app.paused);
   }
 
   // A box among the land's objects.
@@ -138,11 +148,13 @@ TEST_F(VehicleDrawing, EveryVehicleOfTheTableShowsInTheNearView) {
     add_vehicle("Red", red, {-1, -1, -1}, {1, 1, 1}, left);
     add_vehicle("Blue", blue, {-1, -1, -1}, {1, 1, 1}, right);
     look({0.0f, 60.0f, 0.0f}, {0.0f, 60.0f, 30.0f});
+    pause();  // airplanes in the air fall: the frame is looked at where they were placed
     run_frame();
     EXPECT_EQ(app.vehicle_shadow_pass, shadows ? 1 : 0);
     const rgb l = pixel_at(left), r = pixel_at(right);
     EXPECT_TRUE(reddish(l)) << l.r << "," << l.g << "," << l.b;
     EXPECT_TRUE(bluish(r)) << r.r << "," << r.g << "," << r.b;
+    press_pause();
     clear_world();
   }
 }
@@ -161,69 +173,79 @@ TEST_F(VehicleDrawing, TheCockpitDrawsOverAWallBeforeTheEyeWhenItIsDrawnApart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     app.hide_water = c.hide_water;
-    const vector3 eye{0.0f, c.altitude, 0.0f};
-    // The cockpit 2 to 3 m ahead of the eye, a wall 1 m ahead.
-    vehicle& v = add_vehicle("Cabin", red, {-1, -1, 2}, {1, 1, 3}, eye);
-    add_object({0.5f, 0.5f, 0.5f}, {-5, c.altitude - 5, 0.9f}, {5, c.altitude + 5, 1.1f});
-    // The vehicle step marks the current vehicle the camera rides in.
-    world.current_vehicle = &v;
-    v.is_current = 1;
-    v.inside_view = 1;
-    look(eye, eye + vector3{0.0f, 0.0f, 1.0f});
+    // The cockpit 2 to 3 m ahead of the vehicle's centre, where the camera rides.
+    vehicle& v = add_vehicle("Cabin", red, {-1, -1, 2}, {1, 1, 3}, {0.0f, c.altitude, 0.0f});
+    world.select_vehicle(v.index, 0);
+    ASSERT_EQ(world.camera.parent, v.mass_frame);
+    run_frame();  // the vehicle's step marks it as the one seen from inside
+    ASSERT_TRUE(v.inside_view);
+    pause();
+    // A wall 1 m before the eye, across the view, between the eye and the cockpit.
+    const vector3 eye = world.camera.world_position();
+    const vector3 ahead = math::vec3_normalize(
+        {world.camera.world.m[2][0], world.camera.world.m[2][1], world.camera.world.m[2][2]});
+    ASSERT_GT(ahead.z, 0.99f) << "the camera looks along the vehicle";
+    add_object({0.5f, 0.5f, 0.5f}, {eye.x - 5, eye.y - 5, eye.z + 0.9f},
+               {eye.x + 5, eye.y + 5, eye.z + 1.1f});
     run_frame();
-    const rgb p = pixel_at(eye + vector3{0.0f, 0.0f, 2.5f});
+    const rgb p = pixel_at(math::vec3_transform_coord({0.0f, 0.0f, 2.5f}, v.mass_frame->world));
     EXPECT_EQ(reddish(p), c.cockpit_shows) << p.r << "," << p.g << "," << p.b;
     EXPECT_EQ(greyish(p), !c.cockpit_shows) << p.r << "," << p.g << "," << p.b;
+    press_pause();
     clear_world();
   }
   app.hide_water = 0;
 }
 
-TEST_F(VehicleDrawing, ARaisedVehicleLeavesAStencilShadowAndOneAtHeightZeroNone) {
+TEST_F(VehicleDrawing, ARaisedOrFloatingVehicleLeavesAStencilShadowOnTheSea) {
   app.use_vhc_shadow = 1;
   look({0.0f, 60.0f, -60.0f}, {0.0f, 0.0f, 0.0f});
   run_frame();
   ASSERT_EQ(app.vehicle_shadow_pass, 1) << "a daylight frame above the water";
   ASSERT_NE(proxie.sun_light, nullptr);
-  // Where the shadow of a vehicle 20 m up falls, and a camera on the shadow's side of it,
-  // looking back at the shadow past the vehicle.
   const math::vector3 light = math::vec3_normalize(proxie.sun_light->direction);
   ASSERT_LT(light.y, -0.1f) << "the sun above the horizon";
-  const float height = 20.0f;
-  const vector3 vehicle_at{0.0f, height, 0.0f};
-  const vector3 shadow = vehicle_at + (height / -light.y) * vector3{light.x, light.y, light.z};
   vector3 away{light.x, 0.0f, light.z};
   away = math::length(away) > 0.01f ? math::vec3_normalize(away) : vector3{0.0f, 0.0f, 1.0f};
-  const vector3 eye = shadow + 40.0f * away + vector3{0.0f, 40.0f, 0.0f};
 
-  look(eye, shadow);
-  run_frame();
-  const rgb ground = pixel_at(shadow);
-  ASSERT_GT(ground.r + ground.g + ground.b, 40) << "the ground shows where the shadow falls";
-
+  // A flat box in flight 20 m up, and a tower as tall floating on the sea: the top of either
+  // throws its shadow on the same spot of the water. Both stand over a sea floor far below,
+  // so neither is at height 0 (that is reached on land only, which this world has none of).
   const struct {
     const char* name;
-    float height_above_surface;
-    bool shadowed;
-  } cases[] = {{"20 m up", height, true}, {"at height 0", 0.0f, false}};
+    bool airborne;  // placed in flight, or on the surface
+    float top;      // the box's top above the vehicle's centre
+    float lift;     // the point whose shadow is looked at, above the centre
+  } cases[] = {{"20 m up", true, 1.0f, 0.0f}, {"floating", false, 21.0f, 20.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    vehicle& v = add_vehicle("Floater", red, {-2, -1, -2}, {2, 1, 2}, vehicle_at);
-    v.height_above_surface = c.height_above_surface;  // kept by the vehicle's flight state
+    vehicle& v = add_vehicle("Floater", red, {-2, -1, -2}, {2, c.top, 2}, {0.0f, 20.0f, 0.0f},
+                             c.airborne);
+    run_frame();  // the vehicle's step measures its height above the surface
+    pause();
+    // The shadow falls on the sea, over a sea floor lower still.
+    const float height = v.height_above_surface_or_water;
+    EXPECT_NEAR(height, c.airborne ? 20.0f : 0.0f, 2.0f);
+    EXPECT_GT(v.height_above_surface, height);
+    // Where the shadow falls, and a camera on the shadow's side of the vehicle, looking back
+    // at the shadow past it.
+    const vector3 shadow = v.mass_frame->world_position() +
+                           ((height + c.lift) / -light.y) * vector3{light.x, light.y, light.z} +
+                           vector3{0.0f, c.lift, 0.0f};
+    const vector3 eye = shadow + 40.0f * away + vector3{0.0f, 40.0f, 0.0f};
     look(eye, shadow);
     run_frame();
     const rgb p = pixel_at(shadow);
-    if (c.shadowed) {
-      // The overlay's half-transparent black halves what lies under the stencil marks.
-      EXPECT_NEAR(p.r, ground.r / 2, 4) << p.r << "," << p.g << "," << p.b;
-      EXPECT_NEAR(p.g, ground.g / 2, 4);
-      EXPECT_NEAR(p.b, ground.b / 2, 4);
-    } else {
-      EXPECT_NEAR(p.r, ground.r, 2) << p.r << "," << p.g << "," << p.b;
-      EXPECT_NEAR(p.g, ground.g, 2);
-      EXPECT_NEAR(p.b, ground.b, 2);
-    }
+    // The same spot once the vehicle is gone.
     clear_world();
+    run_frame();
+    const rgb ground = pixel_at(shadow);
+    ASSERT_GT(ground.r + ground.g + ground.b, 40) << "the ground shows where the shadow falls";
+    // The overlay's half-transparent black halves what lies under the stencil marks.
+    EXPECT_NEAR(p.r, ground.r / 2, 4) << p.r << "," << p.g << "," << p.b;
+    EXPECT_NEAR(p.g, ground.g / 2, 4);
+    EXPECT_NEAR(p.b, ground.b / 2, 4);
+    press_pause();
   }
 }
 
@@ -244,6 +266,7 @@ TEST_F(VehicleDrawing, TheSeaPassesShowTheVehiclesOnTheirSideOfTheSurface) {
       if (with_vehicle) add_vehicle("Sailor", blue, {-1.5f, -1.5f, -1.5f}, {1.5f, 1.5f, 1.5f},
                                        {0, c.vehicle_height, c.distance});
       look(eye, eye + vector3{0.0f, 0.0f, 1.0f});
+      pause();
       run_frame();
       if (c.pass == 1) {
         world.render_sea_pass_1();
@@ -257,6 +280,7 @@ TEST_F(VehicleDrawing, TheSeaPassesShowTheVehiclesOnTheirSideOfTheSurface) {
       level->release();
       EXPECT_EQ(bluish(p), with_vehicle) << p.r << "," << p.g << "," << p.b;
     }
+    press_pause();
     clear_world();
   }
 }

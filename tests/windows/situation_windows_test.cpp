@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -14,6 +15,8 @@
 #include "program_view.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
+#include "vehicles/vehicle.h"
 #include "windows/message_box.h"
 #include "windows/create_situation.h"
 #include "windows/situation_map.h"
@@ -163,6 +166,16 @@ TEST_F(SituationWindows, StartFromTheStartScreenShowsTheMenuBarOnTheNextFrame) {
   EXPECT_FALSE(app.start_screen);
   view.frames(1);
   EXPECT_EQ(user_interface.kind, window_menu_bar);
+  // The situation's airplane, current, with the camera in its cockpit, flying its start.
+  ASSERT_EQ(world.vehicle_count, 1);
+  const vehicle* airplane = world.current_vehicle;
+  ASSERT_EQ(airplane, world.vehicles[0]);
+  EXPECT_STREQ(airplane->name, "trainer");
+  EXPECT_EQ(airplane->type, type_airplane);
+  ASSERT_NE(airplane->view_frame, nullptr);
+  EXPECT_EQ(world.camera.parent, airplane->view_frame);
+  EXPECT_TRUE(airplane->autopilot_on);
+  EXPECT_GT(airplane->mass_frame->world_position().y + proxie.origin_offset[1], 300.0f);
 }
 
 TEST_F(SituationWindows, SaveTakesAPicturePausesAndWritesBothFiles) {
@@ -249,6 +262,32 @@ TEST_F(SituationWindows, EndingTheSceneSavesTheLastPositionThatItsButtonRestores
   EXPECT_NEAR(lon2, longitude, 1e-4);
   EXPECT_NEAR(lat2, latitude, 1e-4);
   EXPECT_NEAR(alt2, altitude, 0.1f);
+}
+
+}  // namespace
+
+namespace {
+
+// Every shipped situation read into the scene and written back twice: the second save repeats
+// the first byte for byte, so nothing drifts or is lost on the way through the scene.
+TEST_F(SituationWindows, EveryShippedSituationSurvivesTwoRoundTrips) {
+  view.frames(2);
+  test_support::enter_running_scene();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(situations()))
+    if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
+  ASSERT_EQ(names.size(), 14u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string shipped = "situations\\" + name + ".txt";
+    proxie.load_situation(shipped.c_str());
+    ASSERT_EQ(world.vehicle_count, 1) << "the shipped vehicle folder loads";
+    ASSERT_TRUE(proxie.save_situation("situations\\first.txt", "round trip"));
+    proxie.load_situation("situations\\first.txt");
+    ASSERT_TRUE(proxie.save_situation("situations\\second.txt", "round trip"));
+    const std::string first = view.program.folder().read("situations/first.txt");
+    EXPECT_EQ(view.program.folder().read("situations/second.txt"), first);
+  }
 }
 
 }  // namespace

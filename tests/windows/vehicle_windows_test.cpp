@@ -9,9 +9,11 @@
 
 #include "app/d3d_app.h"
 #include "app/gui.h"
+#include "platform/math/math.h"
 #include "platform/os/keys.h"
 #include "program_view.h"
 #include "scene/scene_proxie.h"
+#include "vehicles/body_point.h"
 #include "vehicles/vehicle.h"
 #include "windows/vehicle_windows.h"
 
@@ -75,6 +77,12 @@ class VehicleWindows : public ::testing::Test {
         return r;
     }
     return nullptr;
+  }
+  // The program's own pause (the menu key) stops every vehicle's step, so the checks read what
+  // the windows wrote and not what the physics made of it since.
+  void toggle_pause() {
+    view.program.post(platform::os::wm_syscommand, platform::os::sc_keymenu);
+    view.settle();
   }
   gui_window* open_picker() {
     view.key('Q');
@@ -141,6 +149,8 @@ TEST_F(VehicleWindows, APickedAirplaneStartsOnTheSurfaceWhenLowAndAirborneWhenHi
     view.frames(2);
     gui_window* w = open_picker();
     ASSERT_NE(w, nullptr);
+    toggle_pause();
+    ASSERT_EQ(app.paused, 1);
     view.click(field_at(w, 0, 0));  // Pick00, the airplane; the old one goes first
     view.frames(2);
     ASSERT_EQ(proxie.vehicles_in_table(), 1);
@@ -154,6 +164,7 @@ TEST_F(VehicleWindows, APickedAirplaneStartsOnTheSurfaceWhenLowAndAirborneWhenHi
       EXPECT_GT(v->airspeed, 0.0f) << "airborne at the eye";
     EXPECT_EQ(shown(vehicle_picker_handler), nullptr);
     proxie.remove_vehicle(0);
+    toggle_pause();
   }
 }
 
@@ -211,13 +222,17 @@ TEST_F(SelectVehicle, AnExchangeKeepsTheOldVehiclesStateAndAddKeepsTheOldVehicle
   view.click(control_with_text(w, "Add Vehicle"));
   ASSERT_EQ(proxie.vehicles_in_table(), 1);
   vehicle* boat = proxie.vehicle_by_number(0);
+  boat->set_speed(5.0f);
+  view.frames(1);  // the step makes the airspeed of the velocity
+  toggle_pause();
+  ASSERT_EQ(app.paused, 1);
+  const float speed = boat->airspeed;
+  ASSERT_GT(speed, 1.0f);
   boat->engine_on = 1;
   boat->autopilot_on = 1;
   boat->nav_lights = 0;
   boat->autopilot_heading = 1.25f;
   boat->throttle[0] = 0.6f;
-  boat->set_speed(5.0f);
-  const float speed = boat->airspeed;
 
   list(w, 0)->list_select(1);  // Pick02
   view.click(control_with_text(w, "Select Vehicle"));
@@ -229,7 +244,8 @@ TEST_F(SelectVehicle, AnExchangeKeepsTheOldVehiclesStateAndAddKeepsTheOldVehicle
   EXPECT_EQ(v->nav_lights, 0);
   EXPECT_FLOAT_EQ(v->autopilot_heading, 1.25f);
   EXPECT_FLOAT_EQ(v->throttle[0], 0.6f);
-  EXPECT_FLOAT_EQ(v->airspeed, speed);
+  ASSERT_NE(v->root_point, nullptr);
+  EXPECT_NEAR(platform::math::length(v->root_point->velocity), speed, 1e-3f) << "going on as fast";
 
   view.click(control_with_text(w, "Add Vehicle"));
   EXPECT_EQ(proxie.vehicles_in_table(), 2) << "Add keeps the old vehicle";

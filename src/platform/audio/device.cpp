@@ -64,6 +64,7 @@ float gain_of_volume(int hundredths_db) {
 // ---- device_state -------------------------------------------------------------------------
 
 void device_state::shut() {
+  waiting.clear();
   for (const slot& s : slots) {
     if (s.owner != nullptr) s.owner->slot_ = -1;
     alDeleteSources(1, &s.source);
@@ -103,12 +104,69 @@ int device_state::acquire(sound_buffer* owner) {
     index = free_slot();
   }
   if (index < 0) {
+    const math::vector3& p = owner->position_;
+    index = farthest_beyond(p.x * p.x + p.y * p.y + p.z * p.z);
+    if (index >= 0) preempt(index);
+  }
+  if (index < 0) {
     if (!pool_full_logged) log_line("every sound source is busy; a sound was not played");
     pool_full_logged = true;
     return -1;
   }
   slots[index].owner = owner;
+  forget_waiting(owner);
   return index;
+}
+
+int device_state::farthest_beyond(float distance_squared) const {
+  int farthest = -1;
+  float best = distance_squared;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const sound_buffer* owner = slots[i].owner;
+    if (owner == nullptr) continue;
+    const math::vector3& p = owner->position_;
+    const float d = p.x * p.x + p.y * p.y + p.z * p.z;
+    if (d > best) {
+      best = d;
+      farthest = static_cast<int>(i);
+    }
+  }
+  return farthest;
+}
+
+void device_state::preempt(int index) {
+  sound_buffer* owner = slots[index].owner;
+  ALint offset = 0;
+  alGetSourcei(slots[index].source, AL_SAMPLE_OFFSET, &offset);
+  owner->play_position_ = static_cast<std::uint32_t>(std::max<ALint>(offset, 0));
+  owner->slot_ = -1;
+  release(index);
+  if (owner->looping_) waiting.push_back(owner);
+}
+
+void device_state::resume_waiting() {
+  if (resuming) return;
+  resuming = true;
+  while (!waiting.empty()) {
+    const bool free = slots.size() < pool_size ||
+                      std::any_of(slots.begin(), slots.end(),
+                                  [](const slot& s) { return s.owner == nullptr; });
+    if (!free) break;
+    auto nearest = std::min_element(waiting.begin(), waiting.end(), [](auto* a, auto* b) {
+      const math::vector3& p = a->position_;
+      const math::vector3& q = b->position_;
+      return p.x * p.x + p.y * p.y + p.z * p.z < q.x * q.x + q.y * q.y + q.z * q.z;
+    });
+    sound_buffer* next = *nearest;
+    waiting.erase(nearest);
+    next->play(true);
+    if (next->slot_ < 0) break;
+  }
+  resuming = false;
+}
+
+void device_state::forget_waiting(const sound_buffer* buffer) {
+  waiting.erase(std::remove(waiting.begin(), waiting.end(), buffer), waiting.end());
 }
 
 void device_state::release(int index) {
@@ -129,6 +187,7 @@ void device_state::reclaim_finished() {
     owner->slot_ = -1;
     release(static_cast<int>(i));
   }
+  resume_waiting();
 }
 
 void device_state::log_line(const std::string& line) const {
@@ -284,7 +343,12 @@ sound_buffer::sound_buffer(std::shared_ptr<device_state> state, unsigned al_buff
 
 sound_buffer::~sound_buffer() {
   if (!is_open()) return;  // closing the device deleted the samples
-  if (slot_ >= 0) state_->release(slot_);
+  state_->forget_waiting(this);
+  if (slot_ >= 0) {
+    state_->release(slot_);
+    slot_ = -1;
+    state_->resume_waiting();
+  }
   alDeleteBuffers(1, &al_buffer_);
 }
 
@@ -317,6 +381,7 @@ void sound_buffer::play(bool looping) {
 }
 
 void sound_buffer::stop() {
+  state_->forget_waiting(this);
   if (slot_ < 0) return;
   const ALuint source = state_->slots[slot_].source;
   ALint playing_state = AL_STOPPED;
@@ -326,6 +391,19 @@ void sound_buffer::stop() {
   play_position_ = static_cast<std::uint32_t>(std::max<ALint>(offset, 0));
   state_->release(slot_);
   slot_ = -1;
+  state_->resume_waiting();
+}
+
+void sound_buffer::rewind() {
+  stop();
+  play_position_ = 0;
+}
+
+bool sound_buffer::playing() const {
+  if (slot_ < 0 || !is_open()) return false;
+  ALint playing_state = AL_STOPPED;
+  alGetSourcei(state_->slots[slot_].source, AL_SOURCE_STATE, &playing_state);
+  return playing_state == AL_PLAYING;
 }
 
 void sound_buffer::restart() {
@@ -342,6 +420,7 @@ void sound_buffer::set_volume(int hundredths_db) {
 
 void sound_buffer::set_frequency(int hertz) {
   if (hertz != 0 && (hertz < min_frequency || hertz > max_frequency)) return;
+  frequency_ = hertz;
   pitch_ = hertz == 0 ? 1.0f : static_cast<float>(hertz) / static_cast<float>(sample_rate_);
   if (slot_ >= 0) alSourcef(state_->slots[slot_].source, AL_PITCH, pitch_);
 }

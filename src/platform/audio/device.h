@@ -81,6 +81,13 @@ class sound_buffer {
   void stop();
   // Stops, rewinds and plays once.
   void restart();
+  // Stops and moves the play position back to the start.
+  void rewind();
+  // Whether a source plays the buffer now, and whether it was last played looping.
+  bool playing() const;
+  bool looping() const { return looping_; }
+  // The rate last set, 0 for the buffer's own.
+  int frequency() const { return frequency_; }
 
   void set_volume(int hundredths_db);
   // Playback rate in Hz; the pitch is relative to the buffer's own rate, and 0 restores it.
@@ -109,6 +116,7 @@ class sound_buffer {
   int slot_ = -1;                    // the pool slot whose source plays this buffer, or -1
   std::uint32_t play_position_ = 0;  // in sample frames, while no source holds the buffer
   bool looping_ = false;
+  int frequency_ = 0;
   float gain_ = 1.0f;
   float pitch_ = 1.0f;
   math::vector3 position_;

@@ -32,10 +32,19 @@ struct device_state {
   void shut();
 
   // A free slot for `owner`, creating sources up to the pool's size and taking back those
-  // whose sound ended; -1 when all are busy.
+  // whose sound ended; when every source is busy, the source of the farthest playing buffer
+  // farther than `owner`; -1 when none is.
   int acquire(sound_buffer* owner);
   void release(int index);
   void reclaim_finished();
+  // The slot of the playing buffer farthest from the listener, beyond `distance_squared`; -1.
+  int farthest_beyond(float distance_squared) const;
+  // Takes the source away from the buffer in the slot; a looping buffer keeps its position and
+  // waits for a source to free.
+  void preempt(int index);
+  // Gives freed sources to the waiting looping buffers, nearest first.
+  void resume_waiting();
+  void forget_waiting(const sound_buffer* buffer);
   void log_line(const std::string& line) const;
 
   ALCdevice* al_device = nullptr;
@@ -49,6 +58,8 @@ struct device_state {
   listener_settings listener;
   bool listener_changed = false;
   bool pool_full_logged = false;
+  std::vector<sound_buffer*> waiting;  // looping buffers that lost their source
+  bool resuming = false;
 };
 
 // The program's left-handed axes to OpenAL's right-handed ones.

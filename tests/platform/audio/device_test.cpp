@@ -247,6 +247,33 @@ TEST_F(sound_output, a_play_with_every_source_busy_is_dropped_until_one_frees) {
   EXPECT_EQ(heard.size(), 1u);
 }
 
+TEST_F(sound_output, a_nearer_play_takes_the_farthest_source_and_the_loop_resumes_later) {
+  std::vector<std::unique_ptr<sound_buffer>> holders;
+  for (int i = 0; i < 300; ++i) {
+    holders.push_back(make(tone(0.05)));
+    holders.back()->set_volume(min_volume);
+    holders.back()->set_position({0.0f, 0.0f, 50.0f});  // equals never take from each other
+    holders.back()->play(true);
+  }
+  ASSERT_FALSE(holders.back()->playing()) << "the pool is smaller than 300";
+  sound_buffer* farthest = holders.front().get();  // the first of the farthest
+  ASSERT_TRUE(farthest->playing());
+
+  auto beyond = make(tone(0.1));  // farther than every playing one: nothing to take
+  beyond->set_position({0.0f, 0.0f, 500.0f});
+  beyond->play(false);
+  EXPECT_FALSE(beyond->playing());
+  EXPECT_TRUE(farthest->playing());
+
+  auto near = make(tone(0.3));
+  near->set_position({0.0f, 0.0f, 1.0f});
+  near->play(false);
+  EXPECT_TRUE(near->playing());
+  EXPECT_FALSE(farthest->playing());
+  near->stop();  // the source frees: the looping sound takes it again
+  EXPECT_TRUE(farthest->playing());
+}
+
 TEST_F(sound_output, loads_only_what_it_can_play_and_leaves_nothing_half_made) {
   const std::string path =
       ::testing::TempDir() + "ks_device_load_" + std::to_string(::getpid()) + ".wav";

@@ -1,0 +1,80 @@
+// End to end: vehicles of the default world, loaded from their folders, flown and driven by
+// their own step over flat ground.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "flight_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class drive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string command = std::string("\"") + KS_WORLD_GEN + "\" \"" +
+                                folder.path().string() + "\" vehicles vehicle_meshes";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    app.clear_log();
+  }
+  // The vehicle at (0, y, 0) heading north: resting on the surface below, or in flight.
+  std::unique_ptr<vehicle> load(const char* name, float y, bool airborne) {
+    auto v = std::make_unique<vehicle>();
+    EXPECT_TRUE(v->load(name, 0)) << name;
+    v->mass_frame->set_position(0.0f, y, 0.0f);
+    v->place(0.0f, 0.0f, 0.0f, airborne);
+    return v;
+  }
+  // Frames of about 16.7 ms, each with the vehicle's step, for `seconds`; `each` after a step.
+  template <class function>
+  void run(vehicle& v, float seconds, function each) {
+    const int frames = static_cast<int>(seconds * 60.0f);
+    for (int i = 0; i < frames; ++i) {
+      world.frame(i % 3 == 2 ? 16 : 17);
+      v.step(false);
+      each(i);
+    }
+  }
+  float horizontal_distance(const vehicle& v) const {
+    return std::hypot(v.mass_frame->world.m[3][0], v.mass_frame->world.m[3][2]);
+  }
+
+  test_support::temp_folder folder;
+  physics_test::test_surface surface;
+  physics_test::physics_world world{surface};
+};
+
+TEST_F(drive, the_trainer_takes_off_at_full_throttle_within_a_minute) {
+  auto v = load("trainer", 2.0f, false);
+  v->brakes_held = 0;  // placed on the ground with the parking brake on: released
+  v->autopilot_on = 0;
+  v->engine_on = 1;
+  v->set_throttles(1.0f);
+  float airborne_at = -1.0f;
+  run(*v, 60.0f, [&](int i) {
+    if (v->airspeed > 30.0f && v->grabbed_control == 0) {
+      // Rotation: the stick held back a little, as the Down key holds it.
+      v->pitch_input = 0.3f;
+      v->grabbed_control = 1;
+    }
+    if (airborne_at < 0.0f && !v->on_ground && !v->crashed && v->height_above_surface > 10.0f)
+      airborne_at = static_cast<float>(i) / 60.0f;
+  });
+  EXPECT_GE(airborne_at, 0.0f) << "speed " << v->airspeed;
+}
+
+TEST_F(drive, the_jeep_drives_100_m) {
+  auto v = load("jeep", 2.0f, false);
+  v->brakes_held = 0;
+  v->autopilot_on = 0;
+  v->engine_on = 1;
+  v->set_throttles(1.0f);
+  run(*v, 60.0f, [](int) {});
+  EXPECT_GT(horizontal_distance(*v), 100.0f) << "speed " << v->airspeed;
+  EXPECT_EQ(v->crashed, 0);
+}
+
+}  // namespace
