@@ -56,6 +56,16 @@ class smoke_test : public ::testing::Test {
     s->set_position(x, y, z);
     return *s;
   }
+  // The scene's camera at (0, 5, -40) looking north, made current.
+  static void look_north() {
+    camera& c = world.camera;
+    c.fov = 1.0f;
+    c.set_position(0.0f, 5.0f, -40.0f);
+    c.set_direction(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    c.derive_rotations();
+    c.apply_view(0);
+    c.publish();
+  }
   int born() const {
     int n = 0;
     for (int i = 0; i < s->count; ++i) n += s->puffs[i].y > -1e5f;
@@ -168,16 +178,34 @@ TEST_F(smoke_test, AZeroSizedColumnStepsWithoutOverflow) {
   for (const smoke_puff& p : s->puffs) EXPECT_TRUE(std::isfinite(p.age) && std::isfinite(p.y));
 }
 
+TEST_F(smoke_test, ARayMeetsTheUprightPuffSquares) {
+  look_north();
+  make(0.0f, 0.0f, 0.0f);
+  frame* hit = nullptr;
+  float distance = 0.0f;
+  const vector3 north{0.0f, 0.0f, 1.0f};
+  EXPECT_FALSE(s->hit_ray(north, {0.0f, 0.0f, -40.0f}, hit, distance)) << "no puff born yet";
+  for (int frame = 0; frame < 100; ++frame) s->update();
+  const smoke_puff& p = s->puffs[0];
+  // Through either half of the newest puff's square, below the older puffs.
+  for (const float side : {-0.5f, 0.5f}) {
+    hit = nullptr;
+    ASSERT_TRUE(s->hit_ray(north, {p.x + side, p.y - 0.6f * side, -40.0f}, hit, distance));
+    EXPECT_EQ(hit, s);
+    EXPECT_NEAR(-distance, 40.0f + p.z, 1e-3f) << "at the newest puff's square";
+    EXPECT_NEAR(std::fabs(proxie.last_hit_normal[2]), 1.0f, 1e-5f);
+  }
+  hit = nullptr;
+  EXPECT_FALSE(s->hit_ray(north, {p.x + 40.0f, p.y, -40.0f}, hit, distance)) << "beside";
+  EXPECT_FALSE(s->hit_ray({0.0f, 0.0f, -1.0f}, {p.x, p.y, -40.0f}, hit, distance)) << "behind";
+  EXPECT_EQ(hit, nullptr);
+}
+
 // The drawn column, seen from 40 m: fire glows on black, an emitter kept under water draws
 // nothing above it, and the states come back as found.
 TEST_F(smoke_test, PuffsAreDrawnFacingTheCamera) {
+  look_north();
   camera& c = world.camera;
-  c.fov = 1.0f;
-  c.set_position(0.0f, 5.0f, -40.0f);
-  c.set_direction(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
-  c.derive_rotations();
-  c.apply_view(0);
-  c.publish();
   gfx::device& d = *app.device;
   const auto lit_pixels = [&] {
     d.begin_scene();
