@@ -1,6 +1,7 @@
 // The shared textures of the graphics folder: the bump and detail textures, the earth map, the
-// day and night reflection cube maps, the 32 frames of the water caustics, the sun and the
-// smoke puff. All are drawn from seeded noise and shapes, so every run writes the same files.
+// day and night reflection cube maps, the 32 frames of the water caustics, the sun, the smoke
+// puff and the thermals' haze. All are drawn from seeded noise and shapes, so every run writes
+// the same files.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -133,6 +134,14 @@ std::uint32_t smoke(float s, float t) {
   return argb(alpha, grey, grey, grey);
 }
 
+// Thermal haze: faint, wavering streaks of warm air that tile both ways around the tube.
+std::uint32_t thermal_haze(float s, float t) {
+  const float waver = 0.08f * std::sin(2.0f * pi * t);
+  const float streaks = tiled_noise(std::fmod(s + waver + 1.0f, 1.0f), t, 8, 3, 51);
+  const float alpha = 0.05f + 0.3f * streaks * streaks;
+  return argb(alpha, 1.0f, mix(0.95f, 0.85f, streaks), mix(0.9f, 0.7f, streaks));
+}
+
 bool write_shared_graphics(const fs::path& root) {
   const fs::path g = root / "graphics";
   bool ok =
@@ -143,7 +152,8 @@ bool write_shared_graphics(const fs::path& root) {
       draw(g / "earth_map.jpg", img::format::a8r8g8b8, 256, 128, earth) &&
       draw_cube(g / "refmap.dds", day_sky) && draw_cube(g / "refnight.dds", night_sky) &&
       draw(g / "sun.dds", img::format::a8r8g8b8, 64, 64, sun) &&
-      draw(g / "smoke.dds", img::format::a8r8g8b8, 64, 64, smoke);
+      draw(g / "smoke.dds", img::format::a8r8g8b8, 64, 64, smoke) &&
+      draw(g / "thermal.dds", img::format::a8r8g8b8, 64, 64, thermal_haze);
   for (int frame = 0; ok && frame < 32; ++frame) {
     char name[16];
     std::snprintf(name, sizeof name, "waves%03d.jpg", frame);

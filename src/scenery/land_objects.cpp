@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "environment/smoke.h"
 #include "platform/os/random.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/hierarchy.h"
@@ -111,6 +112,7 @@ bool named_colour(const char* name, float (&rgba)[4]) {
 
 constexpr const char* light_texture = "graphics\\light.dds";
 constexpr const char* beam_model = "graphics\\beam.x";
+constexpr const char* smoke_texture = "graphics\\smoke.dds";
 
 // A light-mode array under `root`, not yet loaded: no sway, the quad w x h.
 array* light_array(frame* root, float w, float h) {
@@ -198,9 +200,22 @@ void land::build_object(object_entry& e) {
 
   switch (key) {
     case object_key::fire:
-    case object_key::smoke:
+    case object_key::smoke: {
+      smoke* column = nullptr;
+      if (failed(create_smoke(transps_frame, &column))) return;
+      column->start_size = a;
+      column->growth = a / 2.0f;
+      column->rise = 5.0f * a;
+      column->period = a / 10.0f;
+      column->fire = key == object_key::fire;
+      if (key == object_key::smoke) column->set_color(b, c, d);
+      column->init(smoke_texture);
+      column->set_position(lx, py, lz);
+      made = column;
+      break;
+    }
     case object_key::weapon:
-      // Effects and ground weapons not made by this program: the name is claimed, nothing made.
+      // Ground weapons are not made by this program: the name is claimed, nothing made.
       return;
     case object_key::thermal: {
       if (proxie.night && !proxie.design_mode) return;
@@ -430,6 +445,8 @@ void land::build_object(object_entry& e) {
     case object_key::blink:
     case object_key::decal_light:
     case object_key::floating:
+    case object_key::fire:
+    case object_key::smoke:
     case object_key::thermal:
       made->set_name(e.name);
       break;

@@ -171,7 +171,7 @@ bool thermal::hit_ray(const vector3& direction, const vector3& origin, frame*& h
   }
   if (math::length(math::cross(direction, world_position() - origin)) > radius) return false;
   void* data = nullptr;
-  if (!KS_CHECK(vertex_buffer->lock(0, 0, &data, 0))) return false;
+  if (!KS_CHECK(vertex_buffer->lock(0, 0, &data, gfx::lock_read_only))) return false;
   const auto* v = static_cast<const tube_vertex*>(data);
   const int n = vertex_count;
   const auto corner = [&](int i) {

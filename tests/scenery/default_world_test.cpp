@@ -136,6 +136,23 @@ TEST_F(DefaultWorld, TheAirfieldsObjectsFollowTheCameraAndTheNight) {
   EXPECT_NE(red_row->frame, nullptr);
   EXPECT_NE(runway->companion, nullptr) << "the runway's edge lights";
   proxie.night = 0;
+
+  // The harbour's fire, the town's smoke and the hills' thermal, each built on arrival.
+  const struct {
+    const char* name;
+    std::int32_t kind;
+  } effects[] = {{"[Fire]", kind_smoke}, {"[Smoke]", kind_smoke}, {"[Thermal]", kind_thermal}};
+  for (const auto& effect : effects) {
+    SCOPED_TRACE(effect.name);
+    const object_entry* e = find(effect.name);
+    ASSERT_NE(e, nullptr);
+    double lon = 0.0, lat = 0.0;
+    world.land.grid_to_geo(e->x, e->z, lon, lat);
+    proxie.set_position(lon, lat, 400.0f);
+    ASSERT_NE(e->frame, nullptr);
+    EXPECT_EQ(e->frame->kind, effect.kind);
+    EXPECT_EQ(e->frame->parent, world.land.transps_frame);
+  }
 }
 
 // The program on the default world: its start-up catalogues the sceneries and sets up the land,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "environment/smoke.h"
 #include "platform/os/random.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/visual.h"
@@ -42,8 +43,8 @@ TEST_F(ObjectFactory, EachKeyMakesItsObjectUnderItsRootAtItsPlace) {
       {"[Blink]", day, true, kind_decal, &land::transps_frame},
       {"[Beam]", day, true, kind_mesh, &land::transps_frame},
       {"[DecalGreen]", day, true, kind_decal, &land::transps_frame},
-      {"[Fire]", night, false, 0, nullptr},
-      {"[Smoke]", day, false, 0, nullptr},
+      {"[Fire]", night, true, kind_smoke, &land::transps_frame},
+      {"[Smoke]", day, true, kind_smoke, &land::transps_frame},
       {"[Thermal]", day, true, kind_thermal, &land::transps_frame},
       {"[Thermal]", night, false, 0, nullptr},
       {"[Thermal]", design, true, kind_thermal, &land::transps_frame},
@@ -213,6 +214,26 @@ TEST_F(ObjectFactory, ObjectsOfAutomaticListsCarryTheirFlag) {
   EXPECT_EQ(entry(0).frame->from_auto_list, 1);
   ASSERT_NE(entry(1).frame, nullptr);
   EXPECT_EQ(entry(1).frame->from_auto_list, 0) << "a thermal does not copy the flag";
+}
+
+TEST_F(ObjectFactory, FireAndSmokeEntriesTakeTheirSizeAndColour) {
+  read(line("[Fire]", centre, centre, 0.0f, 4.0f, 10.0f, 20.0f, 30.0f) +
+       line("[Smoke]", centre, centre, 0.0f, 2.0f, 200.0f, 100.0f, 50.0f));
+  world.land.create_objects();
+  const auto& fire = *static_cast<const smoke*>(entry(0).frame);
+  const auto& column = *static_cast<const smoke*>(entry(1).frame);
+  EXPECT_TRUE(fire.fire);
+  EXPECT_FALSE(column.fire);
+  EXPECT_STREQ(fire.name, "[Fire]");
+  EXPECT_FLOAT_EQ(fire.start_size, 4.0f);
+  EXPECT_FLOAT_EQ(fire.growth, 2.0f);
+  EXPECT_FLOAT_EQ(fire.rise, 20.0f);
+  EXPECT_FLOAT_EQ(fire.period, 0.4f);
+  EXPECT_EQ(fire.red, 127) << "a fire keeps the default colour";
+  EXPECT_EQ(column.red, 200);
+  EXPECT_EQ(column.green, 100);
+  EXPECT_EQ(column.blue, 50);
+  EXPECT_FLOAT_EQ(column.rise, 10.0f);
 }
 
 TEST_F(ObjectFactory, AThermalEntryTakesItsRadiiAndStrength) {
