@@ -117,6 +117,18 @@ struct navaid {
 };
 static_assert(sizeof(navaid) == 52);
 
+// The multiplayer session as the vehicles reach it through the service object. The session
+// installs itself in `scene_proxie::session` while it exists; with none installed nothing is
+// sent.
+struct session_port {
+  virtual ~session_port() = default;
+  // A session is open, hosted or joined.
+  virtual bool is_active() const = 0;
+  // The vehicle state message to every player: the vehicle's index in the sender's table and
+  // its 132-byte replay frame.
+  virtual void send_vehicle_state(std::int32_t vehicle_index, const std::uint8_t* frame) = 0;
+};
+
 class scene_proxie {
  public:
   static constexpr int catalogue_capacity = 1024;
@@ -763,6 +775,8 @@ class scene_proxie {
   const frame* last_removed_vehicle = nullptr;
   // Answers the surface and hit queries first when installed (tests only; null in the program).
   const surface_fixture* surface = nullptr;
+  // The multiplayer session while one exists (installed by the session; null without one).
+  session_port* session = nullptr;
 
  private:
   float clock_smoothed_ms_ = 0.0f;

@@ -42,6 +42,18 @@ float pedal_steering(const vehicle& v) {
   return v.steer_angle * v.yaw_input * (v.nose_gear_z >= 0.0f ? 1.0f : -1.0f);
 }
 
+// On wheels the nose wheel turns by `steer` and the main wheels brake; skids and floats let go
+// of the brakes. False when not on wheels.
+bool steer_on_wheels(vehicle& v, float steer) {
+  if (!on_wheels(v)) {
+    clear_brakes(v);
+    return false;
+  }
+  yaw_point(v.wheel_points[2], steer);
+  brake_main_wheels(v);
+  return true;
+}
+
 // The flap and spoiler lift and drag increments.
 void flap_increments(const vehicle& v, float& da, float& dc) {
   da = v.flap_position * v.al_flaps + v.spoiler_position * v.al_spoilers;
@@ -252,21 +264,15 @@ void vehicle::apply_type_controls() {
   if (!root_point || !mass_frame) return;
   switch (type) {
     case type_hang_glider:
-      apply_hang_glider_controls();
-      break;
     case type_para_glider:
-      apply_para_glider_controls();
+    case type_trike:
+    case type_paraplane:
+      apply_light_wing_controls();
       break;
     case type_ultralight:
     case type_glider:
     case type_airplane:
       apply_aircraft_controls();
-      break;
-    case type_trike:
-      apply_trike_controls();
-      break;
-    case type_paraplane:
-      apply_paraplane_controls();
       break;
     case type_autogyro:
       apply_autogyro_controls();
@@ -312,13 +318,8 @@ void vehicle::apply_aircraft_controls() {
   }
   drive_engines(*this);
   const float steer = pedal_steering(*this);
-  if (on_wheels(*this)) {
-    yaw_point(wheel_points[2], steer);
-    brake_main_wheels(*this);
-  } else {
-    if (has_floats && wheel_points[2]) body_point::set_rotation(wheel_points[2], steer, 0.0f, half_pi);
-    clear_brakes(*this);
-  }
+  if (!steer_on_wheels(*this, steer) && has_floats && wheel_points[2])
+    body_point::set_rotation(wheel_points[2], steer, 0.0f, half_pi);  // steers in the water
   if ((has_rcs && !proxie.near_view) || (has_vector && flap_position > 0.9f))
     reaction_control(*this);
   step_and_read_back(*this, body_drag_point);
@@ -327,61 +328,51 @@ void vehicle::apply_aircraft_controls() {
           (right_wing_point && right_wing_point->stalled);
 }
 
-void vehicle::apply_hang_glider_controls() {
-  weight_shift_surfaces(*this);
-  if (on_wheels(*this)) {
-    yaw_point(wheel_points[2], -roll_input);
-    brake_main_wheels(*this);
-  } else {
-    clear_brakes(*this);
+namespace {
+
+// How the four light wings differ: a wing moved by the control bar (hang glider, trike) or the
+// lines of a soft wing under its canopy (para glider, paraplane); the nose wheel turned by the
+// stick's x times `roll_steering`, or by the pedals when it is 0; the pilot's run on the wheels;
+// the harness shifting the centre of gravity.
+struct light_wing {
+  bool soft;
+  float roll_steering;
+  bool runs;
+  bool shifts_weight;
+};
+
+light_wing light_wing_of(std::int32_t type) {
+  switch (type) {
+    case type_hang_glider:
+      return {false, -1.0f, true, false};
+    case type_para_glider:
+      return {true, 1.0f, true, true};
+    case type_paraplane:
+      return {true, 0.0f, false, false};
+    default:  // the trike
+      return {false, 0.0f, false, false};
   }
-  running_take_off(*this);
-  drive_engines(*this);
-  step_and_read_back(*this, vert_stab_point);
-  wing_angles(*this, 0.0f, vert_stab_point);
 }
 
-void vehicle::apply_trike_controls() {
-  weight_shift_surfaces(*this);
-  if (on_wheels(*this)) {
-    yaw_point(wheel_points[2], pedal_steering(*this));
-    brake_main_wheels(*this);
-  } else {
-    clear_brakes(*this);
-  }
-  drive_engines(*this);
-  step_and_read_back(*this, vert_stab_point);
-  wing_angles(*this, 0.0f, vert_stab_point);
-}
+}  // namespace
 
-void vehicle::apply_para_glider_controls() {
-  soft_wing(*this);
-  root_point->offset.x = weight_shift_inputs[0];
-  root_point->offset.z = weight_shift_inputs[1];
-  if (on_wheels(*this)) {
-    yaw_point(wheel_points[2], roll_input);
-    brake_main_wheels(*this);
+void vehicle::apply_light_wing_controls() {
+  const light_wing w = light_wing_of(type);
+  if (w.soft) {
+    soft_wing(*this);
   } else {
-    clear_brakes(*this);
+    weight_shift_surfaces(*this);
   }
-  running_take_off(*this);
+  if (w.shifts_weight) {
+    root_point->offset.x = weight_shift_inputs[0];
+    root_point->offset.z = weight_shift_inputs[1];
+  }
+  steer_on_wheels(*this, w.roll_steering != 0.0f ? w.roll_steering * roll_input
+                                                 : pedal_steering(*this));
+  if (w.runs) running_take_off(*this);
   drive_engines(*this);
   step_and_read_back(*this, vert_stab_point);
-  settle_canopy(*this);
-  wing_angles(*this, 0.0f, vert_stab_point);
-}
-
-void vehicle::apply_paraplane_controls() {
-  soft_wing(*this);
-  if (on_wheels(*this)) {
-    yaw_point(wheel_points[2], pedal_steering(*this));
-    brake_main_wheels(*this);
-  } else {
-    clear_brakes(*this);
-  }
-  drive_engines(*this);
-  step_and_read_back(*this, vert_stab_point);
-  settle_canopy(*this);
+  if (w.soft) settle_canopy(*this);
   wing_angles(*this, 0.0f, vert_stab_point);
 }
 
@@ -395,12 +386,7 @@ void vehicle::apply_autogyro_controls() {
         pre_rotate ? std::min(throttle[0], 0.1f) * motor_hp * 745.7f / std::max(1.0f, rotor_speed)
                    : 0.0f;
   }
-  if (on_wheels(*this)) {
-    yaw_point(wheel_points[2], pedal_steering(*this));
-    brake_main_wheels(*this);
-  } else {
-    clear_brakes(*this);
-  }
+  steer_on_wheels(*this, pedal_steering(*this));
   drive_engines(*this);
   step_and_read_back(*this, vert_stab_point);
   read_rotor(*this);
@@ -416,12 +402,7 @@ void vehicle::apply_helicopter_controls() {
     if (tail_rotor_point) tail_rotor_point->rotor_speed = 5.0f * main_rotor_point->rotor_speed;
   }
   deflect(tail_rotor_point, yaw_input * rotor_alm);
-  if (on_wheels(*this)) {
-    yaw_point(wheel_points[2], pedal_steering(*this));
-    brake_main_wheels(*this);
-  } else {
-    clear_brakes(*this);
-  }
+  steer_on_wheels(*this, pedal_steering(*this));
   step_and_read_back(*this, vert_stab_point);
   if (main_rotor_point) {
     read_rotor(*this);

@@ -164,6 +164,17 @@ bool vehicle::plan_tack() {
   return true;
 }
 
+namespace {
+
+// The flying laws' heading conditions in their order, the first true one ending the search:
+// terrain ahead, a waypoint to steer to, lift to seek, the held heading.
+bool wants_heading(vehicle& v, bool ahead) {
+  return ahead || v.steer_to_waypoint() || v.seek_lift() ||
+         (v.autopilot_modes & mode_hold_heading) != 0;
+}
+
+}  // namespace
+
 void vehicle::aircraft_autopilot() {
   if (!autopilot_on && !pursuit_active) return;
   const float v = std::max(reference_speed, airspeed);
@@ -219,8 +230,7 @@ void vehicle::aircraft_autopilot() {
   } else {
     const float p_gain = 2.0f * k, i_gain = 0.1f * k, d_gain = -0.5f * k;
     const bool ahead = check_terrain_ahead(3.0f);
-    const bool hold_heading = ahead || steer_to_waypoint() || seek_lift() ||
-                              (autopilot_modes & mode_hold_heading);
+    const bool hold_heading = wants_heading(*this, ahead);
     for (int i = 0; i < n.count; ++i) {
       if ((autopilot_modes & mode_hold_height_or_speed) || ahead) {
         float e;
@@ -275,8 +285,7 @@ void vehicle::aircraft_autopilot() {
 void vehicle::paraglider_autopilot() {
   if (!autopilot_on) return;
   const bool ahead = check_terrain_ahead(3.0f);
-  const bool hold_heading =
-      ahead || steer_to_waypoint() || seek_lift() || (autopilot_modes & mode_hold_heading);
+  const bool hold_heading = wants_heading(*this, ahead);
   const sub_steps n;
   for (int i = 0; i < n.count; ++i) {
     if (((autopilot_modes & mode_hold_height_or_speed) || ahead) && engine_on) {
@@ -303,9 +312,19 @@ void rotor_heading_loop(vehicle& v, float dt) {
   v.automatic_controls[auto_roll] = 1;
 }
 
-// The collective or throttle the rotorcraft hold their height with.
-float rotor_height_throttle(const vehicle& v) {
-  return ((v.autopilot_target - v.altitude) + 50.0f) * 0.75f / 50.0f;
+// One pass of the rotorcraft's height loop: with the engine running, the collective or throttle
+// ((target - altitude) + 50) x 0.75 / 50 holds the height and the stick the `powered` pitch
+// error; without it the stick holds the `gliding` one.
+void rotor_height_loop(vehicle& v, float dt, float powered, float gliding) {
+  float e = gliding;
+  if (v.engine_on) {
+    e = powered;
+    v.throttle[0] = ((v.autopilot_target - v.altitude) + 50.0f) * 0.75f / 50.0f;
+    v.automatic_controls[auto_throttle] = 1;
+  }
+  pid(v, 1, e, dt);
+  v.pitch_input = 5.0f * e - 0.1f * v.pid_rate[1] + 0.05f * v.pid_integral[1];
+  v.automatic_controls[auto_pitch] = 1;
 }
 
 }  // namespace
@@ -313,22 +332,13 @@ float rotor_height_throttle(const vehicle& v) {
 void vehicle::autogyro_autopilot() {
   if (!autopilot_on) return;
   const bool ahead = check_terrain_ahead(3.0f);
-  const bool hold_heading =
-      ahead || steer_to_waypoint() || seek_lift() || (autopilot_modes & mode_hold_heading);
+  const bool hold_heading = wants_heading(*this, ahead);
   const sub_steps n;
   for (int i = 0; i < n.count; ++i) {
     if ((autopilot_modes & mode_hold_height_or_speed) || ahead) {
-      float e;
-      if (engine_on) {
-        e = std::clamp((autopilot_target - altitude) / 50.0f, -0.1f, 0.2f) - pitch;
-        throttle[0] = rotor_height_throttle(*this);
-        automatic_controls[auto_throttle] = 1;
-      } else {
-        e = clamp_abs(-0.1f - pitch, 1.0f);
-      }
-      pid(*this, 1, e, n.dt);
-      pitch_input = 5.0f * e - 0.1f * pid_rate[1] + 0.05f * pid_integral[1];
-      automatic_controls[auto_pitch] = 1;
+      rotor_height_loop(*this, n.dt,
+                        std::clamp((autopilot_target - altitude) / 50.0f, -0.1f, 0.2f) - pitch,
+                        clamp_abs(-0.1f - pitch, 1.0f));
     }
     if (hold_heading) rotor_heading_loop(*this, n.dt);
   }
@@ -338,21 +348,11 @@ void vehicle::autogyro_autopilot() {
 void vehicle::helicopter_autopilot() {
   if (!autopilot_on) return;
   const bool ahead = check_terrain_ahead(3.0f);
-  const bool hold_heading =
-      ahead || steer_to_waypoint() || seek_lift() || (autopilot_modes & mode_hold_heading);
+  const bool hold_heading = wants_heading(*this, ahead);
   const sub_steps n;
   for (int i = 0; i < n.count; ++i) {
-    if ((autopilot_modes & mode_hold_height_or_speed) || ahead) {
-      float e = -pitch;
-      if (engine_on) {
-        e = -0.05f - pitch;
-        throttle[0] = rotor_height_throttle(*this);
-        automatic_controls[auto_throttle] = 1;
-      }
-      pid(*this, 1, e, n.dt);
-      pitch_input = 5.0f * e - 0.1f * pid_rate[1] + 0.05f * pid_integral[1];
-      automatic_controls[auto_pitch] = 1;
-    }
+    if ((autopilot_modes & mode_hold_height_or_speed) || ahead)
+      rotor_height_loop(*this, n.dt, -0.05f - pitch, -pitch);
     if (hold_heading) rotor_heading_loop(*this, n.dt);
     if (app.real_effects) {
       pid(*this, 2, clamp_abs(-turn_rate, pi), n.dt);

@@ -94,6 +94,26 @@ enum engine_type_code : std::int32_t {
   engine_waterjet = 8,
 };
 
+// Slots of `vehicle::automatic_controls`: the inputs a control law or the cockpit mouse drives,
+// which the controller's axes then leave alone.
+enum automatic_slot : int {
+  auto_roll = 0,
+  auto_pitch = 1,
+  auto_yaw = 2,
+  auto_throttle = 3,
+  auto_throttle2 = 4,
+  auto_throttle3 = 5,
+  auto_prop_pitch = 6,
+  auto_mixture = 7,
+  auto_flow = 8,
+  auto_thrusters = 9,
+  auto_sails = 10,
+  auto_brake = 11,
+  auto_spoilers = 12,
+  auto_flaps = 13,
+  automatic_slot_count = 14,
+};
+
 // Lamp kind bits of the lamp table.
 enum lamp_kind : std::int32_t {
   lamp_strobe = 1,
@@ -408,6 +428,9 @@ class vehicle {
   // vehicle, a vehicle another player drives, or a frame that fails the frame checks.
   bool apply_network_state(const replay_frame& received, std::int32_t player,
                            std::string_view name);
+  // Sends replay frame i (0..replay_count - 1) to the other players while a session is
+  // active; nothing for a vehicle another player drives.
+  void send_state(std::int32_t i) const;
 
   // ---- vehicle_step.cpp ----
   // One frame of the vehicle: a network-driven vehicle follows its received frames, a replaying
@@ -451,11 +474,9 @@ class vehicle {
   // ---- control_apply.cpp ----
   // The controls into the built-in structure of the type, one physics step, the read-back.
   void apply_type_controls();
-  void apply_hang_glider_controls();
-  void apply_para_glider_controls();
+  // The hang glider, para glider, trike and paraplane.
+  void apply_light_wing_controls();
   void apply_aircraft_controls();
-  void apply_trike_controls();
-  void apply_paraplane_controls();
   void apply_autogyro_controls();
   void apply_helicopter_controls();
   void apply_auto_controls();
@@ -918,10 +939,8 @@ class vehicle {
   std::uint8_t autopilot_on = 1;
   std::uint8_t auto_sail_on = 1;
   std::uint32_t autopilot_modes = 7;
-  // One flag per input a control law or the cockpit mouse drives: 0 roll, 1 pitch, 2 yaw,
-  // 3..5 throttles, 6 prop pitch, 7 mixture, 8 flow, 9 thrusters, 10 sails, 11 brake,
-  // 12 spoilers, 13 flaps.
-  std::uint8_t automatic_controls[14] = {};
+  // One flag per input a control law or the cockpit mouse drives (`automatic_slot`).
+  std::uint8_t automatic_controls[automatic_slot_count] = {};
   // The cockpit control held with the mouse.
   std::int32_t grabbed_control = 0;
   char grabbed_name[32] = {};

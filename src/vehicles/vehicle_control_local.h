@@ -1,5 +1,5 @@
 // What the flight state, the control laws, the control application, the step and the keys
-// share: the automatic-control slots, the autopilot mode bits, the clock and the body axes.
+// share: the autopilot mode bits, the sound slots, the clock and the body axes.
 #pragma once
 
 #include <algorithm>
@@ -17,24 +17,6 @@ using vector3 = platform::math::vector3;
 
 inline constexpr float pi = 3.14159265f;
 inline constexpr float half_pi = 1.5707964f;
-
-// Slots of vehicle::automatic_controls.
-enum automatic_slot : int {
-  auto_roll = 0,
-  auto_pitch = 1,
-  auto_yaw = 2,
-  auto_throttle = 3,
-  auto_throttle2 = 4,
-  auto_throttle3 = 5,
-  auto_prop_pitch = 6,
-  auto_mixture = 7,
-  auto_flow = 8,
-  auto_thrusters = 9,
-  auto_sails = 10,
-  auto_brake = 11,
-  auto_spoilers = 12,
-  auto_flaps = 13,
-};
 
 // Bits of vehicle::autopilot_modes.
 enum mode_bit : std::uint32_t {

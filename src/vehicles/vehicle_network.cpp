@@ -38,3 +38,12 @@ bool vehicle::apply_network_state(const replay_frame& received, std::int32_t pla
   net_receive_time = static_cast<std::int32_t>(proxie.clock_ms);
   return true;
 }
+
+void vehicle::send_state(std::int32_t i) const {
+  session_port* session = proxie.session;
+  if (!session || !session->is_active() || network_player != 0) return;
+  if (i < 0 || i >= replay_count) return;
+  std::uint8_t bytes[replay_codec::frame_bytes];
+  replay_codec::encode(replay_frames[i], bytes);
+  session->send_vehicle_state(index, bytes);
+}

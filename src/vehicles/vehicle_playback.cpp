@@ -193,6 +193,7 @@ void vehicle::record_state() {
   }
   if (t > replay_next_time) {
     append_replay_frame(make_replay_frame(t));
+    if (is_current) send_state(replay_count - 1);
     horn = 0;
     store_fired = 0;
     replay_next_time = t + 200;
@@ -214,6 +215,7 @@ void vehicle::play_replay_step() {
         i = 0;
         c = replay_frames[0].time;
       }
+      if (is_current) send_state(i);
     }
     const replay_frame& a = replay_frames[i];
     const replay_frame& b = replay_frames[i + 1];

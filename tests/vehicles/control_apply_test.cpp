@@ -112,14 +112,14 @@ TEST_F(flight, the_running_take_off_pushes_only_on_wheels_that_touch) {
   v->hook_cable_point = add(*v, element::frame, "harness");
   v->push_pending = 1;
   v->root_point->wheel_on_ground = 1;
-  v->apply_hang_glider_controls();
+  v->apply_type_controls();
   EXPECT_EQ(v->push_pending, 1);
   EXPECT_EQ(v->hook_cable_point->impulse_until, static_cast<std::int32_t>(proxie.clock_ms) + 200);
   EXPECT_NEAR(v->hook_cable_point->impulse_force.z, 0.25f * v->weight, 1e-2f);
 
   // The step left the box in the air: the run ends.
   ASSERT_EQ(v->root_point->wheel_on_ground, 0);
-  v->apply_hang_glider_controls();
+  v->apply_type_controls();
   EXPECT_EQ(v->push_pending, 0);
 
   // Skids never run.
@@ -127,7 +127,7 @@ TEST_F(flight, the_running_take_off_pushes_only_on_wheels_that_touch) {
   v->push_pending = 1;
   v->root_point->wheel_on_ground = 1;
   v->hook_cable_point->impulse_until = 0;
-  v->apply_hang_glider_controls();
+  v->apply_type_controls();
   EXPECT_EQ(v->push_pending, 0);
   EXPECT_EQ(v->hook_cable_point->impulse_until, 0);
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "flight_fixture.h"
 #include "support/temp_folder.h"
@@ -141,6 +143,82 @@ TEST_F(replay, discrete_values_come_from_the_older_frame_with_their_effects) {
   v->play_replay_step();
   EXPECT_EQ(status(), "Destination reached");
   EXPECT_EQ(v->crashed, 0);  // repaired
+}
+
+// A session that keeps what the vehicles ask it to send.
+struct recording_session : session_port {
+  bool active = true;
+  std::vector<std::pair<std::int32_t, replay_frame>> sent;
+  bool is_active() const override { return active; }
+  void send_vehicle_state(std::int32_t vehicle_index, const std::uint8_t* frame) override {
+    sent.emplace_back(vehicle_index, replay_codec::decode(frame));
+  }
+};
+
+class sending : public replay {
+ protected:
+  void SetUp() override {
+    replay::SetUp();
+    proxie.session = &session;
+    v->index = 7;
+    v->is_current = 1;
+  }
+  void TearDown() override {
+    proxie.session = nullptr;
+    replay::TearDown();
+  }
+  static bool same(const replay_frame& a, const replay_frame& b) {
+    std::uint8_t x[replay_codec::frame_bytes], y[replay_codec::frame_bytes];
+    replay_codec::encode(a, x);
+    replay_codec::encode(b, y);
+    return std::memcmp(x, y, sizeof x) == 0;
+  }
+  recording_session session;
+};
+
+TEST_F(sending, the_vehicle_driven_here_sends_each_frame_it_records_while_a_session_is_open) {
+  const struct {
+    std::uint8_t current;
+    std::int32_t player;  // the other player driving it, 0 for none
+    bool active;
+    bool sent;
+  } cases[] = {{1, 0, true, true}, {0, 0, true, false}, {1, 0, false, false}, {1, 5, true, false}};
+  for (const auto& c : cases) {
+    session.sent.clear();
+    session.active = c.active;
+    v->is_current = c.current;
+    v->network_player = c.player;
+    v->horn = 1;
+    world.frame(250);
+    v->record_state();
+    ASSERT_EQ(session.sent.size(), c.sent ? 1u : 0u) << int{c.current} << c.player << c.active;
+    if (!c.sent) continue;
+    EXPECT_EQ(session.sent[0].first, 7);
+    const replay_frame& recorded = v->replay_frames[v->replay_count - 1];
+    EXPECT_TRUE(same(session.sent[0].second, recorded));
+    EXPECT_EQ(session.sent[0].second.horn, 1);  // the one-shot event goes out with its frame
+    EXPECT_EQ(session.sent[0].second.time, now());
+  }
+}
+
+TEST_F(sending, a_replay_sends_each_frame_it_moves_on_to_and_the_first_after_a_loop) {
+  load({{0, 0.0f}, {200, 0.1f}, {400, 0.2f}});
+  v->replay_loop = 1;
+  v->replay_clock = 100;
+  v->play_replay_step();  // between frames 0 and 1: nothing new
+  EXPECT_TRUE(session.sent.empty());
+  v->replay_clock = 201;
+  v->play_replay_step();
+  ASSERT_EQ(session.sent.size(), 1u);
+  EXPECT_TRUE(same(session.sent[0].second, v->replay_frames[1]));
+  v->replay_clock = 401;
+  v->play_replay_step();
+  ASSERT_EQ(session.sent.size(), 2u);
+  EXPECT_TRUE(same(session.sent[1].second, v->replay_frames[0]));
+  v->is_current = 0;
+  v->replay_clock = 201;
+  v->play_replay_step();
+  EXPECT_EQ(session.sent.size(), 2u);
 }
 
 class network : public flight {
