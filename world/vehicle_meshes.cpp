@@ -4,6 +4,7 @@
 // brings its simple, broken, lights, gear (which retracts), canopy and engine meshes, the jeep
 // its parts file with wheels, the catamaran its helm, rudders, propellers and first sail set.
 // Also the shared rope texture the vehicles draw with.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -184,6 +185,16 @@ std::uint32_t chain_pixel(std::uint32_t x, std::uint32_t y) {
   const bool link = (y % 16 < 2 || y % 16 > 13) || x < 2 || x > 13;
   return link ? 0xFF606060u : 0x00000000u;
 }
+// The exhaust flame's streaks along its axis (its vertex colours tint them) and the trail's
+// ribbon, opaque along its middle and fading to both edges.
+std::uint32_t thrust_pixel(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t shade = 176u + (x * 5u + (y / 4u) * 3u) % 80u;
+  return 0xFF000000u | shade << 16 | shade << 8 | shade;
+}
+std::uint32_t trail_pixel(std::uint32_t x, std::uint32_t) {
+  const std::uint32_t edge = std::min(x, 31u - x);  // 0 at the edges, 15 in the middle
+  return (edge * 17u) << 24 | 0xFFFFFFu;
+}
 const std::vector<std::string> airplane_parts = {
     "aileronl", "aileronr", "elevatorl", "elevatorr", "rudderl", "flapl",  "flapr",
     "stickl",   "thrott",   "pedall",    "pedalr",    "spropl",  "fpropl", "gearh",
@@ -334,6 +345,8 @@ bool write_vehicle_meshes(const fs::path& root) {
   ok = write_text(root / "pilots" / "deckhand.x", deckhand()) && ok;
   ok = write_picture(vehicles / "catamaran" / "chain_a.bmp", 16, 64, false, chain_pixel) && ok;
   ok = write_picture(root / "graphics" / "rope.dds", 32, 32, true, rope_pixel) && ok;
+  ok = write_picture(root / "graphics" / "thrust.dds", 32, 64, true, thrust_pixel) && ok;
+  ok = write_picture(root / "graphics" / "trail.dds", 32, 32, true, trail_pixel) && ok;
   return ok;
 }
 

@@ -355,6 +355,10 @@ class scene_proxie {
   // stations in their lines' order, at most 1024; a number that cannot be read ends the list
   // with that station counted. False, the list empty, when the file cannot be opened.
   bool read_navaids();
+  // The beams of the tuned stations in the 3D view, drawn with the current vehicle
+  // (scene_proxie_navaids.cpp): only with [see_navaids] on and stations listed; each station
+  // whose index its receiver holds (ADF, VOR, ILS), from the current camera's place.
+  void draw_navaid_markers();
 
   // The scene's vehicle table as the windows reach it (scene_proxie_scene.cpp).
   bool add_vehicle(const char* name);

@@ -116,6 +116,7 @@ void vehicle::draw_effects() {
   draw_transparent();
   draw_path();
   draw_ropes();
+  if (is_current) proxie.draw_navaid_markers();
 }
 
 void vehicle::draw_path() {
@@ -135,6 +136,7 @@ void vehicle::draw_pass() {
   if (!mass_frame || !app.device) return;
   gfx::device& d = *app.device;
   draw_path();
+  proxie.draw_navaid_markers();
   if (proxie.current_camera.projection_near) {
     d.set_transform(gfx::transform::projection, *proxie.current_camera.projection_near);
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "environment/flame.h"
 #include "platform/gfx/resources.h"
 #include "platform/os/delete_file.h"
 #include "platform/os/files.h"
@@ -233,6 +234,12 @@ void vehicle::load_meshes() {
   read_views_cfg();
   read_trails_cfg();
   read_cables_cfg();
+  // The heat glow around the vehicle: shown and sized by the vehicle's step.
+  if (smoke_frame && create_flame(smoke_frame, &exhaust_flame) == platform::os::s_ok) {
+    exhaust_flame->active = 1;
+    exhaust_flame->has_trail = 0;
+    exhaust_flame->build();
+  }
   if (is_hot_air && view_frame && create_light(view_frame, &burner_light) == platform::os::s_ok) {
     burner_light->set_range(100.0f);
   }

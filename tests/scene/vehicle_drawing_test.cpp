@@ -5,31 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <vector>
 
-#include "app/d3d_app.h"
-#include "platform/math/math.h"
-#include "platform/os/messages.h"
-#include "scene/scene.h"
-#include "scene/scene_proxie.h"
-#include "scene_graph/camera.h"
-#include "scene_graph/mesh.h"
-#include "support/program_harness.h"
-#include "support/solid_box.h"
-#include "vehicles/vehicle.h"
+#include "program_scene.h"
 
 namespace {
 
 namespace gfx = platform::gfx;
 namespace math = platform::math;
 using math::vector3;
+using scene_test::rgb;
 using test_support::box_material;
-using test_support::solid_box;
-
-struct rgb {
-  int r, g, b;
-};
 
 constexpr box_material red{0.9f, 0.1f, 0.1f};
 constexpr box_material blue{0.1f, 0.1f, 0.9f};
@@ -41,103 +27,13 @@ bool greyish(rgb p) {
   return p.r > 40 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 20;
 }
 
-class VehicleDrawing : public ::testing::Test {
+class VehicleDrawing : public scene_test::program_scene {
  protected:
   void SetUp() override {
     ASSERT_TRUE(program.started());
     test_support::enter_running_scene();
     proxie.near_view = 1;
   }
-  void TearDown() override {
-    if (app.paused) press_pause();
-    clear_world();
-  }
-
-  // Empties the vehicle table and takes the added objects away.
-  void clear_world() {
-    world.remove_all_vehicles();
-    for (mesh* m : objects_) world.land.objects_frame->remove_child(m);
-    for (mesh* m : objects_) delete m;
-    objects_.clear();
-  }
-
-  // Writes a one-box airplane into its own folder, adds it to the scene's table and places it
-  // at `at` as a situation does: in flight keeping its height, or else on the surface below.
-  vehicle& add_vehicle(const char* name, const box_material& colour, const vector3& lo,
-                       const vector3& hi, const vector3& at, bool airborne = true) {
-    const std::string folder = std::string("vehicles/") + name + "/";
-    program.folder().write(folder + "vehicle.cfg", "airplane [type]\r\n");
-    program.folder().write(folder + "vehicle.x",
-                           solid_box(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, colour));
-    EXPECT_TRUE(world.add_vehicle(name)) << app.log_text();
-    vehicle& v = *world.vehicles[world.vehicle_count - 1];
-    v.mass_frame->set_position(at.x, at.y, at.z);
-    v.place(0.0f, 0.0f, 0.0f, airborne);
-    return v;
-  }
-
-  // The menu key's system command, which pauses the simulation or restores it; a frame runs.
-  void press_pause() {
-    program.post(platform::os::wm_syscommand, platform::os::sc_keymenu);
-    run_frame();
-  }
-  // A still scene from now on: the vehicles keep where their last step left them.
-  void pause() {
-    if (!app.paused) press_pause();
-    ASSERT_TRUE(app.paused);
-  }
-
-  // A box among the land's objects.
-  void add_object(const box_material& colour, const vector3& lo, const vector3& hi) {
-    const std::string file = "object" + std::to_string(objects_.size()) + ".x";
-    program.folder().write(file, solid_box(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, colour));
-    auto* m = new mesh;
-    ASSERT_TRUE(m->load(file.c_str()));
-    world.land.objects_frame->add_child(m);
-    world.land.objects_frame->update_world();
-    objects_.push_back(m);
-  }
-
-  // The free camera at `from`, turned by the mouse's view angles towards `to`, as a settled
-  // mouse look leaves it.
-  static void look(const vector3& from, const vector3& to) {
-    const vector3 d = math::vec3_normalize(to - from);
-    const float yaw = -std::atan2(d.x, d.z), pitch = std::asin(d.y);
-    world.mouse.yaw = world.camera.view_yaw = yaw;
-    world.mouse.pitch = world.camera.view_pitch = pitch;
-    world.camera.set_position(from.x, from.y, from.z);
-    world.camera.update_world();
-  }
-
-  // One pass of the program's loop: the frame's update, then its render.
-  void run_frame() { ASSERT_TRUE(program.settle()); }
-
-  // The colour of a target where a world point shows through a view and projection.
-  static rgb pixel_of(gfx::surface* target, const vector3& p, const math::matrix& view,
-                      const math::matrix& projection) {
-    const vector3 s = math::vec3_transform_coord(p, math::matrix_multiply(view, projection));
-    gfx::surface_desc desc;
-    target->get_desc(desc);
-    const int x = static_cast<int>((s.x + 1.0f) * 0.5f * static_cast<float>(desc.width));
-    const int y = static_cast<int>((1.0f - s.y) * 0.5f * static_cast<float>(desc.height));
-    std::vector<gfx::argb> px;
-    EXPECT_EQ(app.device->read_pixels(target, {x, y, x + 1, y + 1}, px), platform::os::s_ok);
-    const gfx::argb c = px.empty() ? 0 : px[0];
-    return {static_cast<int>(c >> 16 & 0xFF), static_cast<int>(c >> 8 & 0xFF),
-            static_cast<int>(c & 0xFF)};
-  }
-
-  // The back buffer's colour where a world point shows through the main camera.
-  static rgb pixel_at(const vector3& p) {
-    gfx::surface* bb = nullptr;
-    app.device->get_back_buffer(&bb);
-    const rgb c = pixel_of(bb, p, world.camera.get_inverse_world(), world.camera.projection);
-    bb->release();
-    return c;
-  }
-
-  test_support::program_harness program;
-  std::vector<mesh*> objects_;
 };
 
 TEST_F(VehicleDrawing, EveryVehicleOfTheTableShowsInTheNearView) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "environment/flame.h"
 #include "vehicle_fixture.h"
 #include "vehicles/body_point.h"
 #include "platform/math/math.h"
@@ -185,6 +186,14 @@ TEST_F(default_vehicles, EveryVehicleLoadsWithItsMeshesPartsAndCamera) {
       EXPECT_FLOAT_EQ(v->pov_camera->base_yaw, behind ? 3.1415927f : 0.0f);
     }
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "vehicles" / name / "cables.cfg"));
+    // The heat glow: a flame without a trail under the smoke frame, built, going with the
+    // vehicle.
+    ASSERT_NE(v->exhaust_flame, nullptr);
+    EXPECT_EQ(v->exhaust_flame->parent, v->smoke_frame);
+    EXPECT_EQ(v->exhaust_flame->vertex_count, flame::built_vertices);
+    EXPECT_EQ(v->exhaust_flame->trail, nullptr);
+    v->release();
+    EXPECT_EQ(v->exhaust_flame, nullptr);
   }
   // Every sound slot finds its file: the vehicle's own or the shared one of its engine.
   EXPECT_EQ(app.log_text().find("Failed to load"), std::string::npos) << app.log_text();
