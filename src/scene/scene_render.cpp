@@ -373,6 +373,7 @@ void scene::on_reset_device() {
   // In this order: the render targets, the land's off-screen maps drawn again into them, the
   // GUI's screen, then each vehicle's device objects.
   proxie.create_render_targets();
+  land.refresh_offscreen_maps();
   user_interface.set_screen();
   for (int i = 0; i < std::clamp(vehicle_count, 0, table_size); ++i) {
     if (vehicles[i]) vehicles[i]->on_reset_device();

@@ -331,7 +331,7 @@ hresult surface::get_desc(surface_desc& out) const {
   return os::s_ok;
 }
 
-hresult surface::lock_rect(locked_rect& out, const os::rect* r, std::uint32_t) {
+hresult surface::lock_rect(locked_rect& out, const os::rect* r, std::uint32_t flags) {
   try {
     if (locked_) return os::err_invalidcall;
     const gl_format* g = find_format(desc_.fmt);
@@ -364,6 +364,7 @@ hresult surface::lock_rect(locked_rect& out, const os::rect* r, std::uint32_t) {
     }
     out.bits = cpu_.data() + offset;
     locked_ = true;
+    read_only_ = (flags & lock_read_only) != 0;
     return os::s_ok;
   } catch (...) {
     return os::e_outofmemory;
@@ -374,7 +375,7 @@ hresult surface::unlock_rect() {
   if (!locked_) return os::err_invalidcall;
   locked_ = false;
   if (owner_) return owner_->unlock(face_, level_);
-  if (gl_texture_) {  // write what the lock changed back into the target
+  if (gl_texture_ && !read_only_) {  // write what the lock changed back into the target
     const gl_format& g = *find_format(desc_.fmt);
     glActiveTexture(upload_unit);
     glBindTexture(GL_TEXTURE_2D, gl_texture_);
