@@ -55,6 +55,13 @@ constexpr const char* near_step_names[] = {
     "near.globe_sky",   "near.earth"};
 static_assert(std::size(near_step_names) == static_cast<std::size_t>(view_step::count));
 
+// Whether some vehicle of the plan marks the stencil with its planar shadow.
+bool marks_stencil(const view_plan& plan) {
+  return std::any_of(plan.steps, plan.steps + plan.count, [](const view_plan::entry& e) {
+    return e.step == view_step::planar_shadow;
+  });
+}
+
 // Shader 276 takes the transposed world x view x projection in vertex registers 0..3.
 constexpr std::uint32_t night_vision_shader = 276;
 
@@ -136,7 +143,9 @@ void scene::draw_step(const view_plan::entry& e) {
       sky.render_globe_background();
       break;
     case view_step::shadow_overlay:
-      proxie.draw_shadow_overlay();
+      // Over a stencil that no planar shadow marked (it was cleared this frame) the quad would
+      // shade the whole screen for nothing.
+      if (marks_stencil(plan_)) proxie.draw_shadow_overlay();
       break;
     case view_step::terrain:
       land.draw_terrain();
