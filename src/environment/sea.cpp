@@ -139,6 +139,10 @@ void sea::update() {
       scale_flat_sea();
     }
   }
+  // Every frame, paused or not, the scene draws the maps the sea's shaders read.
+  if (shader_reflect) proxie.render_sea_pass_1();
+  if (shader_refract) proxie.render_sea_pass_2();
+  if (a.waves_active) proxie.render_sea_pass_3();
   if (a.use_caustics) update_caustics();
 }
 

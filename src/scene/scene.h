@@ -237,6 +237,10 @@ class scene {
   void draw_vehicle_step(const view_plan::entry& e);
   // The vehicles nearer than `range` into the shadow map, as its casters.
   void draw_shadow_casting_vehicles(float range);
+  // The free camera's instrument values the external panel shows without a current vehicle.
+  void update_free_camera_values();
+  // The land's objects into a sea reflection or refraction (only with [use_best_ref]).
+  void draw_reflected_objects();
   // Every vehicle, whole, into a sea reflection or refraction.
   void draw_reflected_vehicles();
   // Pass state, clear, render defaults and the main camera's view: how each world pass starts.

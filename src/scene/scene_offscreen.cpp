@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 
 #include "app/d3d_app.h"
 #include "environment/wake.h"
@@ -177,8 +178,23 @@ bool scan_cells_copyable(const gfx::surface_desc& d, int pitch) {
 }
 
 void scene::run_offscreen_passes() {
+  if (panel_on && !current_vehicle) update_free_camera_values();
   if (app.night_vision || app.heat_plume_request) render_second_view();
   if (current_vehicle && current_vehicle->pov_camera) render_remote_camera();
+}
+
+void scene::update_free_camera_values() {
+  // speed, previous altitude, smoothed vertical speed, heading, relative wind, wind speed
+  float* v = free_camera_values;
+  const float dt = proxie.frame_time;
+  if (dt > 0.0f) {
+    v[0] = camera.move[2] / dt;
+    v[2] = 0.9f * v[2] + 0.1f * (proxie.camera_alt - v[1]) / dt;
+  }
+  v[1] = proxie.camera_alt;
+  v[3] = -camera.view_yaw;
+  v[4] = std::numbers::pi_v<float> - camera.view_yaw - proxie.wind_dir;
+  v[5] = proxie.wind_speed;
 }
 
 void scene::render_remote_camera() {
@@ -341,7 +357,7 @@ void scene::render_land_pass() {
   d.clear(0, nullptr, clear_target_and_depth, 0, 1.0f, 0);
   d.set_render_state(rs::zenable, gfx::value::zb_false);
   d.set_render_state(rs::lighting, 0);
-  // The land's overhead drawing marks its footprint here once the land draws it.
+  land.draw_overhead();  // whatever it covers marks the cells the plants keep off
   d.set_render_state(rs::zenable, gfx::value::zb_true);
   d.set_render_state(rs::lighting, 1);
 }
@@ -376,9 +392,10 @@ void scene::render_shadow_pass() {
   d.clear(0, nullptr, clear_target_and_depth, 0, 1.0f, 0);
   d.set_transform(gfx::transform::view, v.view);
   d.set_transform(gfx::transform::projection, v.projection);
-  // The terrain occludes here (its colour cleared after it), then the land's shadow casters, as
-  // their owner draws them.
+  // The terrain occludes without leaving colour; the casters write their depth from the light.
+  land.terrain.render(0);
   d.clear(0, nullptr, gfx::clear_target, 0, 1.0f, 0);
+  land.draw_shadow_casters();
   if (app.use_vhc_shadow && app.dynamic_shadows) draw_shadow_casting_vehicles(v.size + 10.0f);
 }
 
@@ -392,6 +409,15 @@ void scene::draw_shadow_casting_vehicles(float range) {
   }
   proxie.render_pass = 0;
   app.offscreen_pass = 0;
+}
+
+void scene::draw_reflected_objects() {
+  // The land's objects only with the best reflections, and then no farther than 1000 m.
+  if (!app.use_best_ref) return;
+  const float view_distance = proxie.objects_max;
+  proxie.objects_max = 1000.0f;
+  land.draw_objects();
+  proxie.objects_max = view_distance;
 }
 
 void scene::draw_reflected_vehicles() {
@@ -416,10 +442,11 @@ void scene::render_sea_pass_1() {
     sky.render_background();
     d.set_clip_plane(0, sea_clip_plane(1, above, proxie.origin_offset[1], proxie.tide_alt));
     d.set_render_state(rs::clip_plane_enable, 1);
-    // The terrain, the objects (at most 1000 m with [use_best_ref]) or the animals draw here.
+    land.draw_terrain();
+    draw_reflected_objects();
     draw_step({view_step::effects_root, -1});
     draw_reflected_vehicles();
-    // Then the weather, as its owner draws it.
+    sky.render_weather();
     d.set_render_state(rs::clip_plane_enable, 0);
   }
   proxie.set_fog_and_light_colors(above, 0);
@@ -440,6 +467,8 @@ void scene::render_sea_pass_2() {
     sky.render_background();
     d.set_clip_plane(0, sea_clip_plane(2, above, proxie.origin_offset[1], proxie.tide_alt));
     d.set_render_state(rs::clip_plane_enable, 1);
+    land.draw_terrain_special();
+    draw_reflected_objects();
     draw_step({view_step::effects_root, -1});
     draw_reflected_vehicles();
     d.set_render_state(rs::clip_plane_enable, 0);
@@ -489,11 +518,14 @@ void scene::render_radar_pass(float x, float z, float half_size, float heading) 
   app.visibility = 0.1f;
   app.set_render_defaults(true);
   set_flat_fog(d, app.visibility);
-  // The terrain's far ring (fog colour 0xFF002040) and the terrain (0xFF808040) draw here in
-  // their flat colours, then the land's overhead drawing under this fog:
+  d.set_render_state(rs::fog_color, 0xFF002040u);
+  land.terrain.render_far_ring();
+  d.set_render_state(rs::fog_color, 0xFF808040u);
+  land.terrain.render(1);
   app.visibility = 1.0f;
   d.set_render_state(rs::fog_density, std::bit_cast<std::uint32_t>(2.3f));
   d.set_render_state(rs::fog_color, 0xFFFFFF80u);
+  land.draw_overhead();
   d.set_light(0, saved);
 }
 
@@ -516,10 +548,17 @@ void scene::render_map_pass(float x, float y, float z, float half_size, bool fla
     app.visibility = 0.1f;
     app.set_render_defaults(true);
     set_flat_fog(d, app.visibility);
+    d.set_render_state(rs::fog_color, 0xFF7FA5E1u);
+    land.terrain.render_far_ring();
+    d.set_render_state(rs::fog_color, 0xFFDCD494u);
+    land.terrain.render(1);
+    d.set_render_state(rs::fog_color, 0xFFDC7F00u);  // the objects' colour
   } else {
     app.visibility = 1000000.0f;  // no visible fog
     app.set_render_defaults(true);
+    land.terrain.render_far_ring();
+    land.terrain.render(1);
   }
-  // The terrain's far ring, the terrain, the objects and the land's overhead drawing draw here.
+  land.draw_overhead();
   d.set_light(0, saved);
 }

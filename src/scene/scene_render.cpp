@@ -55,6 +55,13 @@ constexpr const char* near_step_names[] = {
     "near.globe_sky",   "near.earth"};
 static_assert(std::size(near_step_names) == static_cast<std::size_t>(view_step::count));
 
+// Whether some vehicle of the plan marks the stencil with its planar shadow.
+bool marks_stencil(const view_plan& plan) {
+  return std::any_of(plan.steps, plan.steps + plan.count, [](const view_plan::entry& e) {
+    return e.step == view_step::planar_shadow;
+  });
+}
+
 // Shader 276 takes the transposed world x view x projection in vertex registers 0..3.
 constexpr std::uint32_t night_vision_shader = 276;
 
@@ -136,7 +143,9 @@ void scene::draw_step(const view_plan::entry& e) {
       sky.render_globe_background();
       break;
     case view_step::shadow_overlay:
-      proxie.draw_shadow_overlay();
+      // Over a stencil that no planar shadow marked (it was cleared this frame) the quad would
+      // shade the whole screen for nothing.
+      if (marks_stencil(plan_)) proxie.draw_shadow_overlay();
       break;
     case view_step::terrain:
       land.draw_terrain();
@@ -373,6 +382,7 @@ void scene::on_reset_device() {
   // In this order: the render targets, the land's off-screen maps drawn again into them, the
   // GUI's screen, then each vehicle's device objects.
   proxie.create_render_targets();
+  land.refresh_offscreen_maps();
   user_interface.set_screen();
   for (int i = 0; i < std::clamp(vehicle_count, 0, table_size); ++i) {
     if (vehicles[i]) vehicles[i]->on_reset_device();

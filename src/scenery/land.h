@@ -261,7 +261,8 @@ class land {
   void load_terrain_array(std::int32_t i);
   // Array i takes its changed parameters (not its texture).
   void refresh_array(std::int32_t i);
-  // Every array laid again on its allowed ground; nothing without [use_plants].
+  // The footprint map drawn again around the look-ahead point, then every array laid again on
+  // its allowed ground outside the objects' footprint; nothing without [use_plants].
   void rebuild_arrays();
   // Every terrain array released; no array lines.
   void release_arrays();
@@ -279,7 +280,7 @@ class land {
   // The plants' part of the land's frame update: the arrays active while the camera is low
   // enough, re-laid ahead of the camera after a move, and updated.
   void update_plants();
-  // Every terrain array's update.
+  // Every terrain array's update, against the footprint map while it can be locked.
   void update_arrays();
   // The draw hooks of the render passes.
   void draw_objects();
@@ -304,6 +305,10 @@ class land {
   void draw_terrain();
   // The ground seen through the water surface, or from below it the plain ground.
   void draw_terrain_special();
+  // After a device reset, with [dynamic_shadows] on for the call: the footprint map while the
+  // arrays are active, the shadow map while object shadows are on, the height scan while
+  // [check_interface] is on and the camera is less than 100 m above the surface.
+  void refresh_offscreen_maps();
 
   // --- catalogue (land_catalogue.cpp) ---
   // Catalogues every scenery folder with its bounds, ordered by decreasing longitude span.

@@ -26,7 +26,7 @@ using math::vector3;
 namespace {
 
 // A look-ahead move beyond this re-lays the arrays; beyond the smaller one only the footprint
-// map would be drawn again.
+// map is drawn again.
 constexpr float relay_distance = 100.0f;
 constexpr float footprint_distance = 50.0f;
 constexpr const char* route_marker = "common\\blink_wpt.def";
@@ -44,6 +44,38 @@ vector3 camera_forward() {
   const math::matrix* w = proxie.current_camera.world;
   return w ? matrix_forward(*w) : vector3{0.0f, 0.0f, 1.0f};
 }
+
+// The footprint map locked for reading while it lives: the land's footprint_bits point at its
+// cells, so the ground the arrays lie on leaves out what the objects cover. Without the surface,
+// the lock, or a surface of the map's size, the arrays see no footprint.
+class footprint_lock {
+ public:
+  explicit footprint_lock(land& l) : land_(l) {
+    gfx::surface* s = proxie.footprint_surface;
+    gfx::surface_desc desc;
+    if (!s || platform::os::failed(s->get_desc(desc))) return;
+    constexpr auto cells = static_cast<std::uint32_t>(land::footprint_size);
+    if (desc.width != cells || desc.height != cells) return;
+    gfx::locked_rect r;
+    if (platform::os::failed(s->lock_rect(r, nullptr, gfx::lock_read_only))) return;
+    surface_ = s;
+    if (r.pitch < land::footprint_size * 4) return;
+    l.footprint_bits = static_cast<const std::uint8_t*>(r.bits);
+    l.footprint_pitch = r.pitch;
+  }
+  ~footprint_lock() {
+    if (!surface_) return;
+    land_.footprint_bits = nullptr;
+    land_.footprint_pitch = 0;
+    surface_->unlock_rect();
+  }
+  footprint_lock(const footprint_lock&) = delete;
+  footprint_lock& operator=(const footprint_lock&) = delete;
+
+ private:
+  land& land_;
+  gfx::surface* surface_ = nullptr;
+};
 
 // One row or column count of a draped surface from a length, kept to the instance limit.
 std::int32_t row_count(float n) {
@@ -135,8 +167,8 @@ void land::refresh_array(std::int32_t i) {
 
 void land::rebuild_arrays() {
   if (!app.use_plants) return;
-  // The footprint map of the objects is not drawn yet, so the arrays are laid as when it cannot
-  // be locked: on every allowed cell.
+  proxie.render_land_pass();
+  footprint_lock footprint(*this);
   for (array* a : arrays) {
     if (a) a->lay_on_textures();
   }
@@ -343,16 +375,16 @@ void land::update_plants() {
       {q[0] - arrays_position[0], q[1] - arrays_position[1], q[2] - arrays_position[2]});
   if (e > relay_distance) {
     std::copy(q, q + 3, arrays_position);
-    rebuild_arrays();
+    rebuild_arrays();  // which draws the footprint map first
   } else if (e > footprint_distance) {
-    // Only the footprint map would be drawn again here.
+    proxie.render_land_pass();
     std::copy(q, q + 3, arrays_position);
   }
   update_arrays();
 }
 
 void land::update_arrays() {
-  // Without the footprint map the arrays update as when it cannot be locked.
+  footprint_lock footprint(*this);
   for (array* a : arrays) {
     if (a) a->update();
   }

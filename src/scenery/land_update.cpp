@@ -13,6 +13,10 @@ namespace {
 
 // The bump shading is made again when the time of day has moved this far (hours).
 constexpr float bump_hours = 2.0f;
+// The height scan is kept while the camera is lower than this above the surface, and drawn
+// again once its target has moved this far from the scan's centre on either axis.
+constexpr float scan_clearance = 100.0f;
+constexpr float scan_step = 50.0f;
 
 bool mouse_button_held() {
   constexpr std::int32_t buttons =
@@ -39,6 +43,24 @@ void land::update() {
   }
   update_objects(p);
   update_plants();
+  if (app.terrain_pass_flags[2]) proxie.render_shadow_pass();  // object shadows this frame
+  if (app.check_interface && proxie.camera_clearance < scan_clearance) {
+    platform::math::vector3 target;
+    proxie.get_camera_target(&target);
+    if (std::fabs(proxie.scan_centre[0] - (target.x + proxie.origin_offset[0])) > scan_step ||
+        std::fabs(proxie.scan_centre[1] - (target.z + proxie.origin_offset[2])) > scan_step) {
+      proxie.render_scan_map();
+    }
+  }
+}
+
+void land::refresh_offscreen_maps() {
+  const std::uint8_t dynamic = app.dynamic_shadows;
+  app.dynamic_shadows = 1;  // the shadow map is drawn whatever its eye
+  if (arrays_active) proxie.render_land_pass();
+  if (app.terrain_pass_flags[2]) proxie.render_shadow_pass();
+  if (app.check_interface && proxie.camera_clearance < scan_clearance) proxie.render_scan_map();
+  app.dynamic_shadows = dynamic;
 }
 
 void land::update_objects(const float (&p)[3]) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "environment/wake.h"
 #include "sky_fixture.h"
@@ -61,10 +62,12 @@ class sea_pixels : public sky_test::sky_program {
   }
 
   // Looks along the pitch (radians, negative down) and yaw, lets the sea take its state for
-  // the new view, and draws the sea alone over a black view.
+  // the new view (its update has the scene draw its maps), fills the maps with the test's
+  // colours in their place, and draws the sea alone over a black view.
   std::vector<gfx::argb> draw_sea(float pitch, float yaw = 0.0f) {
     turn(pitch, yaw);
     world.sea.update();
+    if (fill_maps) fill_maps();
     gfx::device& d = *app.device;
     d.begin_scene();
     proxie.set_fog_and_light_colors(proxie.camera_above_water, 0);
@@ -84,15 +87,17 @@ class sea_pixels : public sky_test::sky_program {
   }
 
   bool with_shafts = false;
+  std::function<void()> fill_maps;  // what the maps hold for draw_sea
 };
 
 TEST_F(sea_pixels, TheFresnelBlendTurnsFromRefractionBelowToReflectionAtTheHorizon) {
   app.use_refmap = app.use_refrac = 1;
   flatten();
-  world.sea.update();
-  fill(proxie.reflection_texture, red);
-  fill(proxie.refraction_texture, green);
-  fill(proxie.wake_texture, black);
+  fill_maps = [&] {
+    fill(proxie.reflection_texture, red);
+    fill(proxie.refraction_texture, green);
+    fill(proxie.wake_texture, black);
+  };
   // Just below the horizon the water mirrors; looking steeply down one sees into it.
   auto px = draw_sea(-0.02f);
   const gfx::argb grazing = at(px, width / 2, height / 2 + 20);
@@ -132,11 +137,12 @@ TEST_F(sea_pixels, TheSunGlintsAtItsMirrorDirection) {
 
 TEST_F(sea_pixels, TheFoamMaskShowsAsFoamWhereTheSceneDrewIt) {
   flatten();
-  world.sea.update();
-  fill(proxie.wake_texture, black);
   // The mask's middle quarter, which the view's middle quarter samples.
   const platform::os::rect mask{192, 192, 320, 320};
-  fill(proxie.wake_texture, white, &mask);
+  fill_maps = [&] {
+    fill(proxie.wake_texture, black);
+    fill(proxie.wake_texture, white, &mask);
+  };
   const std::vector<gfx::argb> px = draw_sea(-1.0f);
   const auto mean = [&](int x0, int y0, int x1, int y1) {
     double sum = 0.0;

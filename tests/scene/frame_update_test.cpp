@@ -1,10 +1,12 @@
 // The scene's start-up and per-frame update in the running program: the order of the end of
-// the start-up, the order of the start screen's frame and of a running frame, and the mouse's
-// drags that move the free camera.
+// the start-up, the order of the start screen's frame and of a running frame, the mouse's
+// drags that move the free camera, and the free camera's instrument values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -164,6 +166,34 @@ TEST_F(RunningFrame, DragsMoveTheFreeCamera) {
   }
   proxie.designer_on = 0;
   proxie.design_mode = 0;
+}
+
+// Without a vehicle the external panel shows the free camera: its values follow each frame
+// while the panel is on, and stay while it is off.
+TEST_F(RunningFrame, TheFreeCameraValuesFollowTheCameraWhileThePanelIsOn) {
+  ASSERT_EQ(world.current_vehicle, nullptr);
+  const float* v = world.free_camera_values;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "panel on" : "panel off");
+    proxie.show_panel(on);
+    const float before[6] = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    const float altitude = proxie.camera_alt;
+    world.camera.move[2] = 3.0f;
+    world.camera.move[1] = 2.0f;
+    ASSERT_TRUE(program.settle());
+    if (!on) {
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i], before[i]) << i;
+      continue;
+    }
+    EXPECT_NEAR(v[0], world.camera.move[2] / proxie.frame_time, 1e-3f);
+    EXPECT_FLOAT_EQ(v[1], proxie.camera_alt);
+    EXPECT_NE(proxie.camera_alt, altitude) << "the camera climbed";
+    EXPECT_NEAR(v[2], 0.9f * before[2] + 0.1f * (proxie.camera_alt - before[1]) / proxie.frame_time,
+                1e-3f);
+    EXPECT_FLOAT_EQ(v[3], -world.camera.view_yaw);
+    EXPECT_FLOAT_EQ(v[4], std::numbers::pi_v<float> - world.camera.view_yaw - proxie.wind_dir);
+    EXPECT_FLOAT_EQ(v[5], proxie.wind_speed);
+  }
 }
 
 }  // namespace

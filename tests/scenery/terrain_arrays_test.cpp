@@ -1,13 +1,18 @@
 // The land's terrain arrays and object hooks on the shore scenery with two array lines: one
 // array a line under the managed root, the low one drawn through the vegetation shaders and
-// left out of the shadow map, the tall one faded and casting; the look-ahead re-lay; and the
-// route markers on the water.
+// left out of the shadow map, the tall one faded and casting; the look-ahead re-lay; the plants
+// kept off an object's footprint; and the route markers on the water.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "app/d3d_app.h"
 #include "billboard_fixture.h"
+#include "scene_graph/mesh.h"
 #include "scenery/array.h"
 #include "scenery/blinker.h"
 
@@ -128,6 +133,70 @@ TEST_F(terrain_arrays, ALookAheadMoveOverAHundredMetresReLaysTheArrays) {
   world.land.update_plants();
   EXPECT_FALSE(world.land.arrays_active);
   app.use_plants = 1;
+}
+
+// A flat square of `half` metres each way about (x, z) at height y, as a model file.
+std::string flat_square(float x, float z, float half, float y) {
+  const auto v = [&](float dx, float dz) {
+    return std::to_string(x + dx) + ";" + std::to_string(y) + ";" + std::to_string(z + dz) + ";";
+  };
+  return "xof 0303txt 0032\nMesh square {\n4;\n" + v(-half, -half) + "," + v(-half, half) + "," +
+         v(half, half) + "," + v(half, -half) +
+         ";\n2;\n3;0,1,2;,3;0,2,3;;\nMeshMaterialList { 1; 2; 0,0;; Material { 1;1;1;1;; 0.0; "
+         "0;0;0;; 0;0;0;; } }\n}\n";
+}
+
+// A roof of 120 m square on the look-ahead point: the footprint pass draws it from above into
+// the footprint map ahead of the camera, and the arrays laid after it keep off its cells.
+TEST_F(terrain_arrays, ThePlantsKeepOffTheFootprintOfTheObjects) {
+  proxie.create_render_targets();
+  ASSERT_NE(proxie.footprint_surface, nullptr);
+  const vector3 eye{24 * spacing, 40.0f, 8 * spacing};
+  const float cx = eye.x, cz = eye.z + 150.0f, half = 60.0f;
+  folder.write("roof.x", flat_square(cx, cz, half, 80.0f));
+  auto roof = std::make_unique<mesh>();
+  ASSERT_TRUE(roof->load("roof.x"));
+  world.land.objects_frame->add_child(roof.get());
+  world.land.objects_frame->update_world();
+  look(eye, {0, 0, 1});
+  world.land.update_plants();  // the first look-ahead after the load re-lays
+  world.land.objects_frame->remove_child(roof.get());
+
+  EXPECT_NEAR(world.land.footprint_centre_x, cx, 1e-3f);
+  EXPECT_NEAR(world.land.footprint_centre_z, cz, 1e-3f);
+  EXPECT_EQ(world.land.footprint_bits, nullptr) << "unlocked after the arrays' update";
+  platform::gfx::locked_rect cells;
+  ASSERT_EQ(proxie.footprint_surface->lock_rect(cells, nullptr, platform::gfx::lock_read_only),
+            platform::os::s_ok);
+  const auto cell = [&](int column, int row) {
+    std::uint32_t c = 0;
+    std::memcpy(&c, static_cast<const std::uint8_t*>(cells.bits) + row * cells.pitch + 4 * column,
+                sizeof c);
+    return c;
+  };
+  // 2 m cells about the centre at (256, 256), row 0 north.
+  EXPECT_NE(cell(256, 256), 0u);
+  EXPECT_NE(cell(256 + 25, 256 - 25), 0u);
+  EXPECT_EQ(cell(256 + 35, 256), 0u);
+  EXPECT_EQ(cell(10, 10), 0u);
+  proxie.footprint_surface->unlock_rect();
+
+  const array& a = *world.land.arrays[0];
+  int covered = 0, shown = 0;
+  for (int i = 0; i < a.count; ++i) {
+    const vector3 w = a.world_position() + a.offset(i);
+    const float reach = std::max(std::fabs(w.x - cx), std::fabs(w.z - cz));
+    const bool up = a.offset(i).y > array::hidden_below;
+    if (reach < half - 2.0f) {
+      ++covered;
+      EXPECT_FALSE(up) << "under the roof at " << w.x << ", " << w.z;
+    } else if (reach > half + 2.0f) {
+      shown += up;
+    }
+  }
+  EXPECT_GT(covered, 0);
+  EXPECT_GT(shown, 0);
+  proxie.release_render_targets();
 }
 
 TEST_F(terrain_arrays, RouteMarkersShowOnlyOverWaterAndSurplusOnesStayInactive) {

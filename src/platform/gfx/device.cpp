@@ -675,6 +675,8 @@ hresult device::set_render_target(std::uint32_t index, surface* t) {
   if (index != 0 || !t || !(t->desc_.usage & usage_render_target)) return os::err_invalidcall;
   if (t != s.render_target) {
     t->add_ref();
+    // Whatever is drawn from now on is not in its locked copy.
+    std::erase(s.current_copies, t->serial_);
     release(s.render_target);
     s.render_target = t;
     s.target_dirty = true;

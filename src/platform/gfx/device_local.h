@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/dxt.h"
@@ -235,6 +236,9 @@ struct device::state {
   GLuint resolve_fbo = 0, resolve_texture = 0;  // single-sample copy of a multisampled one
   surface* render_target = nullptr;
   surface* depth_stencil = nullptr;
+  // Serials of lockable render targets whose read-back copy still holds their pixels: not the
+  // target since their last lock, so a lock need not read them back again.
+  std::vector<std::uint32_t> current_copies;
   std::map<framebuffer_key, GLuint> framebuffers;
   // Depth-stencil buffers of the device's own for targets larger than the one set, by size,
   // format and samples; released on reset.

@@ -331,7 +331,7 @@ hresult surface::get_desc(surface_desc& out) const {
   return os::s_ok;
 }
 
-hresult surface::lock_rect(locked_rect& out, const os::rect* r, std::uint32_t) {
+hresult surface::lock_rect(locked_rect& out, const os::rect* r, std::uint32_t flags) {
   try {
     if (locked_) return os::err_invalidcall;
     const gl_format* g = find_format(desc_.fmt);
@@ -342,7 +342,12 @@ hresult surface::lock_rect(locked_rect& out, const os::rect* r, std::uint32_t) {
       return h;
     }
     if (!lockable_ || g->compressed) return os::err_invalidcall;
-    if (gl_texture_) {  // a lockable render target: its pixels are read back
+    // A lockable render target: its pixels are read back, unless the copy of the last lock
+    // still holds them (it has not been the device's target since).
+    device::state& ds = dev_->internals();
+    std::vector<std::uint32_t>& current = ds.current_copies;
+    const bool listed = std::find(current.begin(), current.end(), serial_) != current.end();
+    if (gl_texture_ && (!listed || ds.render_target == this)) {
       std::vector<argb> px;
       const hresult h = dev_->read_pixels(
           this, {0, 0, static_cast<int>(desc_.width), static_cast<int>(desc_.height)}, px);
@@ -350,6 +355,7 @@ hresult surface::lock_rect(locked_rect& out, const os::rect* r, std::uint32_t) {
       if (g->bytes != 4) return os::err_invalidcall;
       cpu_.resize(px.size() * 4);
       std::memcpy(cpu_.data(), px.data(), cpu_.size());
+      if (!listed) current.push_back(serial_);
     }
     out.pitch = static_cast<int>(row_pitch(*g, desc_.width));
     std::size_t offset = 0;
@@ -364,6 +370,7 @@ hresult surface::lock_rect(locked_rect& out, const os::rect* r, std::uint32_t) {
     }
     out.bits = cpu_.data() + offset;
     locked_ = true;
+    read_only_ = (flags & lock_read_only) != 0;
     return os::s_ok;
   } catch (...) {
     return os::e_outofmemory;
@@ -374,7 +381,7 @@ hresult surface::unlock_rect() {
   if (!locked_) return os::err_invalidcall;
   locked_ = false;
   if (owner_) return owner_->unlock(face_, level_);
-  if (gl_texture_) {  // write what the lock changed back into the target
+  if (gl_texture_ && !read_only_) {  // write what the lock changed back into the target
     const gl_format& g = *find_format(desc_.fmt);
     glActiveTexture(upload_unit);
     glBindTexture(GL_TEXTURE_2D, gl_texture_);

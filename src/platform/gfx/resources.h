@@ -145,7 +145,8 @@ class volume_texture : public base_texture {
 class surface : public resource {
  public:
   hresult get_desc(surface_desc& out) const;
-  // Render targets and plain surfaces lock; a render target's pixels are read back first.
+  // Render targets and plain surfaces lock; a render target's pixels are read back first, and
+  // written back on unlock unless the lock was lock_read_only.
   hresult lock_rect(locked_rect& out, const os::rect* r, std::uint32_t flags);
   hresult unlock_rect();
 
@@ -165,6 +166,7 @@ class surface : public resource {
   std::uint32_t gl_renderbuffer_ = 0;  // own multisampled buffer
   bool lockable_ = false;
   bool locked_ = false;
+  bool read_only_ = false;         // the lock changes nothing to write back
   std::vector<std::uint8_t> cpu_;  // plain surfaces, and the read-back copy of a lock
   std::uint32_t serial_ = 0;       // identifies the surface in the framebuffer cache
 };

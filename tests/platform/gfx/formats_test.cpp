@@ -149,6 +149,51 @@ TEST_F(formats_test, volume_texture_samples_by_depth) {
   v->release();
 }
 
+// A lock reads the target's pixels as last drawn, whether it was the target again since the
+// last lock or still is, and a read-only lock writes nothing back.
+TEST_F(formats_test, a_lockable_render_target_locks_what_was_drawn_last) {
+  gfx::surface* rt = nullptr;
+  gfx::surface* back = nullptr;
+  ASSERT_EQ(dev_->create_render_target(8, 8, gfx::format::a8r8g8b8, 0, true, &rt), os::s_ok);
+  ASSERT_EQ(dev_->get_back_buffer(&back), os::s_ok);
+  const auto corner = [&](std::uint32_t flags, gfx::argb write = 0) {
+    gfx::locked_rect lr;
+    EXPECT_EQ(rt->lock_rect(lr, nullptr, flags), os::s_ok);
+    auto* px = static_cast<gfx::argb*>(lr.bits);
+    const gfx::argb seen = px[0];
+    if (write) px[0] = write;
+    rt->unlock_rect();
+    return seen;
+  };
+  const auto draw_into = [&](gfx::argb colour, bool stay) {
+    ASSERT_EQ(dev_->set_render_target(0, rt), os::s_ok);
+    ASSERT_EQ(dev_->clear(0, nullptr, gfx::clear_target, colour, 1.0f, 0), os::s_ok);
+    if (!stay) {
+      ASSERT_EQ(dev_->set_render_target(0, back), os::s_ok);
+    }
+  };
+  draw_into(0xFF102030, false);
+  EXPECT_EQ(corner(gfx::lock_read_only), 0xFF102030u);
+  EXPECT_EQ(corner(gfx::lock_read_only), 0xFF102030u) << "nothing drawn between";
+  draw_into(0xFF405060, false);
+  EXPECT_EQ(corner(gfx::lock_read_only), 0xFF405060u) << "the target again since";
+  draw_into(0xFF708090, true);
+  EXPECT_EQ(corner(gfx::lock_read_only), 0xFF708090u);
+  ASSERT_EQ(dev_->clear(0, nullptr, gfx::clear_target, 0xFFA0B0C0, 1.0f, 0), os::s_ok);
+  EXPECT_EQ(corner(0, 0xFF0000FF), 0xFFA0B0C0u) << "still the target";
+  ASSERT_EQ(dev_->set_render_target(0, back), os::s_ok);
+  const auto target_corner = [&] {
+    std::vector<gfx::argb> px;
+    EXPECT_EQ(dev_->read_pixels(rt, {0, 0, 1, 1}, px), os::s_ok);
+    return px.empty() ? 0u : px[0];
+  };
+  EXPECT_EQ(target_corner(), 0xFF0000FFu) << "a writing lock writes back";
+  corner(gfx::lock_read_only, 0xFF00FF00);
+  EXPECT_EQ(target_corner(), 0xFF0000FFu) << "a read-only lock does not";
+  back->release();
+  rt->release();
+}
+
 TEST_F(formats_test, lockable_render_target_and_multisampled_back_buffer) {
   gfx::surface* rt = nullptr;
   ASSERT_EQ(dev_->create_render_target(8, 8, gfx::format::x8r8g8b8, 0, true, &rt), os::s_ok);
