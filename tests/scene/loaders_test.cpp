@@ -76,6 +76,38 @@ TEST_F(Loaders, ANestedWaitOnlyWaits) {
   EXPECT_EQ(proxie.quiet, 0);
 }
 
+TEST_F(Loaders, AScreenTheCallerShowsStaysUpForItsLaterTexts) {
+  graphics_record.show_loading_screen();
+  proxie.run_waited(job_of(milliseconds(10)), "Loading Things");
+  EXPECT_TRUE(graphics_record.progress_on);
+  graphics_record.hide_loading_screen();
+}
+
+TEST_F(Loaders, TheProgressWaitDrawsTheDisplayOrTheTextAndLeavesQuietAsItCame) {
+  const struct {
+    bool progress;
+    std::uint8_t quiet;
+    std::uint32_t redraws;
+    const char* text;
+  } cases[] = {{true, 0, 3, "Step 2"},
+               {false, 0, 3, "Loading Visible Objects"},
+               {false, 1, 0, "Loading Visible Objects"}};  // quiet: formatted, not drawn
+  for (const auto& c : cases) {
+    proxie.set_quiet(c.quiet != 0);
+    const std::uint32_t before = graphics_record.loading_screens_drawn;
+    proxie.run_waited_progress(job_of(milliseconds(1750)), c.progress);
+    EXPECT_EQ(graphics_record.loading_screens_drawn - before, c.redraws) << c.progress;
+    EXPECT_EQ(proxie.quiet, c.quiet);
+    EXPECT_EQ(proxie.loading_text_copy(), c.text);
+    EXPECT_FALSE(graphics_record.progress_on);
+  }
+  proxie.set_quiet(false);
+  const std::uint32_t before = graphics_record.loading_screens_drawn;
+  proxie.run_waited_progress(job_of(milliseconds(300)), true);
+  EXPECT_EQ(graphics_record.loading_screens_drawn, before);
+  EXPECT_FALSE(graphics_record.progress_on);
+}
+
 TEST_F(Loaders, ASceneryNameThatCannotBeOneFolderIsRefused) {
   for (const std::string& name : {std::string("..\\x"), std::string("a/b"), std::string(120, 's')}) {
     app.clear_log();
