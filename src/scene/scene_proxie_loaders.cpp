@@ -101,6 +101,16 @@ void wait_in_steps(const std::function<void()>& job, const std::function<void()>
 
 bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
+// Draws loading_text as it stands, on the main thread. Quiet stays set meanwhile, so that a
+// text the worker writes during the draw is only stored, never drawn from the worker's thread.
+void draw_stored_text() {
+  const std::string shown = proxie.loading_text_copy();
+  if (graphics_record.splash_on)
+    graphics_record.draw_splash_text(shown.c_str());
+  else
+    graphics_record.draw_loading_progress(shown.c_str());
+}
+
 void create_objects_job() { world.land.create_objects(); }
 
 constexpr const char* visible_objects_text = "Loading Visible Objects";
@@ -113,15 +123,11 @@ void scene_proxie::run_waited(const std::function<void()>& job, const char* text
     job();
     return;
   }
-  // Quiet from the start: the device draws on the main thread only.
+  // Quiet while the worker runs: the device draws on the main thread only.
   set_quiet(true);
   wait_in_steps(job, [&] {
-    set_quiet(false);
-    if (text)
-      loading_message("%s", text);
-    else
-      redraw_loading_text();
-    set_quiet(true);
+    if (text) loading_message("%s", text);  // stored
+    draw_stored_text();
   });
   set_quiet(false);
 }
@@ -154,9 +160,8 @@ void scene_proxie::run_waited_progress(const std::function<void()>& job, bool pr
       graphics_record.draw_visible_objects_progress();
       return;
     }
-    set_quiet(was_quiet);
-    loading_message("%s", visible_objects_text);
-    set_quiet(true);
+    loading_message("%s", visible_objects_text);  // stored
+    if (!was_quiet) draw_stored_text();
   });
   set_quiet(was_quiet);
 }
