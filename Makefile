@@ -2,11 +2,12 @@
 # `make test` builds and runs the tests. Both install what the machine is missing first.
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(CI),-DKS_WERROR=ON,)
 
-.PHONY: run test build deps configure fuzz bench screenshot clean
+.PHONY: run test build deps configure fuzz tsan bench screenshot clean
 
 run: build
 	cmake --build $(BUILD) --target world
@@ -34,6 +35,15 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) --target fuzz_all -j $(JOBS)
 	scripts/run-fuzz $(FUZZ_BUILD)
 
+# The vehicle hand-over queue and the loader threads under the thread sanitizer, in a build of
+# their own (not part of `make test`); run it under a display as the tests are.
+tsan: deps
+	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake -S . -B $(TSAN_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Tsan -DKS_BENCH=OFF
+	cmake --build $(TSAN_BUILD) --target scene_test -j $(JOBS)
+	cd $(TSAN_BUILD)/tests/scene && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ./scene_test --gtest_filter='VehicleQueue.*:Loaders.*'
+
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
@@ -43,4 +53,4 @@ screenshot: configure
 	$(BUILD)/tools/screenshot docs/screenshot.png
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

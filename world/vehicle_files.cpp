@@ -110,6 +110,16 @@ settings airplane(const settings& own) {
   return s;
 }
 
+// The jeep's settings, with the given ones after them.
+settings jeep(const settings& own) {
+  settings s{{"auto", "type"},          {"1500", "mass"},        {"120", "motor_hp"},
+             {"0.6", "steer_angle"},    {"0.8", "main_gear_x"},  {"-0.4", "main_gear_y"},
+             {"-1.2", "main_gear_z"},   {"-0.4", "nose_gear_y"}, {"1.3", "nose_gear_z"},
+             {"0.4", "camera_x"},       {"1.1", "camera_y"},     {"-0.2", "camera_z"}};
+  s.insert(s.end(), own.begin(), own.end());
+  return s;
+}
+
 struct folder {
   const char* name;
   settings cfg;
@@ -230,19 +240,9 @@ const folder folders[] = {
       {"0.35", "camera_x"},
       {"0.7", "camera_y"},
       {"1.2", "camera_z"}}},
-    {"jeep",
-     {{"auto", "type"},
-      {"1500", "mass"},
-      {"120", "motor_hp"},
-      {"0.6", "steer_angle"},
-      {"0.8", "main_gear_x"},
-      {"-0.4", "main_gear_y"},
-      {"-1.2", "main_gear_z"},
-      {"-0.4", "nose_gear_y"},
-      {"1.3", "nose_gear_z"},
-      {"0.4", "camera_x"},
-      {"1.1", "camera_y"},
-      {"-0.2", "camera_z"}}},
+    {"jeep", jeep({})},
+    // The jeep that drives into the water and on: its engine pushes it there too.
+    {"amphib", jeep({{"amphib", "engine_type"}})},
     {"launch",
      {{"boat", "type"},
       {"2000", "mass"},
@@ -524,11 +524,6 @@ bool write_vehicles(const fs::path& root) {
                                          lamp("WhiteStrobeRight", "0.2", "5", "0", "-1"),
                                          lamp("RedStrobeBelly", "0.2", "0", "-1", "0"),
                                          lamp("WhiteBeam", "0.3", "0", "-0.8", "4")})},
-      {v / "jeep" / "lights.cfg", lights({lamp("Brakes", "0.1", "0", "0.6", "-2"),
-                                          lamp("BlinkerLeft", "0.08", "-0.5", "0.7", "2"),
-                                          lamp("BlinkerRight", "0.08", "0.5", "0.7", "2"),
-                                          lamp("Reverse", "0.1", "0", "0.5", "-2.1"),
-                                          lamp("Beam", "0.2", "0", "0.7", "2.2")})},
       {v / "launch" / "cargo.cfg", crlf({"3", "0 1 1", "0 1 -1", "0 1 -2.5"})},
       // Steam for the horn: a negative colour makes a horn smoke.
       {v / "launch" / "smokes.cfg", keyed({{"1", "smokes_num"},
@@ -549,6 +544,13 @@ bool write_vehicles(const fs::path& root) {
   };
   for (const auto& [path, text] : files) {
     if (!write_text(path, text)) return false;
+  }
+  const std::string car_lamps = lights(
+      {lamp("Brakes", "0.1", "0", "0.6", "-2"), lamp("BlinkerLeft", "0.08", "-0.5", "0.7", "2"),
+       lamp("BlinkerRight", "0.08", "0.5", "0.7", "2"), lamp("Reverse", "0.1", "0", "0.5", "-2.1"),
+       lamp("Beam", "0.2", "0", "0.7", "2.2")});
+  for (const char* car : {"jeep", "amphib"}) {
+    if (!write_text(v / car / "lights.cfg", car_lamps)) return false;
   }
   return write_rivets(v / "jet" / "rivets.bmp") && write_kit(root);
 }

@@ -226,6 +226,7 @@ std::vector<vehicle_mesh> vehicle_meshes() {
       {"helicopter", "vehicle.x", {-1, -1, -5}, {1, 1.8f, 2.5f},
        {"srotor", "frotor", "strotor", "ftrotor", "collect"}},
       {"jeep", "vehicle.x", {-0.9f, 0, -2}, {0.9f, 1.6f, 2}, {}},
+      {"amphib", "vehicle.x", {-0.9f, 0, -2}, {0.9f, 1.6f, 2}, {}},
       {"launch", "boat.x", {-1.5f, -0.5f, -4}, {1.5f, 1.5f, 4}, boat_parts},
       {"submarine", "vehicle.x", {-1.5f, -1.5f, -10}, {1.5f, 2, 10}, sub},
       {"balloon", "vehicle.x", {-7, -1, -7}, {7, 18, 7}, {"flamem", "burnerh", "canopyh"}},
@@ -291,7 +292,7 @@ std::string deckhand() {
          turns("head", head, {0, 1, 0}, 0.8f) + "}\r\n";
 }
 
-// The trainer's extra meshes, the jeep's and the catamaran's part files.
+// The trainer's extra meshes, the two cars' and the catamaran's part files.
 std::vector<std::pair<std::string, std::string>> extra_files() {
   const std::string cube = header + box("part", {-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f});
   const std::string wheel = header + cylinder("tyre", 'x', 0.35f, 0.12f);
@@ -303,13 +304,6 @@ std::vector<std::pair<std::string, std::string>> extra_files() {
       {"trainer/gear.x", gear()},
       {"trainer/anim.x", header + part("canopy", {0, 1.1f, 0.3f}, 0.4f)},
       {"trainer/engine.x", header + part("cowl", {0, 0.2f, 3}, 0.5f)},
-      {"jeep/parts.cfg",
-       "0 [x_st]\r\n1.1 [y_st]\r\n0.6 [z_st]\r\n0 [dx_st]\r\n-0.5 [dy_st]\r\n1 [dz_st]\r\n"
-       "0 [ux_st]\r\n1 [uy_st]\r\n0 [uz_st]\r\n4 [n_wheels]\r\n"
-       "-0.75 [x] 0.35 [y] 1.3 [z] 1 [steer]\r\n0.75 [x] 0.35 [y] 1.3 [z] 1 [steer]\r\n"
-       "-0.75 [x] 0.35 [y] -1.3 [z] 0 [steer]\r\n0.75 [x] 0.35 [y] -1.3 [z] 0 [steer]\r\n"},
-      {"jeep/stwheel.x", header + cylinder("rim", 'z', 0.2f, 0.02f)},
-      {"jeep/wheels.x", header + part("axle", {0, 0.35f, 0}, 0.05f)},
       {"catamaran/parts.cfg",
        "0 [helm_x]\r\n1.4 [helm_y]\r\n-3.5 [helm_z]\r\n-2.2 [rudder_x]\r\n"
        "-5 [rudder_z]\r\n2.2 [rudder2_x]\r\n-5 [rudder2_z]\r\n-2.2 [prop_x]\r\n-0.6 [prop_y]\r\n"
@@ -317,7 +311,18 @@ std::vector<std::pair<std::string, std::string>> extra_files() {
        "1.2 [sailb_y]\r\n-0.5 [sailb_z]\r\n1.2 [sails_y]\r\n2 [sails_z]\r\n6 [spin_y]\r\n"
        "4 [spin_z]\r\n"},
   };
-  for (int i = 1; i <= 4; ++i) files.push_back({"jeep/wheel" + std::to_string(i) + ".x", wheel});
+  // The two cars share their steering wheel and wheels.
+  for (const std::string car : {"jeep", "amphib"}) {
+    files.push_back(
+        {car + "/parts.cfg",
+         "0 [x_st]\r\n1.1 [y_st]\r\n0.6 [z_st]\r\n0 [dx_st]\r\n-0.5 [dy_st]\r\n1 [dz_st]\r\n"
+         "0 [ux_st]\r\n1 [uy_st]\r\n0 [uz_st]\r\n4 [n_wheels]\r\n"
+         "-0.75 [x] 0.35 [y] 1.3 [z] 1 [steer]\r\n0.75 [x] 0.35 [y] 1.3 [z] 1 [steer]\r\n"
+         "-0.75 [x] 0.35 [y] -1.3 [z] 0 [steer]\r\n0.75 [x] 0.35 [y] -1.3 [z] 0 [steer]\r\n"});
+    files.push_back({car + "/stwheel.x", header + cylinder("rim", 'z', 0.2f, 0.02f)});
+    files.push_back({car + "/wheels.x", header + part("axle", {0, 0.35f, 0}, 0.05f)});
+    for (int i = 1; i <= 4; ++i) files.push_back({car + "/wheel" + std::to_string(i) + ".x", wheel});
+  }
   for (const char* f : {"rudder.x", "rudder2.x", "spin.x"}) {
     files.push_back({std::string("catamaran/") + f, cube});
   }

@@ -1,6 +1,7 @@
 // The loading screen on the device: the loading picture, a translucent panel with the loading
 // text and a bar sweeping once every 10 s of loading with its percentage; and the loaders of
 // resource and file textures that the windows and the loading screen use.
+#include <atomic>
 #include <cstdio>
 
 #include "app/d3d_app.h"
@@ -19,6 +20,11 @@ constexpr std::uint32_t black = 0xFF000000u, white = 0xFFFFFFFFu;
 constexpr std::uint32_t bar_bottom = 0xFF00FFFFu, bar_top = 0xFF0000C0u;
 constexpr std::uint32_t text_centred = 1;
 constexpr std::int32_t sweep_ms = 10000;
+
+// One more loading frame drawn; a loader thread may read the count while the main thread draws.
+void count_loading_screen(std::uint32_t& count) {
+  std::atomic_ref<std::uint32_t>(count).fetch_add(1);
+}
 
 std::uint32_t masked_tick() {
   return platform::os::tick_count() & 0x7FFFFFFFu;
@@ -107,7 +113,7 @@ void graphics::count_progress(std::uint32_t tick) {
 void graphics::draw_loading_progress(const char* text) {
   gfx::device* d = app.device.get();
   if (!progress_on || !d) return;
-  ++loading_screens_drawn;
+  count_loading_screen(loading_screens_drawn);
   begin_overlay(*this, *d);
   d->clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, black, 1.0f, 0);
 
@@ -135,7 +141,7 @@ void graphics::draw_loading_progress(const char* text) {
 void graphics::draw_visible_objects_progress() {
   gfx::device* d = app.device.get();
   if (!progress_on || !d) return;
-  ++loading_screens_drawn;
+  count_loading_screen(loading_screens_drawn);
   begin_overlay(*this, *d);
   count_progress(platform::os::tick_count());
   submit(*d, fill_rect(-0.5f, -0.05f, 0.5f, 0.05f, white));

@@ -111,6 +111,10 @@ class scene {
   void leave_vehicle(bool keep);
   // Inside view to look-at view, or between following and looking at.
   void toggle_view();
+  // Where the locked target of the current vehicle's selected station lies on the screen, in
+  // the head-up display's units: seen from the camera while the display is shown, else from the
+  // vehicle. False without such a target or when it is not ahead of the viewer.
+  bool get_target_direction(float& vertical, float& horizontal);
   // The external panel's selection file (scene_panel.cpp): the one given, else the current
   // vehicle's own panel.cfg or the default of its type, else the compass. The same file as last
   // time is not read again (true); false when the file cannot be read.

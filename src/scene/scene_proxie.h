@@ -191,6 +191,17 @@ class scene_proxie {
   // own texts are only stored. Called off the main thread (a loader's nested wait), the job runs
   // on the calling thread and nothing is drawn.
   void run_waited(const std::function<void()>& job, const char* text);
+  // The land's visible objects built again on a worker under the waiting pattern with `text`;
+  // with `release` the land's object frames go first ("Releasing Land Objects").
+  void run_visible_objects_loader(bool release, const char* text);
+  // The same build after a move, through the progress wait.
+  void run_visible_objects_loader_progress(bool progress);
+  // The progress wait: the job on a worker inside the loading screen, and every 500 ms the
+  // percentage display (`progress`) or "Loading Visible Objects"; quiet is left as it was.
+  void run_waited_progress(const std::function<void()>& job, bool progress);
+  // The scenery's object lists read again and its objects built, on a worker under the waiting
+  // pattern, the visible objects through a nested wait.
+  void run_object_loader();
   // "scenery\<name>\<photo>"-style texture loads for the terrain's photos: false when the file
   // does not load.
   bool load_texture_threaded(const char* path, platform::gfx::texture** out, const char* text);

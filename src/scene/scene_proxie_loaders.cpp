@@ -27,14 +27,15 @@ namespace gfx = platform::gfx;
 // Static initialisation runs on the thread that runs main.
 const std::thread::id main_thread = std::this_thread::get_id();
 
-// A job on its own thread that the starter waits for in steps.
+// A job on its own thread that the starter waits for in steps. With a device the thread gets a
+// device context of its own; without one it needs none.
 class worker {
  public:
   explicit worker(const std::function<void()>& job) : job_(job) {
-    if (app.device && app.device->create_loader_context(&context_) != platform::os::s_ok) {
-      context_ = nullptr;
-    }
-    if (context_) {
+    const bool context_ready =
+        !app.device || app.device->create_loader_context(&context_) == platform::os::s_ok;
+    if (!context_ready) context_ = nullptr;
+    if (context_ready) {
       try {
         thread_ = std::thread([this] { run(); });
         return;
@@ -61,7 +62,9 @@ class worker {
 
  private:
   void run() {
-    if (context_->make_current()) {
+    if (!context_) {
+      job_();
+    } else if (context_->make_current()) {
       job_();
       context_->finish();
     } else {
@@ -80,30 +83,100 @@ class worker {
   bool done_ = false;
 };
 
+constexpr std::chrono::milliseconds wait_step(500);
+
+bool loading_screen_shown() { return graphics_record.progress_on || graphics_record.splash_on; }
+
+// The job on a worker with `step` run on the main thread at every time-out, inside the loading
+// screen. A screen the caller already shows stays up for the caller's own later texts.
+void wait_in_steps(const std::function<void()>& job, const std::function<void()>& step) {
+  const bool shown = loading_screen_shown();
+  graphics_record.show_loading_screen();
+  {
+    worker w(job);
+    while (!w.wait_for(wait_step)) step();
+  }
+  if (!shown) graphics_record.hide_loading_screen();
+}
+
+bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
+
+// Draws loading_text as it stands, on the main thread. Quiet stays set meanwhile, so that a
+// text the worker writes during the draw is only stored, never drawn from the worker's thread.
+void draw_stored_text() {
+  const std::string shown = proxie.loading_text_copy();
+  if (graphics_record.splash_on)
+    graphics_record.draw_splash_text(shown.c_str());
+  else
+    graphics_record.draw_loading_progress(shown.c_str());
+}
+
+void create_objects_job() { world.land.create_objects(); }
+
+constexpr const char* visible_objects_text = "Loading Visible Objects";
+
 }  // namespace
 
 void scene_proxie::run_waited(const std::function<void()>& job, const char* text) {
   // A loader's own nested wait: its thread has a context already and draws nothing.
-  if (std::this_thread::get_id() != main_thread) {
+  if (!on_main_thread()) {
     job();
     return;
   }
-  graphics_record.show_loading_screen();
-  // Quiet from the start: the device draws on the main thread only.
+  // Quiet while the worker runs: the device draws on the main thread only.
   set_quiet(true);
-  {
-    worker w(job);
-    while (!w.wait_for(std::chrono::milliseconds(500))) {
-      set_quiet(false);
-      if (text)
-        loading_message("%s", text);
-      else
-        redraw_loading_text();
-      set_quiet(true);
-    }
-  }
+  wait_in_steps(job, [&] {
+    if (text) loading_message("%s", text);  // stored
+    draw_stored_text();
+  });
   set_quiet(false);
-  graphics_record.hide_loading_screen();
+}
+
+void scene_proxie::run_visible_objects_loader(bool release, const char* text) {
+  const bool shows = on_main_thread() && !loading_screen_shown();
+  if (release) {
+    if (shows) graphics_record.show_loading_screen();
+    loading_message("Releasing Land Objects");
+    world.land.release_object_frames();
+  }
+  run_waited(create_objects_job, text);
+  if (shows) graphics_record.hide_loading_screen();
+}
+
+void scene_proxie::run_visible_objects_loader_progress(bool progress) {
+  run_waited_progress(create_objects_job, progress);
+}
+
+void scene_proxie::run_waited_progress(const std::function<void()>& job, bool progress) {
+  if (!on_main_thread()) {
+    job();
+    return;
+  }
+  // Quiet leaves the wait as it came; while the worker runs its texts are only stored.
+  const bool was_quiet = quiet != 0;
+  set_quiet(true);
+  wait_in_steps(job, [&] {
+    if (progress) {
+      graphics_record.draw_visible_objects_progress();
+      return;
+    }
+    loading_message("%s", visible_objects_text);  // stored
+    if (!was_quiet) draw_stored_text();
+  });
+  set_quiet(was_quiet);
+}
+
+void scene_proxie::run_object_loader() {
+  run_waited(
+      [this] {
+        loading_message("Loading Object List");
+        land& l = world.land;
+        l.clear_objects();
+        l.load_object_lists();
+        run_visible_objects_loader(true, visible_objects_text);
+        l.create_objects();
+      },
+      nullptr);
 }
 
 bool scene_proxie::load_texture_threaded(const char* path, platform::gfx::texture** out,

@@ -251,7 +251,7 @@ void load_named_scenery(const char* name) {
   if (proxie.scenery_loaded && platform::os::equal_no_case(name, proxie.scenery_name)) return;
   for (int i = 0; i < world.land.catalogue_count; ++i)
     if (platform::os::equal_no_case(name, world.land.catalogue_names[i]))
-      world.land.load(world.land.catalogue_names[i]);
+      proxie.run_scenery_loader(world.land.catalogue_names[i]);
 }
 
 void apply_weather(const situation& s) {

@@ -14,6 +14,7 @@
 #include "platform/os/library.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "missions/weapon.h"
 #include "scene_graph/frame.h"
 #include "vehicles/vehicle.h"
 
@@ -193,6 +194,21 @@ void scene::toggle_view() {
   const math::vector3 d = v->mass_frame->world_position() - camera.world_position();
   camera.view_yaw = mouse.yaw = std::numbers::pi_v<float> - std::atan2(d.x, d.z);
   camera.view_pitch = mouse.pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
+}
+
+bool scene::get_target_direction(float& vertical, float& horizontal) {
+  vehicle* v = current_vehicle;
+  if (!v || !v->has_station_selected()) return false;
+  const weapon* w = v->stations[v->selected_station - 1];
+  if (!w || !w->target) return false;
+  frame* viewer = app.hud_shown ? static_cast<frame*>(&camera) : v->mass_frame;
+  math::vector3 p;
+  viewer->local_position_of(w->target, p);
+  // A target level with or behind the viewer has no place on the screen.
+  if (!(p.z > 0.0f)) return false;
+  vertical = 2.0f * std::atan(p.y / p.z) / camera.fov;
+  horizontal = 2.0f * std::atan(p.x / p.z) / (camera.aspect * camera.fov);
+  return true;
 }
 
 void scene::post_remove_all_vehicles() {

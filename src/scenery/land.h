@@ -298,9 +298,6 @@ class land {
   // follows the time of day and the objects are switched by the camera's height and rebuilt
   // after a move or a change of night.
   void update();
-  // The visible objects built again, released first with `release`: on the loading screen, or
-  // with the text only on the status line when `status_only`.
-  void rebuild_visible_objects(bool release, bool status_only);
   // The ground of the near view: from above the water the main pass, from below the water's.
   void draw_terrain();
   // The ground seen through the water surface, or from below it the plain ground.

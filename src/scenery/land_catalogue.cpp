@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/os/files.h"
 #include "platform/os/text.h"
@@ -129,10 +128,7 @@ void land::auto_switch_scenery() {
   }
   if (std::strncmp(catalogue_names[best], proxie.scenery_name, name_size) == 0) return;
 
-  const bool shown = graphics_record.progress_on || graphics_record.splash_on;
-  if (!shown) graphics_record.show_loading_screen();
-  load(catalogue_names[best]);
-  if (!shown) graphics_record.hide_loading_screen();
+  proxie.run_scenery_loader(catalogue_names[best]);
   // A failed load leaves no grid to seat the origin in: it stays where it was.
   if (!proxie.scenery_loaded) return;
 

@@ -258,7 +258,7 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
 
 void land::load_object_lists() {
   load_locations();
-  if (app.use_auto_obj) {
+  if (app.use_auto_obj && proxie.scenery_loaded) {
     constexpr const char* automatic = "auto_objects.txt";
     if (!load_object_list(automatic, 0, 0.0f)) {
       generate_auto_objects(automatic);

@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "app/d3d_app.h"
-#include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/os/messages.h"
 #include "scene/scene_proxie.h"
@@ -75,7 +74,7 @@ void land::update_objects(const float (&p)[3]) {
   for (frame* root : roots) root->active = 1;
   if (objects_night != proxie.night && proxie.scenery_loaded && !proxie.design_mode &&
       !mouse_button_held()) {
-    rebuild_visible_objects(true, false);
+    proxie.run_visible_objects_loader(true, "Loading Visible Objects");
     objects_night = proxie.night;
     for (int a = 0; a < 3; ++a) visible_objects_position[a] = p[a];
   }
@@ -83,30 +82,13 @@ void land::update_objects(const float (&p)[3]) {
               dz = p[2] - visible_objects_position[2];
   const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
   if (d > proxie.objects_step) {
-    rebuild_visible_objects(false, d < 2.0f * proxie.objects_step);
+    proxie.run_visible_objects_loader_progress(d < 2.0f * proxie.objects_step);
     for (int a = 0; a < 3; ++a) visible_objects_position[a] = p[a];
     for (frame* root : roots) root->cull();
   }
   if (app.paused) return;
   for (frame* root : roots) root->update();
   effects_frame->update();
-}
-
-void land::rebuild_visible_objects(bool release, bool status_only) {
-  constexpr const char* text = "Loading Visible Objects";
-  if (status_only) {
-    proxie.set_status("%s", text);
-    create_objects();
-    return;
-  }
-  graphics_record.show_loading_screen();
-  if (release) {
-    proxie.loading_message("Releasing Land Objects");
-    release_object_frames();
-  }
-  proxie.loading_message("%s", text);
-  create_objects();
-  graphics_record.hide_loading_screen();
 }
 
 void land::draw_terrain() {

@@ -182,14 +182,12 @@ void exchange(gui_window* w) {
     return;
   }
   struct {
-    std::uint8_t engine_on, autopilot_on, anchor_lights, nav_lights, cabin_lights;
+    std::uint8_t engine_on, autopilot_on, lights_on;
     std::uint32_t autopilot_modes;
-    float autopilot_target, autopilot_heading, speed;
-    float throttle[3];
-  } kept{old->engine_on,       old->autopilot_on,     old->anchor_lights,
-         old->nav_lights,      old->cabin_lights,     old->autopilot_modes,
-         old->autopilot_target, old->autopilot_heading, old->airspeed,
-         {old->throttle[0], old->throttle[1], old->throttle[2]}};
+    float autopilot_target, autopilot_heading, speed, throttle;
+  } kept{old->engine_on,       old->autopilot_on,      old->cockpit_light,
+         old->autopilot_modes, old->autopilot_target,  old->autopilot_heading,
+         old->airspeed,        old->throttle[0]};
   remove_current();
   add_chosen(w);
   vehicle* v = proxie.vehicle_by_number(0);
@@ -197,14 +195,14 @@ void exchange(gui_window* w) {
   v->engine_on = kept.engine_on;
   v->set_speed(kept.speed);
   v->autopilot_on = kept.autopilot_on;
-  v->anchor_lights = kept.anchor_lights;
-  v->nav_lights = kept.nav_lights;
-  v->cabin_lights = kept.cabin_lights;
+  v->cockpit_light = kept.lights_on;
   v->autopilot_modes = kept.autopilot_modes;
   v->autopilot_target = kept.autopilot_target;
   v->autopilot_heading = kept.autopilot_heading;
-  std::copy(kept.throttle, kept.throttle + 3, v->throttle);
+  v->set_throttles(kept.throttle);
   v->clear_grabbed_control();
+  // Every lamp and light switch of the new vehicle follows the kept lights.
+  v->set_lights(true);
 }
 
 // A tab shows its window on the next frame and hides this one; a tab whose window is not part

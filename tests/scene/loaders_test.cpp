@@ -1,9 +1,12 @@
-// The loaders' waiting pattern on the running program (redraws every 500 ms on the main thread,
-// the job's own texts only stored, quiet clear afterwards, a nested wait drawing nothing), the
-// scenery loader's refusals, and the new-scene and close-scene sequences.
+// The loaders' waiting patterns on the running program (redraws every 500 ms on the main thread,
+// the job's own texts only stored, quiet clear afterwards, a nested wait drawing nothing, the
+// progress wait's display or text), the scenery loader's refusals, and the new-scene and
+// close-scene sequences.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -30,50 +33,110 @@ class Loaders : public ::testing::Test {
     proxie.run_waited(job, text);
     return graphics_record.loading_screens_drawn - before;
   }
+  static std::uint32_t redraws_of_progress(const std::function<void()>& job, bool progress) {
+    const std::uint32_t before = graphics_record.loading_screens_drawn;
+    proxie.run_waited_progress(job, progress);
+    return graphics_record.loading_screens_drawn - before;
+  }
   test_support::program_harness program;
 };
 
-// A job that reports steps as loaders do and takes the given time.
-std::function<void()> job_of(milliseconds time) {
-  return [time] {
+// A job that reports a step as loaders do, lasts until `until` holds (at most 20 s: a draw can
+// take long on a loaded machine, so the job waits for the draws rather than a time), notes the
+// loading text then in `seen`, and reports a second step.
+std::function<void()> job_until(const std::function<bool()>& until, std::string& seen) {
+  return [until, &seen] {
     proxie.loading_message("Step %d", 1);
-    std::this_thread::sleep_for(time / 2);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!until() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(milliseconds(5));
+    seen = proxie.loading_text_copy();
     proxie.loading_message("Step %d", 2);
-    std::this_thread::sleep_for(time / 2);
   };
 }
 
+// Holds once the main thread has drawn `n` more loading screens (the count is read as the main
+// thread adds to it).
+std::function<bool()> drawn(std::uint32_t n) {
+  const std::uint32_t start = graphics_record.loading_screens_drawn;
+  return [start, n] {
+    return std::atomic_ref<std::uint32_t>(graphics_record.loading_screens_drawn).load() - start >=
+           n;
+  };
+}
+
+std::function<bool()> after(milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  return [end] { return std::chrono::steady_clock::now() >= end; };
+}
+
+milliseconds elapsed_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
 TEST_F(Loaders, TheMainThreadRedrawsEveryHalfSecondAndOnlyIt) {
-  const struct {
-    milliseconds time;
-    const char* text;
-    std::uint32_t redraws;
-  } cases[] = {{milliseconds(300), "Loading Things", 0},
-               {milliseconds(1750), "Loading Things", 3},
-               {milliseconds(1750), nullptr, 3}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(redraws_of(job_of(c.time), c.text), c.redraws) << c.time.count();
+  std::string seen;
+  EXPECT_EQ(redraws_of(job_until(after(milliseconds(300)), seen), "Loading Things"), 0u);
+  EXPECT_EQ(proxie.loading_text_copy(), "Step 2");
+
+  // Three redraws, each after a wait of 500 ms, and none once the job has ended; a text of the
+  // pattern's own is formatted at each, else the job's newest is drawn.
+  for (const char* text : {"Loading Things", static_cast<const char*>(nullptr)}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(redraws_of(job_until(drawn(3), seen), text), 3u);
+    EXPECT_GE(elapsed_since(start), milliseconds(1500));
+    EXPECT_EQ(seen, text ? text : "Step 1");
     EXPECT_EQ(proxie.quiet, 0);
     EXPECT_FALSE(graphics_record.progress_on);
-    // A text of the pattern's own is formatted at each redraw; else the job's newest stays.
-    EXPECT_EQ(proxie.loading_text_copy(), c.text && c.redraws ? c.text : "Step 2");
+    EXPECT_EQ(proxie.loading_text_copy(), "Step 2");
   }
 }
 
 TEST_F(Loaders, ANestedWaitOnlyWaits) {
+  std::string seen;
   bool nested_ran = false;
+  const auto nested = job_until(drawn(3), seen);
   const auto outer = [&] {
-    std::this_thread::sleep_for(milliseconds(750));
     proxie.run_waited(
         [&] {
-          std::this_thread::sleep_for(milliseconds(1000));
+          nested();
           nested_ran = true;
         },
         "Loading Inner");
   };
   EXPECT_EQ(redraws_of(outer, "Loading Outer"), 3u);
   EXPECT_TRUE(nested_ran);
+  EXPECT_EQ(seen, "Loading Outer") << "the nested wait formats and draws nothing";
   EXPECT_EQ(proxie.quiet, 0);
+}
+
+TEST_F(Loaders, AScreenTheCallerShowsStaysUpForItsLaterTexts) {
+  graphics_record.show_loading_screen();
+  std::string seen;
+  proxie.run_waited(job_until(after(milliseconds(10)), seen), "Loading Things");
+  EXPECT_TRUE(graphics_record.progress_on);
+  graphics_record.hide_loading_screen();
+}
+
+TEST_F(Loaders, TheProgressWaitDrawsTheDisplayOrTheTextAndLeavesQuietAsItCame) {
+  std::string seen;
+  // The percentage display, or the text drawn: three redraws; the job's own texts only stored.
+  for (const bool progress : {true, false}) {
+    EXPECT_EQ(redraws_of_progress(job_until(drawn(3), seen), progress), 3u) << progress;
+    EXPECT_EQ(seen, progress ? "Step 1" : "Loading Visible Objects");
+    EXPECT_EQ(proxie.quiet, 0);
+    EXPECT_FALSE(graphics_record.progress_on);
+  }
+  // Quiet before: the text is formatted at the time-outs but not drawn, and quiet stays set.
+  proxie.set_quiet(true);
+  const auto formatted = [] { return proxie.loading_text_copy() == "Loading Visible Objects"; };
+  EXPECT_EQ(redraws_of_progress(job_until(formatted, seen), false), 0u);
+  EXPECT_EQ(seen, "Loading Visible Objects");
+  EXPECT_EQ(proxie.quiet, 1);
+  proxie.set_quiet(false);
+
+  EXPECT_EQ(redraws_of_progress(job_until(after(milliseconds(300)), seen), true), 0u);
+  EXPECT_FALSE(graphics_record.progress_on);
 }
 
 TEST_F(Loaders, ASceneryNameThatCannotBeOneFolderIsRefused) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/d3d_app.h"
+#include "missions/weapon.h"
 #include "platform/math/math.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
@@ -31,6 +32,7 @@ class VehicleTable : public ::testing::Test {
     write_vehicle("Plane", "airplane [type]\n");
     write_vehicle("Yacht", "boat [type]\n");
     write_vehicle("Car", "auto [type]\n");
+    world.camera.set_position(0.0f, 0.0f, 0.0f);  // where an earlier test may have left it
     world.camera.publish();
   }
   void TearDown() override { world.remove_all_vehicles(); }
@@ -222,6 +224,43 @@ TEST_F(VehicleTable, ACrashPutsTheCameraOutsideAndKeepsTheVehicleCurrent) {
   EXPECT_EQ(world.camera.parent, nullptr);
   EXPECT_EQ(world.current_vehicle, world.vehicles[1]);
   EXPECT_EQ(world.camera.followed, world.vehicles[1]->mass_frame);
+}
+
+TEST_F(VehicleTable, TheLockedTargetLiesOnTheScreenAsTheCameraOrTheVehicleSeesIt) {
+  add_three();
+  vehicle* v = world.vehicles[0];  // at (100, 0, 0), looking north
+  world.select_vehicle(0, 0);
+  world.camera.aspect = 2.0f;
+  float vertical = 0.0f, horizontal = 0.0f;
+  EXPECT_FALSE(world.get_target_direction(vertical, horizontal)) << "no station selected";
+
+  // No weapon loader fills the stations yet: one gun on the only station, then the key's step.
+  weapon gun;
+  v->station_count = 1;
+  v->stations[0] = &gun;
+  v->select_next_station();
+  EXPECT_FALSE(world.get_target_direction(vertical, horizontal)) << "nothing locked";
+
+  gun.target = world.vehicles[1]->mass_frame;
+  place(1, {110.0f, 5.0f, 100.0f});
+  const float fov = world.camera.fov;
+  const struct {
+    bool camera_view;  // stepped out 10 m ahead of the vehicle
+    std::uint8_t hud;
+    float z;  // of the target as the viewer sees it
+  } cases[] = {{false, 0, 100.0f}, {false, 1, 100.0f}, {true, 0, 100.0f}, {true, 1, 90.0f}};
+  for (const auto& c : cases) {
+    if (c.camera_view && world.camera.parent) world.toggle_view();
+    app.hud_shown = c.hud;
+    ASSERT_TRUE(world.get_target_direction(vertical, horizontal)) << c.z;
+    EXPECT_NEAR(vertical, 2.0f * std::atan(5.0f / c.z) / fov, 1e-5f) << c.z;
+    EXPECT_NEAR(horizontal, 2.0f * std::atan(10.0f / c.z) / (2.0f * fov), 1e-5f) << c.z;
+  }
+  place(1, {110.0f, 5.0f, 5.0f});  // behind the camera, ahead of the vehicle
+  EXPECT_FALSE(world.get_target_direction(vertical, horizontal));
+  app.hud_shown = 0;
+  EXPECT_TRUE(world.get_target_direction(vertical, horizontal));
+  v->stations[0] = nullptr;
 }
 
 // A vehicle as a loader thread hands it over: a record of its own, loaded elsewhere.

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scenery_fixture.h"
@@ -79,8 +81,14 @@ class Switching : public land_device_test {
 };
 
 TEST_F(Switching, TheSmallestSceneryUnderTheCameraIsLoadedAndTheCameraKeepsItsPlace) {
+  const std::uint32_t drawn = graphics_record.loading_screens_drawn;
   place(10.0075, 0.0075);
   EXPECT_STREQ(proxie.scenery_name, "small");
+  // On the loader's thread the scenery's own texts are only stored; a load under 500 ms is
+  // never redrawn, and the wait leaves no loading screen behind.
+  EXPECT_EQ(graphics_record.loading_screens_drawn, drawn);
+  EXPECT_FALSE(graphics_record.progress_on || graphics_record.splash_on);
+  EXPECT_EQ(proxie.quiet, 0);
   double lon = 0.0, lat = 0.0;
   camera_geo(lon, lat);
   EXPECT_NEAR(lon, 10.0075, 1e-6);

@@ -54,6 +54,7 @@ TEST_F(default_world, EveryFolderReadsItsTypeCleanly) {
                  {"autogyro", type_autogyro},
                  {"helicopter", type_helicopter},
                  {"jeep", type_auto},
+                 {"amphib", type_auto},
                  {"launch", type_boat},
                  {"submarine", type_sub},
                  {"balloon", type_balloon},
@@ -68,6 +69,7 @@ TEST_F(default_world, EveryFolderReadsItsTypeCleanly) {
   const auto jet = read("jet");
   EXPECT_EQ(jet->engine_type, engine_jetab);
   EXPECT_EQ(jet->twin_engines, 1);
+  EXPECT_EQ(read("amphib")->engine_type, engine_amphib);
   EXPECT_EQ(read("quad")->num_props, 4);
   EXPECT_EQ(read("balloon")->is_hot_air, 1);
 }
@@ -172,8 +174,9 @@ class default_vehicles : public default_world {
 
 TEST_F(default_vehicles, EveryVehicleLoadsWithItsMeshesPartsAndCamera) {
   for (const char* name : {"hang_glider", "para_glider", "ultralight", "glider", "trainer", "trike",
-                           "paraplane", "autogyro", "helicopter", "jeep", "launch", "submarine",
-                           "balloon", "quad", "jet", "trainer_el", "catamaran", "kit"}) {
+                           "paraplane", "autogyro", "helicopter", "jeep", "amphib", "launch",
+                           "submarine", "balloon", "quad", "jet", "trainer_el", "catamaran",
+                           "kit"}) {
     SCOPED_TRACE(name);
     const auto v = load(name);
     ASSERT_NE(v->body_mesh, nullptr);

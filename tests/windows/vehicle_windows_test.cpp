@@ -1,6 +1,7 @@
 // The vehicle picker and Select Vehicle in the running program over a catalogue of 33 vehicles:
 // paging within the list, pictures that stay in view kept, the "Empty" fields, where a picked
-// vehicle starts, the filters, and the exchange that keeps the old vehicle's state.
+// vehicle starts, the filters, and the exchange that keeps the old vehicle's state; and the
+// default world's own vehicles under the filters.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,27 +30,14 @@ std::string tiny_model() {
          "0.0;0.0;0.0;; 0.0;0.0;0.0;; } }\n}\n";
 }
 
-class VehicleWindows : public ::testing::Test {
+// The program in a scene, without a vehicle.
+class ProgramWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(view.started());
     view.frames(2);
     view.click(user_interface.rect(5));  // the last-position button: a scene, no vehicle
     view.settle();
-    const fs::path root = view.program.folder().path();
-    fs::remove_all(root / "vehicles");
-    // Pick00 is an airplane, Pick01 a sailing boat, the others plain boats.
-    for (int i = 0; i < 33; ++i) {
-      const std::string name = "Pick" + std::string(i < 10 ? "0" : "") + std::to_string(i);
-      const std::string cfg = i == 0   ? "airplane [type]\n10 [wing_span]\n"
-                              : i == 1 ? "boat [type]\n5 [boat_length]\n1 [has_sails]\n"
-                                       : "boat [type]\n12 [boat_length]\n";
-      view.program.folder().write("vehicles/" + name + "/vehicle.cfg", cfg);
-      view.program.folder().write("vehicles/" + name + "/vehicle.x", tiny_model());
-      fs::copy_file(root / "scenery/coast/map.jpg", root / "vehicles" / name / "vehicle.jpg");
-    }
-    proxie.index_vehicles();
-    ASSERT_EQ(proxie.catalogue_count, 33);
   }
 
   static gui_window* shown(gui_handler h) {
@@ -91,7 +79,58 @@ class VehicleWindows : public ::testing::Test {
     EXPECT_NE(w, nullptr);
     return w;
   }
+  gui_window* open() {
+    view.key('V');
+    view.frames(2);
+    gui_window* w = shown(select_vehicle_handler);
+    EXPECT_NE(w, nullptr);
+    return w;
+  }
+  // The lists in the order the window makes them: vehicles, types, length, features.
+  static gui_window* list(gui_window* w, int n) {
+    int seen = 0;
+    for (int i = 0; i < w->child_count; ++i)
+      if (w->children[i]->kind == window_list_box && seen++ == n) return w->children[i];
+    return nullptr;
+  }
+  // The user's choice in a filter list, committed as the list reports it.
+  static void choose(gui_window* w, int n, int item) {
+    gui_window* l = list(w, n);
+    l->list_select(item);
+    w->select_child(l);
+    w->send(gui_child_committed);
+  }
+  static std::string names(gui_window* l) {
+    std::string s;
+    for (int i = 0; i < l->list_count(); ++i) {
+      l->list_select(i);
+      s += std::string(l->list_selected_text()) + " ";
+    }
+    return s;
+  }
   program_view view{640, 480};
+};
+
+class VehicleWindows : public ProgramWindows {
+ protected:
+  void SetUp() override {
+    ProgramWindows::SetUp();
+    if (HasFatalFailure()) return;
+    const fs::path root = view.program.folder().path();
+    fs::remove_all(root / "vehicles");
+    // Pick00 is an airplane, Pick01 a sailing boat, the others plain boats.
+    for (int i = 0; i < 33; ++i) {
+      const std::string name = "Pick" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+      const std::string cfg = i == 0   ? "airplane [type]\n10 [wing_span]\n"
+                              : i == 1 ? "boat [type]\n5 [boat_length]\n1 [has_sails]\n"
+                                       : "boat [type]\n12 [boat_length]\n";
+      view.program.folder().write("vehicles/" + name + "/vehicle.cfg", cfg);
+      view.program.folder().write("vehicles/" + name + "/vehicle.x", tiny_model());
+      fs::copy_file(root / "scenery/coast/map.jpg", root / "vehicles" / name / "vehicle.jpg");
+    }
+    proxie.index_vehicles();
+    ASSERT_EQ(proxie.catalogue_count, 33);
+  }
 };
 
 TEST_F(VehicleWindows, ThePickerPagesWithinTheListAndKeepsPicturesInView) {
@@ -168,38 +207,7 @@ TEST_F(VehicleWindows, APickedAirplaneStartsOnTheSurfaceWhenLowAndAirborneWhenHi
   }
 }
 
-class SelectVehicle : public VehicleWindows {
- protected:
-  gui_window* open() {
-    view.key('V');
-    view.frames(2);
-    gui_window* w = shown(select_vehicle_handler);
-    EXPECT_NE(w, nullptr);
-    return w;
-  }
-  // The lists in the order the window makes them: vehicles, types, length, features.
-  static gui_window* list(gui_window* w, int n) {
-    int seen = 0;
-    for (int i = 0; i < w->child_count; ++i)
-      if (w->children[i]->kind == window_list_box && seen++ == n) return w->children[i];
-    return nullptr;
-  }
-  // The user's choice in a filter list, committed as the list reports it.
-  static void choose(gui_window* w, int n, int item) {
-    gui_window* l = list(w, n);
-    l->list_select(item);
-    w->select_child(l);
-    w->send(gui_child_committed);
-  }
-  static std::string names(gui_window* l) {
-    std::string s;
-    for (int i = 0; i < l->list_count(); ++i) {
-      l->list_select(i);
-      s += std::string(l->list_selected_text()) + " ";
-    }
-    return s;
-  }
-};
+using SelectVehicle = VehicleWindows;
 
 TEST_F(SelectVehicle, TheFiltersListOnlyWhatPasses) {
   gui_window* w = open();
@@ -222,6 +230,12 @@ TEST_F(SelectVehicle, AnExchangeKeepsTheOldVehiclesStateAndAddKeepsTheOldVehicle
   view.click(control_with_text(w, "Add Vehicle"));
   ASSERT_EQ(proxie.vehicles_in_table(), 1);
   vehicle* boat = proxie.vehicle_by_number(0);
+  // The lights on with their key (Shift+L).
+  view.program.post(platform::os::wm_keydown, platform::os::vk_shift);
+  view.program.post(platform::os::wm_keydown, 'L');
+  view.program.post(platform::os::wm_keyup, platform::os::vk_shift);
+  view.settle();
+  ASSERT_EQ(boat->cockpit_light, 1);
   boat->set_speed(5.0f);
   view.frames(1);  // the step makes the airspeed of the velocity
   toggle_pause();
@@ -230,7 +244,6 @@ TEST_F(SelectVehicle, AnExchangeKeepsTheOldVehiclesStateAndAddKeepsTheOldVehicle
   ASSERT_GT(speed, 1.0f);
   boat->engine_on = 1;
   boat->autopilot_on = 1;
-  boat->nav_lights = 0;
   boat->autopilot_heading = 1.25f;
   boat->throttle[0] = 0.6f;
 
@@ -241,7 +254,8 @@ TEST_F(SelectVehicle, AnExchangeKeepsTheOldVehiclesStateAndAddKeepsTheOldVehicle
   EXPECT_STREQ(v->name, "Pick02");
   EXPECT_EQ(v->engine_on, 1);
   EXPECT_EQ(v->autopilot_on, 1);
-  EXPECT_EQ(v->nav_lights, 0);
+  EXPECT_EQ(v->cockpit_light, 1);
+  EXPECT_NE(v->cockpit_lamp, nullptr) << "the lights switched on with the kept state";
   EXPECT_FLOAT_EQ(v->autopilot_heading, 1.25f);
   EXPECT_FLOAT_EQ(v->throttle[0], 0.6f);
   ASSERT_NE(v->root_point, nullptr);
@@ -250,6 +264,25 @@ TEST_F(SelectVehicle, AnExchangeKeepsTheOldVehiclesStateAndAddKeepsTheOldVehicle
   view.click(control_with_text(w, "Add Vehicle"));
   EXPECT_EQ(proxie.vehicles_in_table(), 2) << "Add keeps the old vehicle";
   EXPECT_NE(shown(select_vehicle_handler), nullptr) << "the window stays";
+}
+
+// The default world's own vehicles: every type and every feature of the filters has one.
+using DefaultVehicles = ProgramWindows;
+
+TEST_F(DefaultVehicles, EveryTypeAndFeatureListsAVehicle) {
+  gui_window* w = open();
+  ASSERT_NE(w, nullptr);
+  for (int type = 1; type <= 14; ++type) {
+    choose(w, 1, type);
+    EXPECT_GT(list(w, 0)->list_count(), 0) << list(w, 1)->list_selected_text();
+  }
+  choose(w, 1, 0);
+  for (int feature = 1; feature <= 4; ++feature) {
+    choose(w, 3, feature);
+    EXPECT_GT(list(w, 0)->list_count(), 0) << list(w, 3)->list_selected_text();
+  }
+  choose(w, 3, 2);  // Amphibian
+  EXPECT_EQ(names(list(w, 0)), "amphib ");
 }
 
 }  // namespace
