@@ -13,7 +13,6 @@
 namespace {
 
 constexpr float pi = 3.14159265f;
-constexpr int close_event = 7;
 
 float wrapped(float angle) {
   if (angle > pi) return angle - 2.0f * pi;
@@ -33,7 +32,7 @@ panel::~panel() {
   for (int i = 0; i < max_instruments; ++i) {
     delete instruments[i];
     if (gui_window* w = windows[i]) {
-      w->send(close_event);
+      w->send(gui_close);
       delete w;
     }
   }

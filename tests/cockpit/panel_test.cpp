@@ -1,11 +1,12 @@
-// The pointer on a cockpit panel: a press picks the first instrument in list order that the ray
-// meets, a move turns a radio card's knob by its kind and shows its heading or course, and the
-// release forgets the pick.
+// The pointer on a cockpit panel: a press picks an embedded window before the first instrument
+// in list order that the ray meets, a move turns a radio card's knob by its kind and shows its
+// heading or course, and the release forgets the pick and completes the window's click.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "app/gui.h"
 #include "cockpit/panel.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
@@ -56,6 +57,37 @@ TEST_F(panel_pointer, APressPicksTheFirstInstrumentInListOrderThatTheRayMeets) {
   EXPECT_FALSE(panel_.pick(0, 0));
   EXPECT_EQ(panel_.picked_instrument, 0);
   EXPECT_EQ(panel_.picked_kind, 0);
+}
+
+int window_clicks = 0;
+void count_clicks(gui_window*, int event) { window_clicks += event == gui_click; }
+
+TEST_F(panel_pointer, AnEmbeddedWindowTakesThePressBeforeTheInstruments) {
+  test_support::mount_instrument(panel_, 202, 5.0f, 0.0f, 2.0f);  // the window's, aside
+  test_support::mount_instrument(panel_, instrument_kind::vor, 0.0f, 0.0f, 3.0f);  // on the ray
+  // A list window in the plane z = 0 with its first item's point (-0.3, y) moved onto the ray.
+  auto* list = new gui_window;
+  list->create(-0.5f, -0.5f, 0.5f, 0.5f, window_list_box);
+  list->list_add("first");
+  const gui_rect* item = list->rects[5];
+  list->set_position(0.3f, -0.5f * (item->y1 + item->y2));
+  list->set_handler(count_clicks);
+  panel_.windows[0] = list;
+  panel_.window_instruments[0] = 0;
+  panel_.window_count = 1;
+  eye_.set_position(0.0f, 0.0f, -2.0f);
+  eye_.update_world();
+  eye_.publish();
+
+  window_clicks = 0;
+  EXPECT_TRUE(panel_.pick(320, 240));
+  EXPECT_EQ(panel_.picked_window, 1);
+  EXPECT_EQ(panel_.picked_kind, 202);
+  EXPECT_EQ(panel_.picked_instrument, 0);
+  EXPECT_EQ(list->selected_item, 6);
+  panel_.unpick();  // the release completes the click on the pressed item
+  EXPECT_EQ(window_clicks, 1);
+  EXPECT_EQ(panel_.picked_window, 0);
 }
 
 TEST_F(panel_pointer, AKnobTurnsItsCardByKindAndShowsIt) {
