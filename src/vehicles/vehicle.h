@@ -580,13 +580,14 @@ class vehicle {
   void draw_element_markers();
 
   // ---- vehicle_cockpit.cpp ----
-  // A left press in the cockpit: grabs the part under the cursor, tried in a fixed order; true
-  // when a control is grabbed.
+  // A left press in the cockpit: grabs the part under the cursor, tried in a fixed order, else
+  // passes the press to the cockpit panel; true when a control is grabbed or the panel took it.
   bool pick_cockpit_control(int x, int y, std::int32_t flags);
   // A move with the left button down: v and h are the drag totals since the press (up and
-  // right positive).
+  // right positive); the panel's picked instrument or window moves first.
   void drag_grabbed_control(int x, int y, std::int32_t flags, float v, float h);
-  // Lets go (nothing while Shift is held); with recentre the control returns to rest first.
+  // Lets go (nothing while Shift is held), the panel too; with recentre the control returns to
+  // rest first.
   void release_grabbed_control(bool recentre);
   // Grabs the control a panel instrument's pick id names; ids outside 16..93 change nothing.
   void set_control_by_pick_id(std::int32_t pick_id);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cockpit/panel.h"
 #include "platform/math/math.h"
 #include "platform/os/keys.h"
 #include "platform/os/messages.h"
@@ -113,7 +114,11 @@ bool vehicle::pick_cockpit_control(int x, int y, std::int32_t /*flags*/) {
       }
     }
   }
-  // The cockpit panel's own pick joins here once the panel exists.
+  // No part: the press goes to the cockpit panel, whose instrument names the control.
+  if (panel && panel->pick(x, y)) {
+    set_control_by_pick_id(panel->picked_kind);
+    return true;
+  }
   return grabbed_control > 0;
 }
 
@@ -127,8 +132,10 @@ void vehicle::set_control_by_pick_id(std::int32_t pick_id) {
   }
 }
 
-void vehicle::drag_grabbed_control(int /*x*/, int /*y*/, std::int32_t /*flags*/, float v,
-                                   float h) {
+void vehicle::drag_grabbed_control(int x, int y, std::int32_t /*flags*/, float v, float h) {
+  if (panel && (panel->picked_instrument > 0 || panel->picked_window > 0)) {
+    panel->move(x, y, h, v);
+  }
   const float up = v - drag_reference;
   // A stepped control: +1 up, -1 down past the threshold, 0 in between.
   const auto step = [up](float threshold) { return up > threshold ? 1 : up < -threshold ? -1 : 0; };
@@ -470,4 +477,5 @@ void vehicle::release_grabbed_control(bool recentre) {
   drag_reference_h = 0.0f;
   grabbed_name[0] = '\0';
   std::memset(automatic_controls, 0, sizeof automatic_controls);
+  if (panel) panel->unpick();
 }

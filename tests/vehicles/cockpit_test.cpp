@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/hierarchy.h"
+#include "support/panel_fixture.h"
 #include "vehicle_fixture.h"
 
 namespace {
@@ -90,6 +92,37 @@ TEST_F(cockpit, APressGrabsTheFirstGroupInTheOrderNotTheNearestPart) {
     EXPECT_EQ(v->grabbed_control, c.id);
     EXPECT_STREQ(v->grabbed_name, c.name);
   }
+}
+
+TEST_F(cockpit, APressBesideEveryPartGoesToThePanel) {
+  load_cockpit({{"stickl", -3.0f}});  // behind the eye: the ray meets no part
+  test_support::write_dial(folder);
+  auto cockpit_panel = std::make_unique<panel>();
+  test_support::make_panel_root(*cockpit_panel, v->view_frame);
+  test_support::mount_instrument(*cockpit_panel, 36, 0.0f, 0.0f, 2.0f);
+  panel_instrument* knob =
+      test_support::mount_instrument(*cockpit_panel, instrument_kind::adf, 0.0f, 0.0f, 1.0f);
+  v->panel = cockpit_panel.get();
+
+  // The first instrument in the list, 36, names the gear selector.
+  EXPECT_TRUE(v->pick_cockpit_control(320, 240, os::mk_lbutton));
+  EXPECT_EQ(v->grabbed_control, 40);
+  EXPECT_STREQ(v->grabbed_name, "Gear");
+  v->release_grabbed_control(false);
+  EXPECT_EQ(cockpit_panel->picked_instrument, 0);
+
+  // A radio card names no control, but the panel took the press, and the drags turn its knob.
+  cockpit_panel->instruments[0]->root->active = 0;  // out of the way of the ray
+  EXPECT_TRUE(v->pick_cockpit_control(320, 240, os::mk_lbutton));
+  EXPECT_EQ(v->grabbed_control, 0);
+  EXPECT_EQ(cockpit_panel->picked_kind, instrument_kind::adf);
+  v->drag_grabbed_control(370, 240, os::mk_lbutton, 0.0f, 0.1f);
+  EXPECT_LT(knob->offset, 0.0f);
+  EXPECT_STRNE(cockpit_panel->hover_text, "");
+  v->release_grabbed_control(false);
+  EXPECT_EQ(cockpit_panel->picked_instrument, 0);
+  EXPECT_STREQ(cockpit_panel->hover_text, "");
+  v->panel = nullptr;
 }
 
 TEST_F(cockpit, PanelPickIdsNameTheirControls) {
