@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -135,7 +136,7 @@ class ShippedSituation : public ::testing::TestWithParam<run_case> {};
 
 TEST_P(ShippedSituation, MovesAsItsTypeShouldWithNothingInTheLog) {
   const run_case& c = GetParam();
-  if (c.disabled) GTEST_SKIP() << c.disabled;
+  if (c.disabled && !std::getenv("KS_RUN_DISABLED")) GTEST_SKIP() << c.disabled;
   app.clear_log();
   test_support::program_harness program(test_support::default_world{},
                                         test_support::client_size_settings(160, 120));
@@ -161,7 +162,7 @@ TEST_P(ShippedSituation, MovesAsItsTypeShouldWithNothingInTheLog) {
     time += proxie.sim_frame_time;
     run.push_back(look(*v, time));
     ASSERT_TRUE(finite(run.back())) << "finite at " << time << " s";
-    ASSERT_FALSE(run.back().crashed) << "crashed at " << time << " s";
+    ASSERT_FALSE(run.back().crashed) << "crashed at " << time << " s: " << proxie.status_line;
   }
   switch (c.expected) {
     case motion::cruises: expect_cruise(run, heading); break;
