@@ -202,20 +202,22 @@ std::string traffic_text() {
     const kind& v = kinds[k];
     const bool on_ground = v.speed == 0.0f;
     for (int i = 0; i < 4; ++i) {
+      // The jeeps keep to lanes 33 m apart across the strip (60 degrees), so that their routes
+      // never cross; the flyers' points lie on a circle.
+      const double lane = 0.0003 * (i - 1.5);
       double points[3][3];
       for (int p = 0; p < 3; ++p) {
-        // The jeeps' points lie along the strip (60 degrees), the flyers' on a circle.
         const double a = on_ground ? 1.047 : 2.094 * (p + i);
-        const double d = on_ground ? radius[k] * (p - 1) + 0.001 * (i - 1.5) : radius[k];
-        points[p][0] = centres[k][0] + d * std::sin(a);
-        points[p][1] = centres[k][1] + d * std::cos(a);
+        const double d = on_ground ? radius[k] * (p - 1) : radius[k];
+        points[p][0] = centres[k][0] + d * std::sin(a) + (on_ground ? lane * std::cos(a) : 0.0);
+        points[p][1] = centres[k][1] + d * std::cos(a) - (on_ground ? lane * std::sin(a) : 0.0);
         points[p][2] = v.alt + (on_ground ? 0.0 : 40.0 * i);
       }
       shipped s{"traffic", "coast", v.vehicle, v.type, 0.0, 0.0, v.alt, 0.0f, v.speed, true};
       if (on_ground) {
         // In a row across the strip at its start, facing along it.
-        s.east = centres[k][0] - radius[k] * std::sin(1.047) + 0.0003 * (i - 1.5) * std::cos(1.047);
-        s.north = centres[k][1] - radius[k] * std::cos(1.047) - 0.0003 * (i - 1.5) * std::sin(1.047);
+        s.east = centres[k][0] - 1.5 * radius[k] * std::sin(1.047) + lane * std::cos(1.047);
+        s.north = centres[k][1] - 1.5 * radius[k] * std::cos(1.047) - lane * std::sin(1.047);
         s.heading = 1.047f;
       } else {
         // Beside the loop, heading for its first point.
