@@ -1,8 +1,11 @@
 // Takes the README's picture of the program: the program runs headless on the software renderer
-// in a copy of the default world, leaves the start screen through its "Last Position" button,
-// goes to a place in the world, runs frames of its real loop and saves the last frame as a PNG.
+// in a copy of the default world, starts a situation through "Load Situation" and "Start >>",
+// steps out of the cockpit with F5 as a user does, runs frames of its real loop with the vehicle
+// flying and saves the last frame as a PNG. With --place it leaves the start screen through
+// "Last Position" instead and puts the free camera at the place.
 //
-//   screenshot OUT.png [--size WxH] [--place LON,LAT,ALT] [--look YAW,PITCH] [--frames N]
+//   screenshot OUT.png [--size WxH] [--situation NAME] [--place LON,LAT,ALT] [--look YAW,PITCH]
+//              [--frames N]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,8 @@
 #include "app/d3d_app.h"
 #include "platform/gfx/device.h"
 #include "platform/image/image.h"
+#include "platform/os/keys.h"
+#include "scene_graph/camera.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "support/program_harness.h"
@@ -23,11 +28,13 @@ namespace img = platform::image;
 struct options {
   std::string out;
   int width = 800, height = 600;
+  std::string situation = "Airplane - coast circuit";
+  bool placed = false;
   // Over the coast's airfield, looking along the strip toward the hills and the town.
   double longitude = 147.575, latitude = 12.108;
   float altitude = 160.0f;
   float yaw = -1.4f, pitch = -0.12f;  // radians
-  int frames = 60;
+  int frames = 40;
 };
 
 bool parse(int argc, char** argv, options& o) {
@@ -41,6 +48,9 @@ bool parse(int argc, char** argv, options& o) {
       ok = std::sscanf(v, "%dx%d", &o.width, &o.height) == 2;
     } else if (a == "--place") {
       ok = std::sscanf(v, "%lf,%lf,%f", &o.longitude, &o.latitude, &o.altitude) == 3;
+      o.placed = true;
+    } else if (a == "--situation") {
+      o.situation = v;
     } else if (a == "--look") {
       ok = std::sscanf(v, "%f,%f", &o.yaw, &o.pitch) == 2;
     } else if (a == "--frames") {
@@ -74,8 +84,8 @@ bool save_picture(const std::vector<std::uint32_t>& pixels, const std::string& p
 int main(int argc, char** argv) {
   options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: screenshot OUT.png [--size WxH] [--place LON,LAT,ALT]"
-                         " [--look YAW,PITCH] [--frames N]\n");
+    std::fprintf(stderr, "usage: screenshot OUT.png [--size WxH] [--situation NAME]"
+                         " [--place LON,LAT,ALT] [--look YAW,PITCH] [--frames N]\n");
     return 2;
   }
   // The program runs in a copy of the world: keep the path the caller meant.
@@ -86,14 +96,25 @@ int main(int argc, char** argv) {
     return 1;
   }
   program.size_client(o.width, o.height);
-  program.click_last_position();
-  if (app.start_screen) {
-    std::fprintf(stderr, "screenshot: the start screen stayed\n");
-    return 1;
+  if (o.placed) {
+    program.click_last_position();
+    if (app.start_screen) {
+      std::fprintf(stderr, "screenshot: the start screen stayed\n");
+      return 1;
+    }
+    proxie.set_position(o.longitude, o.latitude, o.altitude);
+    world.mouse.yaw = o.yaw;
+    world.mouse.pitch = o.pitch;
+  } else {
+    if (!program.start_situation(o.situation)) {
+      std::fprintf(stderr, "screenshot: the situation \"%s\" did not start\n",
+                   o.situation.c_str());
+      return 1;
+    }
+    // From the cockpit to the look-at view with its zoom (F6): the camera stays where the
+    // vehicle was and turns and zooms after it as it flies on.
+    if (world.camera.parent) program.key(platform::os::vk_f1 + 5);
   }
-  proxie.set_position(o.longitude, o.latitude, o.altitude);
-  world.mouse.yaw = o.yaw;
-  world.mouse.pitch = o.pitch;
   for (int i = 0; i < o.frames; ++i) {
     if (!program.settle()) break;
   }

@@ -90,15 +90,15 @@ std::string type_lines(const shipped& s) {
   return line("0", "[null]") + line("0", "[null]") + line("0", "[null]");
 }
 
-std::string situation_text(const shipped& s) {
-  const bool flying = s.speed > 0.0f || s.type == balloon;
+// The rows before the vehicles: scenery, camera, time, weather, sea and the shared route.
+std::string header(const char* scenery, double east, double north, float camera_alt,
+                   bool circuit_route) {
   // The airfield circuit: three turns around the strip at the circuit height.
   const double circuit[3][3] = {
       {147.575, 12.105, 450.0}, {147.605, 12.135, 450.0}, {147.585, 12.13, 300.0}};
-  const double tour[3][3] = {{147.77, 12.13, 200.0}, {147.78, 12.12, 150.0}, {147.76, 12.12, 200.0}};
-  std::string t = line(s.scenery, "[scenery_original]") + "\n";
-  t += line(fixed(s.east), "[camera_east]") + line(fixed(s.north), "[camera_north]") +
-       line(fixed(s.alt + 30.0), "[camera_alt]") + "\n";
+  std::string t = line(scenery, "[scenery_original]") + "\n";
+  t += line(fixed(east), "[camera_east]") + line(fixed(north), "[camera_north]") +
+       line(fixed(camera_alt), "[camera_alt]") + "\n";
   t += line("10", "[time_of_day]") + line("132", "[time_offset]") + "\n";
   t += line("3.14159", "[wind_beta]") + line("3", "[wind_speed]") + "\n";
   t += line("25000", "[fog_air]") + line("100", "[fog_sea]") + line("150000", "[fog_max]") + "\n";
@@ -113,14 +113,21 @@ std::string situation_text(const shipped& s) {
        line("0.5", "[wave_height]") + line("0.5", "[k_fresn]") + line("0", "[size_min]") +
        line("1", "[k_bump]") + line("0", "[sea_r]") + line("0.25", "[sea_g]") +
        line("0.375", "[sea_b]") + line("0", "[tide_alt]") + "\n";
-  if (s.with == shipped::shared_route) {
+  if (circuit_route) {
     t += line("3", "[waypoints_num]") + "\n" + waypoints(circuit, 3);
   } else {
     t += line("0", "[waypoints_num]") + "\n";
   }
   t += line("0", "[num_animals]") + "\n\n";
-  t += line("1", "[num_vehicles]") + "\n";
-  t += std::string(s.vehicle) + "\n\n\n";
+  return t;
+}
+
+// A vehicle's block: its folder, an empty second line and its 30 rows; one that follows a
+// route starts towards its first waypoint, one that drives itself with its engine running.
+std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itself = false) {
+  const bool flying = s.speed > 0.0f || s.type == balloon;
+  const bool running = flying || drives_itself;
+  std::string t = std::string(s.vehicle) + "\n\n\n";
   t += line(fixed(s.east), "[east]") + line(fixed(s.north), "[north]") + line(fixed(s.alt), "[alt]");
   t += line("0", "[gama]") + line(real(s.heading), "[beta]") + line("0", "[phi]");
   t += line(real(s.speed), "[velocity]") + line(flying && s.type == 8 ? "30" : "0", "[omega]");
@@ -130,26 +137,105 @@ std::string situation_text(const shipped& s) {
        line("1", "[control_mixture]") + line("0", "[trim_angle]");
   // The autopilot holds the start: its height and heading.
   t += line(real(s.alt), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
-  t += line("7", "[pilot_flags]") + line(flying ? "0" : "1", "[brakes_on]") +
-       line(flying ? "1" : "0", "[engine_on]") + line(flying ? "0" : "1", "[gear_down]") +
+  t += line("7", "[pilot_flags]") + line(running ? "0" : "1", "[brakes_on]") +
+       line(running ? "1" : "0", "[engine_on]") + line(flying ? "0" : "1", "[gear_down]") +
        line("1", "[pilot_on]") + line("1", "[light_on]");
   t += line("0", "[flaps_stage]") + line("0", "[abrakes_stage]") +
-       line(s.with == shipped::private_route ? "1" : "0", "[next_waypoint]") +
-       line("0", "[current_weapon]") + line("0", "[replay_pos]") + "\n";
-  t += line("1", "[my_index]") + line(s.cockpit ? "1" : "0", "[in_cockpit]") + "\n";
-  t += line("-0.2", "[camera_alfa]") + line(real(s.heading), "[camera_beta]") + "\n";
+       line(follows_route ? "1" : "0", "[next_waypoint]") + line("0", "[current_weapon]") +
+       line("0", "[replay_pos]") + "\n";
+  return t;
+}
+
+// From the current vehicle and the view to the description.
+std::string footer(const shipped& current, bool current_flow, const std::string& routes,
+                   const std::string& description) {
+  std::string t = line("1", "[my_index]") + line(current.cockpit ? "1" : "0", "[in_cockpit]") + "\n";
+  t += line("-0.2", "[camera_alfa]") + line(real(current.heading), "[camera_beta]") + "\n";
   t += "// additional data\n\n";
   t += line("0", "[camera_dx]") + line("1", "[camera_dy]") + line("0", "[camera_dz]") + "\n";
-  if (s.with == shipped::private_route)
-    t += line("1", "[private_waypoints]") + line("3", "[waypoints_num]") + "\n" +
-         waypoints(tour, 3) + "\n";
-  t += "\n";
-  const bool current = s.with == shipped::water_current;
-  t += line(current ? "90" : "180", "[current_from]") + line(current ? "1.5" : "0", "[current_speed]") + "\n";
-  t += "@\n";
-  t += std::string("The ") + s.vehicle + " " + (flying ? "in the air" : "ready to go") + " over the " +
-       s.scenery + ".";
+  t += routes + "\n";
+  t += line(current_flow ? "90" : "180", "[current_from]") +
+       line(current_flow ? "1.5" : "0", "[current_speed]") + "\n";
+  return t + "@\n" + description;
+}
+
+std::string private_route(int index, const double (*points)[3], int n) {
+  return line(std::to_string(index), "[private_waypoints]") + line(std::to_string(n), "[waypoints_num]") +
+         "\n" + waypoints(points, n) + "\n";
+}
+
+std::string situation_text(const shipped& s) {
+  const bool flying = s.speed > 0.0f || s.type == balloon;
+  const double tour[3][3] = {{147.77, 12.13, 200.0}, {147.78, 12.12, 150.0}, {147.76, 12.12, 200.0}};
+  const bool tours = s.with == shipped::private_route;
+  std::string t = header(s.scenery, s.east, s.north, s.alt + 30.0f, s.with == shipped::shared_route);
+  t += line("1", "[num_vehicles]") + "\n";
+  t += vehicle_block(s, tours);
+  t += footer(s, s.with == shipped::water_current, tours ? private_route(1, tour, 3) : "",
+              std::string("The ") + s.vehicle + " " + (flying ? "in the air" : "ready to go") +
+                  " over the " + s.scenery + ".");
   return t;
+}
+
+// Sixteen vehicles of four types, each on a route of its own round the coast: four trainers and
+// four trikes in circuits at their heights, four ultralights out over the sea, four jeeps along
+// the airfield's strip. The first trainer is the user's; the others fly and drive themselves.
+std::string traffic_text() {
+  struct kind {
+    const char* vehicle;
+    int type;
+    float alt, speed;
+  };
+  const kind kinds[4] = {{"trainer", 4, 700.0f, 45.0f},
+                         {"trike", 5, 600.0f, 20.0f},
+                         {"ultralight", 2, 300.0f, 22.0f},
+                         {"jeep", 9, 14.5f, 0.0f}};
+  // Each type's loop of three waypoints about a centre, the four vehicles spread along it:
+  // the flyers west of the hills and out over the sea, the jeeps on the strip.
+  const double centres[4][2] = {
+      {147.58, 12.11}, {147.56, 12.09}, {147.52, 12.15}, {147.5892, 12.1196}};
+  const double radius[4] = {0.015, 0.012, 0.01, 0.004};
+  std::string blocks, routes;
+  shipped first{};
+  int index = 0;
+  for (int k = 0; k < 4; ++k) {
+    const kind& v = kinds[k];
+    const bool on_ground = v.speed == 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      // The jeeps keep to lanes 33 m apart across the strip (60 degrees), so that their routes
+      // never cross; the flyers' points lie on a circle.
+      const double lane = 0.0003 * (i - 1.5);
+      double points[3][3];
+      for (int p = 0; p < 3; ++p) {
+        const double a = on_ground ? 1.047 : 2.094 * (p + i);
+        const double d = on_ground ? radius[k] * (p - 1) : radius[k];
+        points[p][0] = centres[k][0] + d * std::sin(a) + (on_ground ? lane * std::cos(a) : 0.0);
+        points[p][1] = centres[k][1] + d * std::cos(a) - (on_ground ? lane * std::sin(a) : 0.0);
+        points[p][2] = v.alt + (on_ground ? 0.0 : 40.0 * i);
+      }
+      shipped s{"traffic", "coast", v.vehicle, v.type, 0.0, 0.0, v.alt, 0.0f, v.speed, true};
+      if (on_ground) {
+        // In a row across the strip at its start, facing along it.
+        s.east = centres[k][0] - 1.5 * radius[k] * std::sin(1.047) + lane * std::cos(1.047);
+        s.north = centres[k][1] - 1.5 * radius[k] * std::cos(1.047) - lane * std::sin(1.047);
+        s.heading = 1.047f;
+      } else {
+        // Beside the loop, heading for its first point.
+        const double a = 2.094 * i + 3.1416;
+        s.east = centres[k][0] + radius[k] * std::sin(a);
+        s.north = centres[k][1] + radius[k] * std::cos(a);
+        s.alt = v.alt + 40.0f * static_cast<float>(i);
+        s.heading = static_cast<float>(std::atan2(points[0][0] - s.east, points[0][1] - s.north));
+      }
+      if (index == 0) first = s;
+      blocks += vehicle_block(s, true, on_ground);
+      routes += private_route(++index, points, 3);
+    }
+  }
+  std::string t = header("coast", first.east, first.north, first.alt + 30.0f, false);
+  t += line("16", "[num_vehicles]") + "\n" + blocks;
+  return t + footer(first, false, routes,
+                    "Sixteen vehicles on their routes round the coast: trainers, trikes, ultralights and jeeps.");
 }
 
 // A picture of the start: sky over sea or land, the vehicle's place marked.
@@ -188,6 +274,9 @@ bool write_situations(const fs::path& root) {
     out << situation_text(s);
     if (!out || !draw_picture(folder / (std::string(s.name) + ".jpg"), i++)) return false;
   }
+  std::ofstream traffic(folder / "Traffic - coast.txt", std::ios::binary);
+  traffic << traffic_text();
+  if (!traffic || !draw_picture(folder / "Traffic - coast.jpg", i)) return false;
   return draw_topo(root / "scenery" / "coast" / "topo.jpg", world_layout::coast_grid,
                    world_layout::coast_height) &&
          draw_topo(root / "scenery" / "reef" / "topo.jpg", world_layout::reef_grid,

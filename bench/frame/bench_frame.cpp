@@ -1,12 +1,13 @@
 // Times frames of the default world pass by pass: the program runs headless on the software
-// renderer in a copy of the world, leaves the start screen through its "Last Position" button,
-// places the camera and runs frames of its real loop; a probe finishes the device's queued work
+// renderer in a copy of the world, leaves the start screen through its "Last Position" button
+// and places the camera, or starts a situation through "Load Situation" and "Start >>", and
+// runs frames of its real loop; a probe finishes the device's queued work
 // at each pass boundary, so the rasterising is charged to the pass that asked for it. Prints the
 // start-up to the start screen and the way from it to the first frame of the world, the mean and
 // 95th percentile of each pass that ran, in milliseconds, and the resident size at the end.
 //
-//   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--warmup N] [--frames N]
-//               [--offscreen all] [--night-vision]
+//   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--situation NAME]
+//               [--warmup N] [--frames N] [--offscreen all] [--night-vision]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +35,7 @@ struct options {
   bool placed = false;
   double longitude = 0.0, latitude = 0.0;
   float altitude = 300.0f;
+  std::string situation;  // a situation's name in the world's "situations" folder
   int warmup = 30, frames = 300;
   bool all_offscreen = false;
   bool night_vision = false;
@@ -58,6 +60,8 @@ bool parse(int argc, char** argv, options& o) {
         return false;
       }
       o.placed = true;
+    } else if (a == "--situation") {
+      o.situation = value;
     } else if (a == "--warmup") {
       o.warmup = std::atoi(value);
     } else if (a == "--frames") {
@@ -68,7 +72,8 @@ bool parse(int argc, char** argv, options& o) {
       return false;
     }
   }
-  return o.width > 0 && o.height > 0 && o.frames > 0 && o.warmup >= 0;
+  return o.width > 0 && o.height > 0 && o.frames > 0 && o.warmup >= 0 &&
+         !(o.placed && !o.situation.empty());
 }
 
 // Sums the time of each named pass within a frame and keeps one sample a frame for each pass
@@ -192,7 +197,8 @@ int main(int argc, char** argv) {
   options o;
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr, "usage: bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT]"
-                         " [--warmup N] [--frames N] [--offscreen all] [--night-vision]\n");
+                         " [--situation NAME] [--warmup N] [--frames N] [--offscreen all]"
+                         " [--night-vision]\n");
     return 2;
   }
   // The start-up runs from the moment the world's copy is there to the start screen's first
@@ -208,17 +214,25 @@ int main(int argc, char** argv) {
   const double start_up_ms = ms_since(start_up);
   program.size_client(o.width, o.height);
   const clock_type::time_point leaving = clock_type::now();
-  program.click_last_position();
-  if (app.start_screen) {
-    std::fprintf(stderr, "bench_frame: the start screen stayed\n");
-    return 1;
+  if (!o.situation.empty()) {
+    if (!program.start_situation(o.situation)) {
+      std::fprintf(stderr, "bench_frame: the situation \"%s\" did not start\n",
+                   o.situation.c_str());
+      return 1;
+    }
+  } else {
+    program.click_last_position();
+    if (app.start_screen) {
+      std::fprintf(stderr, "bench_frame: the start screen stayed\n");
+      return 1;
+    }
+    if (!o.placed && world.land.catalogue_count > 0) {
+      o.longitude = 0.5 * (world.land.catalogue_west[0] + world.land.catalogue_east[0]);
+      o.latitude = 0.5 * (world.land.catalogue_south[0] + world.land.catalogue_north[0]);
+    }
+    proxie.set_position(o.longitude, o.latitude, o.altitude);
+    program.settle();
   }
-  if (!o.placed && world.land.catalogue_count > 0) {
-    o.longitude = 0.5 * (world.land.catalogue_west[0] + world.land.catalogue_east[0]);
-    o.latitude = 0.5 * (world.land.catalogue_south[0] + world.land.catalogue_north[0]);
-  }
-  proxie.set_position(o.longitude, o.latitude, o.altitude);
-  program.settle();
   const double to_world_ms = ms_since(leaving);
   app.night_vision = o.night_vision;
 

@@ -208,7 +208,9 @@ void capture(situation& s) {
   s.k_fresn = world.sea.k_fresn;
   s.size_min = world.sea.size_min;
   s.k_bump = world.sea.k_bump;
-  std::copy(proxie.sea_color, proxie.sea_color + 3, s.sea_color);
+  s.sea_r = proxie.sea_color[0];
+  s.sea_g = proxie.sea_color[1];
+  s.sea_b = proxie.sea_color[2];
   s.tide_alt = proxie.tide_alt;
   s.route = proxie.route;
 
@@ -291,7 +293,9 @@ void apply_weather(const situation& s) {
   world.sea.k_fresn = s.k_fresn;
   world.sea.set_size_min(s.size_min);
   world.sea.set_k_bump(s.k_bump);
-  std::copy(s.sea_color, s.sea_color + 3, proxie.sea_color);
+  proxie.sea_color[0] = s.sea_r;
+  proxie.sea_color[1] = s.sea_g;
+  proxie.sea_color[2] = s.sea_b;
   proxie.tide_alt = s.tide_alt;
   proxie.loading_message("Loading Sea");
   world.sea.reset_waves();

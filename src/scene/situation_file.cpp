@@ -335,6 +335,91 @@ bool contains(std::string_view line, std::string_view what) {
   return line.find(what) != std::string_view::npos;
 }
 
+// The weather and sea rows after the time of day, in file order: the writer and the reader walk
+// this one table. A group of rows ends with an empty line; a float row with a fallback takes it
+// when its value cannot be read, every other failed row leaves its target as it was.
+struct weather_row {
+  const char* tag;
+  float situation::*real = nullptr;
+  std::int32_t situation::*whole = nullptr;
+  bool flag = false;  // a whole row written as 1 or 0
+  bool ends_group = false;
+  bool has_fallback = false;
+  float fallback = 0.0f;
+};
+
+weather_row real(const char* tag, float situation::*v, bool ends_group = false) {
+  return {tag, v, nullptr, false, ends_group};
+}
+weather_row real_or(const char* tag, float situation::*v, float fallback, bool ends_group = false) {
+  return {tag, v, nullptr, false, ends_group, true, fallback};
+}
+weather_row whole(const char* tag, std::int32_t situation::*v, bool ends_group = false) {
+  return {tag, nullptr, v, false, ends_group};
+}
+weather_row flag(const char* tag, std::int32_t situation::*v, bool ends_group = false) {
+  return {tag, nullptr, v, true, ends_group};
+}
+
+const weather_row weather_rows[] = {
+    real("[wind_beta]", &situation::wind_dir),
+    real("[wind_speed]", &situation::wind_speed, true),
+    real("[fog_air]", &situation::fog_air),
+    real("[fog_sea]", &situation::fog_sea),
+    real("[fog_max]", &situation::fog_max, true),
+    real("[low_clouds]", &situation::low_clouds),
+    real("[high_clouds]", &situation::high_clouds),
+    real_or("[cloud_size]", &situation::cloud_size, 1000.0f, true),
+    real("[fog_alt]", &situation::fog_alt),
+    real("[cloud_base]", &situation::cloud_base),
+    real("[cloud_high]", &situation::cloud_high, true),
+    real_or("[rain]", &situation::rain, 0.0f),
+    real_or("[hail]", &situation::hail, 0.0f),
+    real_or("[snow]", &situation::snow, 0.0f),
+    flag("[thunder]", &situation::thunder, true),
+    whole("[volumetric]", &situation::volumetric),
+    real("[cloud_suck]", &situation::cloud_suck, true),
+    real("[thermal_rd]", &situation::thermal_rd),
+    real("[thermal_vy]", &situation::thermal_vy),
+    whole("[thermal_num]", &situation::thermal_num, true),
+    real("[buffet_cell_size]", &situation::buffet_cell_size),
+    real("[buffet_scale_x]", &situation::buffet_scale_x),
+    real("[buffet_scale_y]", &situation::buffet_scale_y),
+    flag("[use_buffet]", &situation::use_buffet),
+    flag("[see_field]", &situation::see_field),
+    flag("[see_thermals]", &situation::see_thermals, true),
+    flag("[use_waves]", &situation::use_waves),
+    flag("[use_refmap]", &situation::use_refmap),
+    flag("[use_refrac]", &situation::use_refrac),
+    real("[wave_height]", &situation::wave_height),
+    real("[k_fresn]", &situation::k_fresn),
+    real("[size_min]", &situation::size_min),
+    real("[k_bump]", &situation::k_bump),
+    real("[sea_r]", &situation::sea_r),
+    real("[sea_g]", &situation::sea_g),
+    real("[sea_b]", &situation::sea_b),
+    real("[tide_alt]", &situation::tide_alt, true),
+};
+
+void write_row(writer& w, const situation& s, const weather_row& r) {
+  if (r.real) {
+    w.real(s.*r.real, r.tag);
+  } else if (r.flag) {
+    w.flag(s.*r.whole, r.tag);
+  } else {
+    w.integer(s.*r.whole, r.tag);
+  }
+  if (r.ends_group) w.blank();
+}
+
+void read_row(reader& in, situation& s, const weather_row& r) {
+  if (!r.real) {
+    in.pair(s.*r.whole);
+  } else if (!in.pair(s.*r.real) && r.has_fallback) {
+    s.*r.real = r.fallback;
+  }
+}
+
 // Lines to the "@" separator; each test in order, the first that matches acts.
 void read_additional(reader& in, situation& s) {
   constexpr std::size_t max_line = 127;
@@ -407,52 +492,7 @@ std::string format_situation(const situation& s) {
   w.real(s.hour, "[time_of_day]");
   w.real(s.day, "[time_offset]");
   w.blank();
-  w.real(s.wind_dir, "[wind_beta]");
-  w.real(s.wind_speed, "[wind_speed]");
-  w.blank();
-  w.real(s.fog_air, "[fog_air]");
-  w.real(s.fog_sea, "[fog_sea]");
-  w.real(s.fog_max, "[fog_max]");
-  w.blank();
-  w.real(s.low_clouds, "[low_clouds]");
-  w.real(s.high_clouds, "[high_clouds]");
-  w.real(s.cloud_size, "[cloud_size]");
-  w.blank();
-  w.real(s.fog_alt, "[fog_alt]");
-  w.real(s.cloud_base, "[cloud_base]");
-  w.real(s.cloud_high, "[cloud_high]");
-  w.blank();
-  w.real(s.rain, "[rain]");
-  w.real(s.hail, "[hail]");
-  w.real(s.snow, "[snow]");
-  w.flag(s.thunder, "[thunder]");
-  w.blank();
-  w.integer(s.volumetric, "[volumetric]");
-  w.real(s.cloud_suck, "[cloud_suck]");
-  w.blank();
-  w.real(s.thermal_rd, "[thermal_rd]");
-  w.real(s.thermal_vy, "[thermal_vy]");
-  w.integer(s.thermal_num, "[thermal_num]");
-  w.blank();
-  w.real(s.buffet_cell_size, "[buffet_cell_size]");
-  w.real(s.buffet_scale_x, "[buffet_scale_x]");
-  w.real(s.buffet_scale_y, "[buffet_scale_y]");
-  w.flag(s.use_buffet, "[use_buffet]");
-  w.flag(s.see_field, "[see_field]");
-  w.flag(s.see_thermals, "[see_thermals]");
-  w.blank();
-  w.flag(s.use_waves, "[use_waves]");
-  w.flag(s.use_refmap, "[use_refmap]");
-  w.flag(s.use_refrac, "[use_refrac]");
-  w.real(s.wave_height, "[wave_height]");
-  w.real(s.k_fresn, "[k_fresn]");
-  w.real(s.size_min, "[size_min]");
-  w.real(s.k_bump, "[k_bump]");
-  w.real(s.sea_color[0], "[sea_r]");
-  w.real(s.sea_color[1], "[sea_g]");
-  w.real(s.sea_color[2], "[sea_b]");
-  w.real(s.tide_alt, "[tide_alt]");
-  w.blank();
+  for (const weather_row& r : weather_rows) write_row(w, s, r);
   w.integer(s.route.used(), "[waypoints_num]");
   w.blank();
   w.waypoints(s.route);
@@ -497,34 +537,7 @@ void parse_situation(std::string_view text, situation& s, situation_vehicle_load
   s.vehicle_count = 0;
   if (!s.full) return;
 
-  in.pair(s.wind_dir);
-  in.pair(s.wind_speed);
-  in.pair(s.fog_air);
-  in.pair(s.fog_sea);
-  in.pair(s.fog_max);
-  in.pair(s.low_clouds);
-  in.pair(s.high_clouds);
-  if (!in.pair(s.cloud_size)) s.cloud_size = 1000.0f;
-  in.pair(s.fog_alt);
-  in.pair(s.cloud_base);
-  in.pair(s.cloud_high);
-  for (float* p : {&s.rain, &s.hail, &s.snow})
-    if (!in.pair(*p)) *p = 0.0f;
-  in.pair(s.thunder);
-  in.pair(s.volumetric);
-  in.pair(s.cloud_suck);
-  in.pair(s.thermal_rd);
-  in.pair(s.thermal_vy);
-  in.pair(s.thermal_num);
-  in.pair(s.buffet_cell_size);
-  in.pair(s.buffet_scale_x);
-  in.pair(s.buffet_scale_y);
-  for (std::int32_t* p : {&s.use_buffet, &s.see_field, &s.see_thermals, &s.use_waves,
-                          &s.use_refmap, &s.use_refrac})
-    in.pair(*p);
-  for (float* p : {&s.wave_height, &s.k_fresn, &s.size_min, &s.k_bump, &s.sea_color[0],
-                   &s.sea_color[1], &s.sea_color[2], &s.tide_alt})
-    in.pair(*p);
+  for (const weather_row& r : weather_rows) read_row(in, s, r);
 
   std::int32_t waypoints = 0;
   if (in.pair(waypoints)) read_waypoints(in, s.route, waypoints);

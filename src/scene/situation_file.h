@@ -67,7 +67,7 @@ struct situation {
   std::int32_t use_buffet = 0, see_field = 0, see_thermals = 0;
   std::int32_t use_waves = 0, use_refmap = 0, use_refrac = 0;
   float wave_height = 0.0f, k_fresn = 0.0f, size_min = 0.0f, k_bump = 0.0f;
-  float sea_color[3] = {};
+  float sea_r = 0.0f, sea_g = 0.0f, sea_b = 0.0f;
   float tide_alt = 0.0f;
   ::route route;  // the shared route
 

@@ -198,6 +198,16 @@ std::string_view first_word(std::string_view line) {
   return words.next(word) ? word : std::string_view();
 }
 
+// A file cut short in the middle of a tag: its last line has no end and its tag no "]". The
+// values before it stand; the log says the file is incomplete.
+bool ends_inside_a_tag(std::string_view file) {
+  if (file.empty() || file.back() == '\n') return false;
+  const std::size_t start = file.find_last_of('\n');
+  const std::string_view last = file.substr(start == std::string_view::npos ? 0 : start + 1);
+  const std::size_t open = last.find('[');
+  return open != std::string_view::npos && last.find(']', open) == std::string_view::npos;
+}
+
 }  // namespace
 
 namespace vehicle_files {
@@ -224,6 +234,7 @@ bool vehicle::read_vehicle_cfg() {
     empty_lines = line.empty() ? empty_lines + 1 : 0;
     if (cut) break;
   }
+  if (ends_inside_a_tag(file)) app.log("%s ends early", path.c_str());
   scale_positions();
   clamp_parameters();
   return true;

@@ -126,3 +126,27 @@ TEST(DefaultWorld, ADamagedShippedFileCostsOneLogLineAndTheRestOfTheWorldIsThere
 }
 
 }  // namespace
+
+namespace {
+
+// A vehicle's configuration cut short in the middle of a line: the situation that names the
+// vehicle still starts in its scenery, with one line in the log for the file.
+TEST(DefaultWorld, ATruncatedVehicleFileCostsOneLogLineAndTheSituationStarts) {
+  app.clear_log();
+  test_support::program_harness program(
+      test_support::default_world{[](const test_support::temp_folder& f) {
+        fs::resize_file(f.path() / "vehicles/trainer/vehicle.cfg", 300);
+      }},
+      test_support::client_size_settings(160, 120));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.settle());
+  ASSERT_TRUE(program.start_situation("Airplane - coast circuit"));
+  EXPECT_STREQ(proxie.scenery_name, "coast");
+  ASSERT_NE(world.current_vehicle, nullptr) << "the trainer, with what its file still holds";
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(program.settle());
+  const std::vector<std::string> lines = complaints(app.log_text());
+  ASSERT_EQ(lines.size(), 1u) << joined(lines);
+  EXPECT_NE(lines[0].find("trainer\\vehicle.cfg ends early"), std::string::npos) << lines[0];
+}
+
+}  // namespace

@@ -190,6 +190,10 @@ TEST_F(SituationWindows, SaveTakesAPicturePausesAndWritesBothFiles) {
   gui_rect* name = w->rects[14];
   EXPECT_STREQ(name->text, "Situation number 000");
   EXPECT_STREQ(w->rects[15]->text, "This is situation number 000.");
+  const auto files = [this] {
+    return std::distance(fs::directory_iterator(situations()), fs::directory_iterator());
+  };
+  const auto shipped_files = files();
 
   for (const char* bad : {"", "a/b", "..\\x", "x\\y", "c:x"}) {
     name->set_text(bad);
@@ -202,8 +206,7 @@ TEST_F(SituationWindows, SaveTakesAPicturePausesAndWritesBothFiles) {
   EXPECT_TRUE(notice_shows("Invalid situation name")) << "too long";
   answer("OK");
   EXPECT_TRUE(w->visible);
-  EXPECT_EQ(std::distance(fs::directory_iterator(situations()), fs::directory_iterator()), 28)
-      << "nothing written";
+  EXPECT_EQ(files(), shipped_files) << "nothing written";
 
   name->set_text("evening");
   press(w, "Save");
@@ -278,12 +281,13 @@ TEST_F(SituationWindows, EveryShippedSituationSurvivesTwoRoundTrips) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(situations()))
     if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
-  ASSERT_EQ(names.size(), 14u);
+  ASSERT_EQ(names.size(), 15u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string shipped = "situations\\" + name + ".txt";
     proxie.load_situation(shipped.c_str());
-    ASSERT_EQ(world.vehicle_count, 1) << "the shipped vehicle folder loads";
+    ASSERT_EQ(world.vehicle_count, name == "Traffic - coast" ? 16 : 1)
+        << "the shipped vehicle folders load";
     ASSERT_TRUE(proxie.save_situation("situations\\first.txt", "round trip"));
     proxie.load_situation("situations\\first.txt");
     ASSERT_TRUE(proxie.save_situation("situations\\second.txt", "round trip"));
