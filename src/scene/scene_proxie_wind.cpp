@@ -28,22 +28,18 @@ constexpr float shadow_floor = 0.25f;  // the shadow never takes more than three
 float wind_shadow_factor(const scene_proxie& p, const vector3& point, const vector3& wind) {
   const vector3 u = math::vec3_normalize(wind);
   float f = 1.0f;
-  const int n = p.vehicles_in_table();
-  for (int i = 0; i < n; ++i) {
-    const vehicle* v = world.vehicles[i];
-    if (i == p.stepping_vehicle || !v || !v->mass_frame) continue;
-    const vector3 r = point - v->mass_frame->world_position();
+  for (const vehicle_contact& v : world.contacts.current(p.stepping_vehicle).lees_around(point.x, point.z)) {
+    const vector3 r = point - v.mass;
     const float a = math::dot(u, r);
     const float d2 = math::dot(r, r);
     // Downwind within 60 degrees (a > d / 2) and within ten sizes, tested without roots first;
     // a point at the vehicle itself has no lee.
     if (!(a > 0.0f && 4.0f * a * a > d2)) continue;
-    const float reach = 10.0f * v->size;
+    const float reach = vehicle_contacts::lee_sizes * v.size;
     if (!(d2 < reach * reach)) continue;
     const float d = std::sqrt(d2);
     if (!(d > 0.0f && a > d / 2.0f && d < reach)) continue;
-    const vector3 across = math::vec3_normalize(matrix_right(v->mass_frame->world));
-    const float width = v->size * std::max(shadow_floor, std::fabs(math::dot(across, r) / d));
+    const float width = v.size * std::max(shadow_floor, std::fabs(math::dot(v.across, r) / d));
     // The lee when the angular half size atan(width / d) exceeds the angle off the wind line
     // acos(a / d); both lie below a right angle, so their tangents compare alike.
     const float off_line = std::sqrt(std::max(0.0f, d2 - a * a));

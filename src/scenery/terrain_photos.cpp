@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/d3d_app.h"
-#include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/gfx/resources.h"
 #include "platform/os/files.h"
@@ -237,23 +236,19 @@ void terrain::stream_photos() {
   for (std::int32_t i = 0; i < near_count; ++i) {
     if (before[i] > 0 && tile_photos[i] == 0) near_tiles[i].set_texture_coords(1, 1, 0, 0);
   }
-  // The loads show on the loading screen, unless one is up already.
-  const bool shown = graphics_record.progress_on || graphics_record.splash_on;
-  bool loading = false;
   for (std::int32_t i = 0; i < photo_count; ++i) {
     if (!used[i] && photos[i]) {
       platform::gfx::release(photos[i]);
       photos[i] = nullptr;
     } else if (used[i] && !photos[i] && app.device) {
-      if (!loading && !shown) graphics_record.show_loading_screen();
-      loading = true;
-      proxie.loading_message("Loading photo texture");
+      // A loader thread reads the file while the loading screen runs.
+      constexpr const char* text = "Loading photo texture";
+      proxie.loading_message("%s", text);
       const std::string path =
           std::string("scenery\\") + proxie.scenery_name + "\\" + photo_names[i];
-      app.load_texture_uncached(path.c_str(), &photos[i]);
+      proxie.load_texture_threaded(path.c_str(), &photos[i], text);
     }
   }
-  if (loading && !shown) graphics_record.hide_loading_screen();
 }
 
 void terrain::release_photos() {
