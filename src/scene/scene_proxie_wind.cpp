@@ -28,7 +28,8 @@ constexpr float shadow_floor = 0.25f;  // the shadow never takes more than three
 float wind_shadow_factor(const scene_proxie& p, const vector3& point, const vector3& wind) {
   const vector3 u = math::vec3_normalize(wind);
   float f = 1.0f;
-  for (const vehicle_contact& v : world.contacts.current(p.stepping_vehicle).lees_around(point.x, point.z)) {
+  for (const vehicle_contact& v :
+       world.contacts.current(p.stepping_vehicle).lees_around(point.x, point.z)) {
     const vector3 r = point - v.mass;
     const float a = math::dot(u, r);
     const float d2 = math::dot(r, r);

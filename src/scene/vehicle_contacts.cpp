@@ -71,15 +71,14 @@ void vehicle_contacts::pack(int stepping) {
 void vehicle_contacts::gather_near(int stepping) {
   hull_count_ = lee_count_ = 0;
   near_radius_ = -1.0f;
-  const vehicle* self = stepping >= 0 && stepping < proxie.vehicles_in_table()
-                            ? world.vehicles[stepping]
-                            : nullptr;
+  const vehicle* self =
+      stepping >= 0 && stepping < proxie.vehicles_in_table() ? world.vehicles[stepping] : nullptr;
   if (!self || !self->mass_frame) return;
   const math::vector3 p = self->mass_frame->world_position();
   // The searches come from the vehicle's own points, which move with it during its sub-steps.
   const float extent = std::max(self->size, self->body_frame ? self->body_frame->radius : 0.0f);
-  const float travel =
-      math::length(self->velocity) * proxie.step_dt * static_cast<float>(std::max(1, proxie.step_count));
+  const float travel = math::length(self->velocity) * proxie.step_dt *
+                       static_cast<float>(std::max(1, proxie.step_count));
   const float r = extent + travel + 1.0f;
   if (!std::isfinite(r) || !std::isfinite(p.x) || !std::isfinite(p.z)) return;
   centre_x_ = p.x;
