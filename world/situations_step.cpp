@@ -41,7 +41,8 @@ constexpr shipped situations[] = {
     {"Balloon - coast", "coast", "balloon", balloon, 147.60, 12.14, 1200.0f, 0.0f, 0.0f, false},
     {"Boat - reef", "reef", "launch", boat, 147.785, 12.11, 0.5f, 4.712f, 0.0f, true,
      shipped::water_current},
-    {"Car - coast road", "coast", "jeep", 9, 147.6509, 12.0956, 20.0f, 0.0f, 0.0f, true},
+    // On the airfield's strip, 600 m short of its middle along it: open, level and clear.
+    {"Car - coast road", "coast", "jeep", 9, 147.58443, 12.11689, 14.5f, 1.047f, 0.0f, true},
     {"Glider - ridge", "coast", "glider", 3, 147.62, 12.125, 1300.0f, 0.785f, 28.0f, true},
     {"Hang glider - ridge", "coast", "hang_glider", 0, 147.64, 12.14, 1250.0f, 2.356f, 12.0f,
      false},
@@ -50,7 +51,8 @@ constexpr shipped situations[] = {
     {"Paraglider - ridge", "coast", "para_glider", 1, 147.628, 12.142, 1200.0f, 5.5f, 10.0f,
      false},
     {"Paraplane - coast", "coast", "paraplane", 6, 147.59, 12.15, 500.0f, 0.5f, 12.0f, false},
-    {"Quad rotor - harbour", "coast", "quad", 13, 147.6575, 12.0905, 40.0f, 0.0f, 0.0f, false},
+    // On the harbour's quay, clear of its lights and crane.
+    {"Quad rotor - harbour", "coast", "quad", 13, 147.65532, 12.09118, 2.3f, 0.0f, 0.0f, false},
     {"Submarine - reef", "reef", "submarine", sub, 147.79, 12.14, -5.0f, 1.0f, 0.0f, true},
     {"Trike - coast", "coast", "trike", 5, 147.58, 12.09, 400.0f, 2.0f, 20.0f, true},
     {"Ultralight - coast", "coast", "ultralight", 2, 147.56, 12.13, 350.0f, 4.0f, 22.0f, false},

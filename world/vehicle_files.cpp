@@ -218,7 +218,7 @@ const folder folders[] = {
       {"800", "mass"},
       {"200", "motor_hp"},
       {"5", "rotor_radius"},
-      {"0.25", "rotor_chord"},
+      {"0.1", "rotor_chord"},
       {"2", "rotor_height"},
       {"2", "num_blades"},
       {"60", "rotor_mass"},

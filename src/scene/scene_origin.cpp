@@ -6,6 +6,7 @@
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ void scene_proxie::shift_world_origin(float dx, float dy, float dz) {
   if (!world.camera.parent) world.camera.move_by(-dx, -dy, -dz);
   world.land.terrain.shift_origin(-dx, -dy, -dz);
   world.land.move_objects_by(-dx, -dy, -dz);
+  // The vehicles' frames moved with the land's; their bodies follow, or their physics would
+  // go on at the old place (the ground under them and the air around them from there).
+  for (int i = 0; i < world.vehicle_count; ++i)
+    if (world.vehicles[i]) world.vehicles[i]->shift_origin();
   // The wave pattern and the weather keep their places in the near view; a far jump starts
   // them anywhere.
   constexpr float far_jump = 10000.0f;

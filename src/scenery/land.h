@@ -191,7 +191,8 @@ class land {
   void clear_objects_near_runways();
   // A robot as an owned child of the model, running the model's script; false for a null model.
   bool attach_robot(frame* model);
-  // The generated thermals kept within [objects_max] of the camera, the surplus released.
+  // The generated thermals kept within [objects_max] of the camera, the surplus released, the
+  // missing ones made where the ground stands above the sea.
   void update_auto_thermals();
 
   // --- elevation grid (land_grid.cpp) ---

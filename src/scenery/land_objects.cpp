@@ -20,6 +20,7 @@
 #include "scenery/decal.h"
 #include "scenery/land.h"
 #include "scenery/robot.h"
+#include "scenery/thermal.h"
 
 namespace {
 
@@ -198,10 +199,21 @@ void land::build_object(object_entry& e) {
   switch (key) {
     case object_key::fire:
     case object_key::smoke:
-    case object_key::thermal:
     case object_key::weapon:
       // Effects and ground weapons not made by this program: the name is claimed, nothing made.
       return;
+    case object_key::thermal: {
+      if (proxie.night && !proxie.design_mode) return;
+      thermal* t = nullptr;
+      if (failed(create_thermal(transps_frame, &t))) return;
+      t->set_position(lx, py, lz);
+      t->base_radius = b;
+      t->top_radius = c;
+      t->rise = d;
+      t->init();
+      made = t;
+      break;
+    }
     case object_key::light: {
       if (!lit) return;
       light* l = nullptr;
@@ -418,12 +430,13 @@ void land::build_object(object_entry& e) {
     case object_key::blink:
     case object_key::decal_light:
     case object_key::floating:
+    case object_key::thermal:
       made->set_name(e.name);
       break;
     default:
       break;
   }
-  made->from_auto_list = e.automatic;
+  if (key != object_key::thermal) made->from_auto_list = e.automatic;
   e.frame = made;
 }
 
@@ -501,7 +514,27 @@ void land::update_auto_thermals() {
     }
     if (count < max_kept) kept[count++] = t;
   }
-  const std::int32_t surplus = count - std::max(0, proxie.thermal_num);
-  for (std::int32_t i = 0; i < surplus; ++i) release_frame(&kept[i]);
-  // New thermals are drawn by the thermal effect itself once the program makes thermals.
+  const std::int32_t wanted = std::clamp(proxie.thermal_num, 0, max_kept);
+  for (std::int32_t i = 0; i < count - wanted; ++i) release_frame(&kept[i]);
+  // The missing ones are drawn over a square of +-S around the world origin, which the floating
+  // origin keeps at the camera; a draw over water makes none, so the next call tries again.
+  const auto draw = [s] {
+    return (1.0f - 2.0f * static_cast<float>(platform::os::random_int()) /
+                       static_cast<float>(platform::os::random_max)) *
+           s;
+  };
+  for (std::int32_t i = count; i < wanted; ++i) {
+    const float x = draw(), z = draw();
+    float g = 0.0f;
+    height_at(x, z, g);
+    if (!(g > sea)) continue;
+    thermal* t = nullptr;
+    if (failed(create_thermal(transps_frame, &t))) return;
+    t->set_position(x, g, z);
+    t->base_radius = 0.75f * proxie.thermal_rd;
+    t->top_radius = 1.25f * proxie.thermal_rd;
+    t->rise = proxie.thermal_vy;
+    t->generated = 1;
+    t->init();
+  }
 }

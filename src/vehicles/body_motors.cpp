@@ -341,7 +341,10 @@ void body_point::main_rotor(body_point* p, float dt) {
 
   p->rotor_thrust = 0.0f;
   vector3 total, moment;
-  const math::matrix cone = math::matrix_rotation_x(cone_angle);
+  // The blades cone up about their chord, so the chord stays in the disc plane and the blade
+  // moves along it: a cone about the span would tilt the lift into the blade's motion and let
+  // the rotor drive itself from still air.
+  const math::matrix cone = math::matrix_rotation_z(p->rotor_ccw ? -cone_angle : cone_angle);
   const float set = p->wing_al0 + p->deflection;
   for (int i = 0; i < station_count; ++i) {
     const float psi = p->rotor_angle + station_step * static_cast<float>(i);

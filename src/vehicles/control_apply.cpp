@@ -487,8 +487,10 @@ void vehicle::apply_boat_controls() {
     }
   }
   if (crew_mass_point) {
+    // The point moves within the hull: its place in the tree, not in the world.
     const float k = 5.0f * proxie.sim_frame_time;
-    const vector3 at = crew_mass_point->position;
+    const matrix& local = crew_mass_point->local;
+    const vector3 at{local.m[3][0], local.m[3][1], local.m[3][2]};
     body_point::set_position(crew_mass_point, at.x + (pilot_x - at.x) * k,
                              at.y + (pilot_y - at.y) * k, at.z + (pilot_z - at.z) * k);
   }

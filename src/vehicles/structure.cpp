@@ -3,6 +3,7 @@
 // glider and paraplane. A builder adds no point when an element file made the tree.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "scene/scene_proxie.h"
 #include "vehicles/structure_local.h"
@@ -240,21 +241,84 @@ void vehicle::build_aircraft() {
 
 namespace {
 
-// The hang glider's and the trike's shared part: root, gear, the control bar and its wing.
-void build_weight_shift(vehicle& v, frame_layout layout) {
-  v.weight_shift = 1;
-  v.weight = v.mass * gravity;
+// A wing or stabiliser of a light wing: its reference, whether it hangs under the wing's frame
+// point (else the root), its place and turn, its share of [wing_sur]. A lifting surface takes
+// positive lift only; a stabiliser has no zero-lift angle.
+struct surface {
+  body_point* vehicle::*slot;  // null: a surface no reference keeps
+  bool under_wing;
+  float x, z;  // in spans
+  float yaw, roll;
+  const char* name;
+  float share;
+  bool lifting;
+};
+
+constexpr surface weight_shift_surfaces[] = {
+    {&vehicle::left_wing_point, true, -0.25f, 0.0f, -0.25f, 0.0f, "left_wing", 0.5f, true},
+    {&vehicle::right_wing_point, true, 0.25f, 0.0f, 0.25f, 0.0f, "right_wing", 0.5f, true},
+    {&vehicle::horiz_stab_point, true, 0.0f, -1.0f, 0.0f, 0.0f, "horiz_stab", 0.1f, false},
+    {&vehicle::vert_stab_point, true, 0.0f, -0.5f, 0.0f, right_angle, "vert_stab", 0.1f, false},
+};
+
+constexpr surface canopy_surfaces[] = {
+    {&vehicle::left_wing_point, true, -0.25f, 0.0f, 0.0f, 0.5f, "left_wing", 0.5f, true},
+    {&vehicle::right_wing_point, true, 0.25f, 0.0f, 0.0f, -0.5f, "right_wing", 0.5f, true},
+    {nullptr, true, 0.0f, 0.0f, 0.0f, 0.0f, "middle_wing", 0.5f, true},
+    {&vehicle::vert_stab_point, false, 0.0f, -0.25f, 0.0f, right_angle, "vert_stab", 0.1f, false},
+    {&vehicle::horiz_stab_point, false, 0.0f, -0.25f, 0.0f, 0.0f, "horiz_stab", 0.1f, false},
+};
+
+// The opening both light wings share: root with its inertia and the gear (and, for the canopy
+// wing, the pilot's harness), bumpers and contact constants. False when the builder stops (an
+// element file made the tree, or no root).
+bool start_light_wing(vehicle& v, frame_layout layout, bool harness) {
   begin(v, wing_speed(v), layout);
-  if (v.root_point) return;
+  if (v.root_point) return false;
   make_root(v);
-  if (!v.root_point) return;
+  if (!v.root_point) return false;
   const float span = v.wing_span;
   v.root_point->mass = v.mass;
   v.root_point->i_xx = v.root_point->i_yy = v.root_point->i_zz = 0.0625f * v.mass * span * span;
   add_gear(v);
+  if (harness) add(v, nullptr, 0.0f, -v.nose_gear_y, 0.0f, element::point, "harness");
   v.add_bumpers(0.0f, 0.0f, 0.0f);
   body_point::set_contact_constants(v.root_point, v.mass, 0.1f, v.has_floats != 0);
+  return true;
+}
 
+// The wing's surfaces in the table's order, then the motor, the cables and the gear controls.
+template <std::size_t n>
+void finish_light_wing(vehicle& v, body_point* wing, const surface (&surfaces)[n]) {
+  const float span = v.wing_span;
+  for (const surface& s : surfaces) {
+    body_point* p = add(v, s.under_wing ? wing : nullptr, s.x * span, 0.0f, s.z * span,
+                        element::wing, s.name);
+    if (s.slot) v.*s.slot = p;
+    if (!p) continue;
+    if (s.yaw != 0.0f || s.roll != 0.0f) body_point::set_rotation(p, s.yaw, 0.0f, s.roll);
+    wing_values(v, p);
+    p->wing_sur = s.share * v.wing_sur;
+    if (s.lifting) {
+      p->positive_cl = 1;
+    } else {
+      p->wing_al0 = 0.0f;
+    }
+  }
+  if (v.has_engine != 0) {
+    v.motor_points[0] = add(v, nullptr, 0.0f, 0.0f, 0.0f, element::motor, "prop_motor");
+    motor_values(v, v.motor_points[0]);
+    set_control(v.motor_points[0], control::engine);
+  }
+  add_cables(v);
+  gear_controls(v);
+}
+
+// The hang glider's and the trike's shared part: the control bar and its wing.
+void build_weight_shift(vehicle& v, frame_layout layout) {
+  v.weight_shift = 1;
+  if (!start_light_wing(v, layout, false)) return;
+  const float span = v.wing_span;
   body_point* bar = add(v, nullptr, 0.0f, v.wing_height, 0.25f * v.wing_height, element::frame,
                         "control_bar");
   v.element_frame = bar;
@@ -264,83 +328,21 @@ void build_weight_shift(vehicle& v, frame_layout layout) {
   add(v, bar, 0.0f, 0.0f, -0.2f * span, element::point, "body_point");
   add(v, bar, 0.0f, 0.0f, 0.15f * span, element::point, "body_point");
   add(v, bar, 0.0f, v.wing_height, 0.0f, element::point, "body_point");
-  v.left_wing_point = add(v, bar, -0.25f * span, 0.0f, 0.0f, element::wing, "left_wing");
-  yaw_by(v.left_wing_point, -0.25f);
-  v.right_wing_point = add(v, bar, 0.25f * span, 0.0f, 0.0f, element::wing, "right_wing");
-  yaw_by(v.right_wing_point, 0.25f);
-  for (body_point* w : {v.left_wing_point, v.right_wing_point}) {
-    wing_values(v, w);
-    if (!w) continue;
-    w->wing_sur = 0.5f * v.wing_sur;
-    w->positive_cl = 1;
-  }
-  v.horiz_stab_point = add(v, bar, 0.0f, 0.0f, -span, element::wing, "horiz_stab");
-  v.vert_stab_point = add(v, bar, 0.0f, 0.0f, -0.5f * span, element::wing, "vert_stab");
-  roll_by(v.vert_stab_point, right_angle);
-  for (body_point* s : {v.horiz_stab_point, v.vert_stab_point}) {
-    wing_values(v, s);
-    if (!s) continue;
-    s->wing_al0 = 0.0f;
-    s->wing_sur = 0.1f * v.wing_sur;
-  }
-  if (v.has_engine != 0) {
-    v.motor_points[0] = add(v, nullptr, 0.0f, 0.0f, 0.0f, element::motor, "prop_motor");
-    motor_values(v, v.motor_points[0]);
-    set_control(v.motor_points[0], control::engine);
-  }
-  add_cables(v);
-  gear_controls(v);
+  finish_light_wing(v, bar, weight_shift_surfaces);
   set_control(bar, control::weight);
   set_control(v.left_wing_point, control::wingr);
   set_control(v.right_wing_point, control::wingl);
   set_control(v.horiz_stab_point, control::canard);
 }
 
-// The para glider's and the paraplane's shared part: root, gear and harness, the canopy.
+// The para glider's and the paraplane's shared part: the harness and the canopy.
 void build_canopy_wing(vehicle& v, frame_layout layout) {
-  v.weight = v.mass * gravity;
-  begin(v, wing_speed(v), layout);
-  if (v.root_point) return;
-  make_root(v);
-  if (!v.root_point) return;
-  const float span = v.wing_span;
-  v.root_point->mass = v.mass;
-  v.root_point->i_xx = v.root_point->i_yy = v.root_point->i_zz = 0.0625f * v.mass * span * span;
-  add_gear(v);
-  add(v, nullptr, 0.0f, -v.nose_gear_y, 0.0f, element::point, "harness");
-  v.add_bumpers(0.0f, 0.0f, 0.0f);
-  body_point::set_contact_constants(v.root_point, v.mass, 0.1f, v.has_floats != 0);
-
-  body_point* canopy = add(v, nullptr, 0.0f, span, -0.1f * span, element::frame, "canopy");
+  if (!start_light_wing(v, layout, true)) return;
+  body_point* canopy = add(v, nullptr, 0.0f, v.wing_span, -0.1f * v.wing_span, element::frame,
+                           "canopy");
   v.element_frame = canopy;
   if (!canopy) return;
-  v.left_wing_point = add(v, canopy, -0.25f * span, 0.0f, 0.0f, element::wing, "left_wing");
-  roll_by(v.left_wing_point, 0.5f);
-  v.right_wing_point = add(v, canopy, 0.25f * span, 0.0f, 0.0f, element::wing, "right_wing");
-  roll_by(v.right_wing_point, -0.5f);
-  body_point* middle = add(v, canopy, 0.0f, 0.0f, 0.0f, element::wing, "middle_wing");
-  for (body_point* w : {v.left_wing_point, v.right_wing_point, middle}) {
-    wing_values(v, w);
-    if (!w) continue;
-    w->wing_sur = 0.5f * v.wing_sur;
-    w->positive_cl = 1;
-  }
-  v.vert_stab_point = add(v, nullptr, 0.0f, 0.0f, -0.25f * span, element::wing, "vert_stab");
-  roll_by(v.vert_stab_point, right_angle);
-  v.horiz_stab_point = add(v, nullptr, 0.0f, 0.0f, -0.25f * span, element::wing, "horiz_stab");
-  for (body_point* s : {v.vert_stab_point, v.horiz_stab_point}) {
-    wing_values(v, s);
-    if (!s) continue;
-    s->wing_al0 = 0.0f;
-    s->wing_sur = 0.1f * v.wing_sur;
-  }
-  if (v.has_engine != 0) {
-    v.motor_points[0] = add(v, nullptr, 0.0f, 0.0f, 0.0f, element::motor, "prop_motor");
-    motor_values(v, v.motor_points[0]);
-    set_control(v.motor_points[0], control::engine);
-  }
-  add_cables(v);
-  gear_controls(v);
+  finish_light_wing(v, canopy, canopy_surfaces);
   set_control(canopy, control::parawing);
   set_control(v.left_wing_point, control::wingr);
   set_control(v.right_wing_point, control::wingl);

@@ -553,6 +553,10 @@ class vehicle {
   // at its middle.
   static void rope_points(const vector3& a, const vector3& b, float rope_length,
                           float current_length, vector3 (&out)[11]);
+  // The designer's marks of every force point in the list, by kind, and its number: yellow,
+  // red for the selected point (and, while the components window is open, for the points of
+  // the selected component).
+  void draw_element_markers();
 
   // ---- vehicle_cockpit.cpp ----
   // A left press in the cockpit: grabs the part under the cursor, tried in a fixed order; true

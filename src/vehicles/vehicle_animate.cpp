@@ -133,8 +133,8 @@ struct poser {
   void show(int slot, bool on) const { v.set_part_active(slot, on); }
 };
 
-// An animated mesh's time moved by `step` and kept within 0.01 .. length - 0.001, the lower
-// bound first so that a mesh shorter than 0.011 s stays posable.
+// An animated mesh's time moved by `step` and kept within 0.01 .. length - 0.001; for a mesh
+// shorter than 0.011 the lower bound wins, so the time never falls below 0.01.
 float bounded_time(float t, float step, float length) {
   return std::max(0.01f, std::min(length - 0.001f, t + step));
 }

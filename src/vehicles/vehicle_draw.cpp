@@ -80,15 +80,18 @@ void vehicle::draw_overlays() {
   if (proxie.point_window_open) {
     proxie.draw_marker(0.5f * size, overlay_yellow);
   } else if (proxie.components_window_open) {
+    draw_element_markers();
     const int s = selected_component;
     if (s >= 1 && s <= component_count && body_mesh) {
       const frame* c = components[s - 1];
       d.set_transform(gfx::transform::world, body_mesh->world);
       proxie.draw_line_3d(c->box_min, c->box_max, world_position.y + proxie.origin_offset[1]);
-      d.set_transform(gfx::transform::world, view_frame->world);
     }
+    d.set_transform(gfx::transform::world, view_frame->world);
     proxie.draw_marker(0.1f, overlay_yellow);
   } else if (proxie.elements_window_open) {
+    draw_element_markers();
+    d.set_transform(gfx::transform::world, view_frame->world);
     proxie.draw_marker(0.1f, overlay_yellow);
   } else if (app.see_labels) {
     proxie.draw_marker(0.1f, overlay_yellow);

@@ -224,54 +224,41 @@ void vehicle::animate_seated_pilot() {
     change[i] = inputs[i] - followers[i];
     followers[i] += change[i] * 2.0f * dt;
   }
-  const float dy = change[1];
-  const float dp = change[2];
-  const float dt1 = change[3];
-  const auto blend = [&](pilot_set a, pilot_set b) {
-    m.blend_animations(index_of(pilot_anims[a]), index_of(pilot_anims[b]), 0.5f, 0.5f);
+  // The three poses the hands and feet take, in the order a change is looked for: the state,
+  // its animation set, the follower change that calls it and its threshold, the phase (before
+  // the c() limit) and the input that weights it.
+  const struct seated_pose {
+    std::int32_t state;
+    pilot_set set;
+    float change;
+    float threshold;
+    float phase;
+    float input;
+  } poses[] = {
+      {3, set_pull, change[1], 0.2f, (smoothed_pitch + 1.0f) * 0.5f, smoothed_pitch},
+      {7, set_right, change[2], 0.2f, (1.0f - smoothed_yaw) * 0.5f, smoothed_yaw},
+      {6, set_push, change[3], 0.1f, throttle[0], throttle[0]},
   };
+  const auto blend_to = [&](const seated_pose& p) {
+    m.blend_animations(index_of(pilot_anims[p.set]), index_of(pilot_anims[set_left]), 0.5f, 0.5f);
+    pilot_anim_state = p.state;
+  };
+  if (pilot_anim_state == 0) {
+    blend_to(poses[0]);
+    m.set_track_times(0.0, 0.0);
+    return;
+  }
   const float t1 = c((1.0f - smoothed_roll) * 0.5f) * pilot_anims[set_left].period;
   const float w1 = std::fabs(smoothed_roll) + 0.01f;
-  std::int32_t& state = pilot_anim_state;
-  switch (state) {
-    case 0:
-      blend(set_pull, set_left);
-      m.set_track_times(0.0, 0.0);
-      state = 3;
-      break;
-    case 3:
-      pose_tracks(m, c((smoothed_pitch + 1.0f) * 0.5f) * pilot_anims[set_pull].period, t1,
-                  std::fabs(smoothed_pitch) + 0.01f, w1);
-      if (std::fabs(dp) > 0.2f) {
-        blend(set_right, set_left);
-        state = 7;
-      } else if (std::fabs(dt1) > 0.1f) {
-        blend(set_push, set_left);
-        state = 6;
+  for (const seated_pose& p : poses) {
+    if (p.state != pilot_anim_state) continue;
+    pose_tracks(m, c(p.phase) * pilot_anims[p.set].period, t1, std::fabs(p.input) + 0.01f, w1);
+    for (const seated_pose& next : poses) {
+      if (&next != &p && std::fabs(next.change) > next.threshold) {
+        blend_to(next);
+        break;
       }
-      break;
-    case 6:
-      pose_tracks(m, c(throttle[0]) * pilot_anims[set_push].period, t1,
-                  std::fabs(throttle[0]) + 0.01f, w1);
-      if (std::fabs(dy) > 0.2f) {
-        blend(set_pull, set_left);
-        state = 3;
-      } else if (std::fabs(dp) > 0.2f) {
-        blend(set_right, set_left);
-        state = 7;
-      }
-      break;
-    case 7:
-      pose_tracks(m, c((1.0f - smoothed_yaw) * 0.5f) * pilot_anims[set_right].period, t1,
-                  std::fabs(smoothed_yaw) + 0.01f, w1);
-      if (std::fabs(dy) > 0.2f) {
-        blend(set_pull, set_left);
-        state = 3;
-      } else if (std::fabs(dt1) > 0.1f) {
-        blend(set_push, set_left);
-        state = 6;
-      }
-      break;
-    default: break;
+    }
+    return;
   }
 }

@@ -1,10 +1,13 @@
 // The vehicle's lamps drawn as glowing billboards and beam cones (with their strobe, brake,
-// blinker and reverse switching), and its ropes (tow or hook cable, mooring lines) as sagging
-// textured strips facing the camera.
+// blinker and reverse switching), its ropes (tow or hook cable, mooring lines) as sagging
+// textured strips facing the camera, and the designer's marks of its force points.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/resources.h"
 #include "platform/math/math.h"
@@ -242,4 +245,100 @@ void vehicle::draw_ropes() {
   d.set_texture(0, nullptr);
   d.set_render_state(rs::cull_mode, gfx::value::cull_ccw);
   d.set_render_state(rs::ambient, 0);
+}
+
+namespace {
+
+// One mark of a force point: the matrix it is drawn in (A the point's own, B turned a quarter
+// about y, C a quarter about x), the overlay shape, and its size: a constant, plus the span
+// (twice the blade radius and chord) or the radius where the kind says so.
+enum class marker_axes : std::uint8_t { a, b, c };
+enum class marker_extent : std::uint8_t { fixed, span, radius };
+struct marker_shape {
+  marker_axes axes;
+  int shape;  // the scene's overlay shape codes
+  float size;
+  marker_extent extent = marker_extent::fixed;
+};
+constexpr int shape_cross = 0;
+constexpr int shape_arrow = 1;
+constexpr int shape_circle = 2;
+constexpr int shape_turned_arrow = 3;
+constexpr int shape_spokes = 4;
+constexpr int shape_rectangle = 5;
+
+struct kind_marks {
+  std::int32_t kind;
+  std::initializer_list<marker_shape> shapes;
+};
+
+using enum marker_axes;
+const kind_marks element_marks[] = {
+    {element::body, {{a, shape_circle, 0.2f}, {b, shape_circle, 0.2f}, {c, shape_circle, 0.2f}}},
+    {element::point, {{a, shape_cross, 0.1f}}},
+    {element::wheel, {{b, shape_circle, 0.2f}, {b, shape_cross, 0.1f}}},
+    {element::bumper, {{a, shape_spokes, 0.05f}, {b, shape_turned_arrow, 0.2f}}},
+    {element::wing, {{a, shape_arrow, 0.0f, marker_extent::span}, {c, shape_rectangle, 0.2f}}},
+    {element::drag, {{a, shape_cross, 0.3f}}},
+    {element::frame, {{a, shape_cross, 0.3f}}},
+    {element::motor,
+     {{b, shape_turned_arrow, 0.5f, marker_extent::radius}, {a, shape_circle, 0.1f}}},
+    {element::trotor,
+     {{b, shape_turned_arrow, 0.3f, marker_extent::span}, {a, shape_circle, 0.3f}}},
+    {element::cable, {{a, shape_spokes, 0.05f}}},
+    {element::hook, {{a, shape_spokes, 0.05f}}},
+    {element::mrotor, {{a, shape_arrow, 0.5f, marker_extent::span}, {c, shape_circle, 0.5f}}},
+    {element::balloon,
+     {{a, shape_arrow, 0.5f, marker_extent::radius},
+      {a, shape_circle, 0.5f},
+      {b, shape_circle, 0.5f},
+      {c, shape_circle, 0.5f}}},
+    {element::mass, {{a, shape_circle, 0.1f}, {b, shape_circle, 0.1f}, {c, shape_circle, 0.1f}}},
+};
+
+constexpr std::uint32_t marker_yellow = 0xffffff00u;
+constexpr std::uint32_t marker_red = 0xffff0000u;
+
+}  // namespace
+
+void vehicle::draw_element_markers() {
+  if (!app.device) return;
+  gfx::device& d = *app.device;
+  graphics& g = graphics_record;
+  const matrix quarter_y = math::matrix_rotation_y(0.5f * pi);
+  const matrix quarter_x = math::matrix_rotation_x(0.5f * pi);
+  for (int i = 0; i < element_count; ++i) {
+    const body_point* p = elements[i];
+    if (!p) continue;
+    const bool marked = i == selected_element ||
+                        (proxie.components_window_open && p->component == selected_component);
+    const std::uint32_t colour = marked ? marker_red : marker_yellow;
+    matrix a = p->world;
+    if (!p->parent) {
+      a.m[3][0] = p->position.x;
+      a.m[3][1] = p->position.y;
+      a.m[3][2] = p->position.z;
+    }
+    const matrix turned[] = {a, math::matrix_multiply(quarter_y, a),
+                             math::matrix_multiply(quarter_x, a)};
+    const float span = 2.0f * (p->r_blade + p->c_blade);
+    for (const kind_marks& k : element_marks) {
+      if (k.kind != p->kind) continue;
+      for (const marker_shape& m : k.shapes) {
+        const float size = m.size + (m.extent == marker_extent::span     ? span
+                                     : m.extent == marker_extent::radius ? p->radius
+                                                                         : 0.0f);
+        d.set_transform(gfx::transform::world, turned[static_cast<int>(m.axes)]);
+        proxie.draw_shape(0.0f, 0.0f, size, m.shape, colour);
+      }
+    }
+    // The number, shifted by index and kind so that neighbours' numbers do not overlap.
+    char number[12];
+    std::snprintf(number, sizeof number, "%d", i + 1);
+    const float x = static_cast<float>(i % 5) * 0.05f - 0.1f;
+    const float y = static_cast<float>(p->kind % 5) * 0.05f - 0.1f;
+    d.set_transform(gfx::transform::world, a);
+    g.fit_text_scale(a);
+    g.submit_text(d, 0, g.draw_text_sized(x, y, x + 1.0f, y + 1.0f, number, colour, 3.0f, false, 0));
+  }
 }

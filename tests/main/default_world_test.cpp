@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "log_complaints.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "support/program_harness.h"
@@ -20,26 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Lines of the log that say something did not load or start.
-std::vector<std::string> complaints(const std::string& log) {
-  std::vector<std::string> found;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    for (const char* mark : {"Failed", "failed", "ends early", "Could not", " line ", "rror", "annot"}) {
-      if (line.find(mark) != std::string::npos) {
-        found.push_back(line);
-        break;
-      }
-    }
-  }
-  return found;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string all;
-  for (const std::string& l : lines) all += l + "\n";
-  return all;
-}
+using main_test::complaints;
+using main_test::joined;
 
 // Over the coast's airfield strip, 300 m up.
 constexpr double coast_longitude = 147.5892, coast_latitude = 12.1196;

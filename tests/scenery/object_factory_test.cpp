@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "platform/os/random.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/visual.h"
 #include "scenery/array.h"
 #include "scenery/decal.h"
+#include "scenery/thermal.h"
 #include "objects_fixture.h"
 
 namespace {
@@ -42,7 +44,9 @@ TEST_F(ObjectFactory, EachKeyMakesItsObjectUnderItsRootAtItsPlace) {
       {"[DecalGreen]", day, true, kind_decal, &land::transps_frame},
       {"[Fire]", night, false, 0, nullptr},
       {"[Smoke]", day, false, 0, nullptr},
-      {"[Thermal]", day, false, 0, nullptr},
+      {"[Thermal]", day, true, kind_thermal, &land::transps_frame},
+      {"[Thermal]", night, false, 0, nullptr},
+      {"[Thermal]", design, true, kind_thermal, &land::transps_frame},
       {"gun.wpn", day, false, 0, nullptr},
       {"lamp.def", day, true, kind_blinker, &land::transps_frame},
       {"tree_array.dds", day, true, kind_array, &land::objects_frame},
@@ -203,10 +207,107 @@ TEST_F(ObjectFactory, AutomaticObjectsOnRunwaysAndPatchesAreCleared) {
 
 TEST_F(ObjectFactory, ObjectsOfAutomaticListsCarryTheirFlag) {
   file("tree.x");
-  read(line("tree.x", centre, centre), "auto_trees.txt");
+  read(line("tree.x", centre, centre) + line("[Thermal]", centre, centre), "auto_trees.txt");
   world.land.create_objects();
   ASSERT_NE(entry(0).frame, nullptr);
   EXPECT_EQ(entry(0).frame->from_auto_list, 1);
+  ASSERT_NE(entry(1).frame, nullptr);
+  EXPECT_EQ(entry(1).frame->from_auto_list, 0) << "a thermal does not copy the flag";
+}
+
+TEST_F(ObjectFactory, AThermalEntryTakesItsRadiiAndStrength) {
+  read(line("[Thermal]", centre, centre, 5.0f, 0.0f, 60.0f, 90.0f, 4.0f));
+  world.land.create_objects();
+  const auto& t = *static_cast<const thermal*>(entry(0).frame);
+  EXPECT_STREQ(t.name, "[Thermal]");
+  EXPECT_FLOAT_EQ(t.base_radius, 60.0f);
+  EXPECT_FLOAT_EQ(t.top_radius, 90.0f);
+  EXPECT_FLOAT_EQ(t.rise, 4.0f);
+  EXPECT_FALSE(t.generated);
+  const platform::math::vector3 base = t.world_position();
+  float ground = 0.0f;
+  world.land.height_at(base.x, base.z, ground);
+  EXPECT_FLOAT_EQ(base.y, ground + 5.0f);
+  float lift = 0.0f;
+  t.lift_at(base.x, base.y, base.z, lift);
+  EXPECT_FLOAT_EQ(lift, 4.0f) << "initialised: its lift is live at once";
+}
+
+// The thermals made by the land itself: over land only, as many as asked, kept around the camera.
+TEST_F(ObjectFactory, AutomaticThermalsStandOnLandAroundTheCamera) {
+  const std::int32_t saved_num = proxie.thermal_num;
+  const float saved_rd = proxie.thermal_rd, saved_vy = proxie.thermal_vy;
+  proxie.thermal_num = 6;
+  proxie.thermal_rd = 80.0f;
+  proxie.thermal_vy = 3.0f;
+  // The grid's land is a low plateau of some 200 m around its middle, the sea all around.
+  const float s = proxie.objects_max = 50.0f;
+  platform::os::seed_random(7);
+  const auto generated = [] {
+    std::vector<const thermal*> out;
+    const frame* root = world.land.transps_frame;
+    for (int i = 0; i < root->child_count; ++i) {
+      const frame* f = root->children[i];
+      if (f->kind == kind_thermal && f->generated) out.push_back(static_cast<const thermal*>(f));
+    }
+    return out;
+  };
+  // Each thermal stands on land in the camera's square, or in the origin's where new ones are
+  // drawn.
+  const auto on_land_around = [&](float cx, float cz) {
+    for (const thermal* t : generated()) {
+      const platform::math::vector3 p = t->world_position();
+      float ground = 0.0f;
+      world.land.height_at(p.x, p.z, ground);
+      EXPECT_FLOAT_EQ(p.y, ground) << "on the ground";
+      EXPECT_GT(ground, 0.0f) << "above the sea";
+      const bool near_camera = std::fabs(p.x - cx) <= s && std::fabs(p.z - cz) <= s;
+      const bool near_origin = std::fabs(p.x) <= s && std::fabs(p.z) <= s;
+      EXPECT_TRUE(near_camera || near_origin) << p.x << " " << p.z;
+    }
+  };
+  // The origin at the grid's south-west corner: the whole square lies over the sea.
+  put_camera(0.0f, 0.0f);
+  world.land.create_objects();
+  EXPECT_EQ(generated().size(), 0u) << "draws over water make none";
+
+  // The origin over the middle of the plateau: all six at once, on land.
+  proxie.origin_offset[0] = proxie.origin_offset[2] = 500.0f;
+  world.land.update_auto_thermals();
+  ASSERT_EQ(generated().size(), 6u);
+  on_land_around(0.0f, 0.0f);
+  const thermal& t = *generated()[0];
+  EXPECT_FLOAT_EQ(t.base_radius, 60.0f);
+  EXPECT_FLOAT_EQ(t.top_radius, 100.0f);
+  EXPECT_FLOAT_EQ(t.rise, 3.0f);
+  EXPECT_STREQ(t.name, "[Thermal]");
+
+  // The camera 80 m east: those left behind move by 2 x 50 ahead; some of them come to stand
+  // over the sea off the plateau's east edge and are released, the others stay.
+  std::vector<platform::math::vector3> behind;
+  for (const thermal* k : generated()) {
+    if (k->world_position().x < 30.0f) behind.push_back(k->world_position());
+  }
+  put_camera(80.0f, 0.0f);
+  world.land.update_auto_thermals();
+  on_land_around(80.0f, 0.0f);
+  std::size_t moved = 0;
+  for (const platform::math::vector3& p : behind) {
+    for (const thermal* k : generated()) {
+      const platform::math::vector3 q = k->world_position();
+      moved += std::fabs(q.x - (p.x + 2.0f * s)) < 1e-3f && std::fabs(q.z - p.z) < 1e-3f;
+    }
+  }
+  EXPECT_GT(moved, 0u);
+  EXPECT_LT(moved, behind.size());
+  EXPECT_EQ(generated().size(), 6u) << "the released ones are made again";
+
+  proxie.thermal_num = 2;
+  world.land.update_auto_thermals();
+  EXPECT_EQ(generated().size(), 2u) << "the surplus is released";
+  proxie.thermal_num = saved_num;
+  proxie.thermal_rd = saved_rd;
+  proxie.thermal_vy = saved_vy;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -10,7 +11,9 @@
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "scene/scene.h"
+#include "platform/os/keys.h"
 #include "scene/scene_proxie.h"
+#include "windows/situation_windows.h"
 
 namespace test_support {
 
@@ -105,6 +108,57 @@ void program_harness::click_last_position() {
   const float sy = graphics_record.screen_scale_y;
   const float s = std::min(graphics_record.screen_scale_x, sy);
   click(-0.796f * s, 0.58f * sy);
+}
+
+namespace {
+
+const gui_rect* control(const gui_window* w, int kind, const char* text) {
+  for (int i = 0; i < w->rect_count; ++i) {
+    const gui_rect* r = w->rects[i];
+    if (r->kind == kind && r->text && std::strcmp(r->text, text) == 0) return r;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool program_harness::start_situation(const std::string& name) {
+  const auto click_rect = [this](const gui_rect* r) {
+    click((r->x1 + r->x2) * 0.5f, (r->y1 + r->y2) * 0.5f + r->shift_y());
+  };
+  const gui_rect* load_button = user_interface.rect(4);
+  if (!app.start_screen || !load_button) return false;
+  click_rect(load_button);
+  const gui_window* load = user_interface.find_child(load_situation_handler);
+  if (!load || !load->visible) return false;
+  // The situation list is the window's second list.
+  const gui_window* list = nullptr;
+  for (int i = 0, lists = 0; i < load->child_count && !list; ++i)
+    if (load->children[i]->kind == window_list_box && ++lists == 2) list = load->children[i];
+  if (!list || !control(list, rect_item, name.c_str())) return false;
+  // A click on the selected item gives the list the keys; Down walks to the situation, which
+  // scrolls an item below the list's end into view as a user would.
+  for (int i = 0; i < list->rect_count; ++i) {
+    const gui_rect* r = list->rects[i];
+    if (r->kind == rect_item && r->text && std::strcmp(r->text, list->list_selected_text()) == 0)
+      click_rect(r);
+  }
+  for (int i = 0; i < list->list_count() && name != list->list_selected_text(); ++i)
+    key(platform::os::vk_down);
+  if (name != list->list_selected_text()) return false;
+  const gui_rect* start = control(load, rect_button, "Start >>");
+  if (!start) return false;
+  click_rect(start);
+  return settle() && !app.start_screen;
+}
+
+void program_harness::key(int virtual_key, bool shift) {
+  namespace os = platform::os;
+  if (shift) post(os::wm_keydown, os::vk_shift);
+  post(os::wm_keydown, static_cast<os::wparam>(virtual_key));
+  post(os::wm_keyup, static_cast<os::wparam>(virtual_key));
+  if (shift) post(os::wm_keyup, os::vk_shift);
+  settle();
 }
 
 void program_harness::size_client(int width, int height) {

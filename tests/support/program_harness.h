@@ -63,6 +63,12 @@ class program_harness {
   void click(float x, float y);
   // Leaves the start screen as a user does: a click on its "Last Position" button.
   void click_last_position();
+  // Leaves the start screen as a user starts a shipped or saved situation: the start screen's
+  // "Load Situation" button, the situation's item in the list, "Start >>". False when one of
+  // them was not there to click.
+  bool start_situation(const std::string& name);
+  // A key pressed and released, with Shift held when `shift`; a frame runs after it.
+  void key(int virtual_key, bool shift = false);
   // Sizes the main window as a user does after the start, so that its client area, and with
   // the device's reset the back buffer, is width x height; runs until a frame has run.
   void size_client(int width, int height);

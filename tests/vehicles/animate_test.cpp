@@ -11,6 +11,7 @@
 #include "scene/scene_proxie.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/shierarchy.h"
 #include "vehicle_fixture.h"
 
 namespace {
@@ -210,6 +211,27 @@ TEST_F(animate, AMainReefOfZeroShowsOnlyTheFurledSail) {
   EXPECT_FALSE(shown(125));
   EXPECT_TRUE(shown(116));
   EXPECT_NE(shown(119), shown(122));  // one side only
+}
+
+TEST_F(animate, AGearAnimationShorterThanItsBoundsKeepsTheLowerBound) {
+  // Key times are whole ticks, so the shortest gear.x a file can hold has one key: length 0.
+  write("vehicle.x", vehicle_test::box_model(-1, 0, -2, 1, 1, 2));
+  write("gear.x", parts_model({{"leg", {0, -1, 0}}}) +
+                      "AnimationSet retract { Animation { {leg} AnimationKey { 2; 1; "
+                      "0;3;0,0,0;;; } } }\n");
+  write("vehicle.cfg",
+        vehicle_test::crlf_lines({"airplane [type]", "-1 [main_gear_y]", "-0.8 [nose_gear_y]"}));
+  ASSERT_TRUE(v->load("Kite", 0));
+  ASSERT_NE(v->gear_mesh, nullptr);
+  ASSERT_LT(v->gear_mesh->max_time, 0.011f);
+  for (const std::uint8_t down : {1, 0, 1}) {
+    v->gear_down = down;
+    animate_after(100);
+    EXPECT_FLOAT_EQ(v->gear_time, 0.01f) << "gear down " << int{down};
+    ASSERT_NE(v->wheel_points[2], nullptr);
+    EXPECT_FLOAT_EQ(v->wheel_points[0]->local.m[3][1], -1.0f * (1.0f - 0.05f * 0.01f));
+    EXPECT_FLOAT_EQ(v->wheel_points[2]->local.m[3][1], -0.8f * (1.0f - 0.05f * 0.01f));
+  }
 }
 
 TEST_F(animate, ABrokenVehicleKeepsItsLastPose) {

@@ -195,4 +195,33 @@ TEST(body_motors, the_main_rotor_speeds_up_no_faster_than_its_limit_and_its_azim
   EXPECT_NEAR(p->torque.y, p->rotor_torque, 1e-3f * std::max(1.0f, p->rotor_torque));
 }
 
+// An unpowered rotor in still air takes its blades' drag and gives nothing back, whichever way
+// it turns and whatever the pitch: its speed only falls while its thrust holds up the disc.
+TEST(body_motors, an_unpowered_main_rotor_in_still_air_only_slows) {
+  test_surface s;
+  physics_world w(s);
+  for (const std::uint8_t ccw : {0, 1}) {
+    for (const float pitch : {0.05f, 0.15f, 0.25f}) {
+      tree p = main_rotor();
+      p->rotor_powered = 0;
+      p->rotor_ccw = ccw;
+      p->wing_cla = 5.5f;
+      p->wing_cd0 = p->wing_cdi = 0.02f;
+      p->r_blade = 5.0f;
+      p->c_blade = 0.2f;
+      p->num_blades = 2;
+      p->deflection = pitch;
+      p->rotor_speed = 40.0f;
+      for (int i = 0; i < 200; ++i) {
+        const float before = p->rotor_speed;
+        p->force = {};
+        body_point::main_rotor(p.get(), 0.01f);
+        ASSERT_LT(p->rotor_speed, before) << "ccw " << int{ccw} << " pitch " << pitch << " step " << i;
+      }
+      EXPECT_GT(p->rotor_thrust, 0.0f);
+      EXPECT_GT(p->force.y, 0.9f * p->rotor_thrust);
+    }
+  }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // End to end: vehicles of the default world, loaded from their folders, flown and driven by
-// their own step over flat ground.
+// their own step over flat ground or water.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -75,6 +76,39 @@ TEST_F(drive, the_jeep_drives_100_m) {
   run(*v, 60.0f, [](int) {});
   EXPECT_GT(horizontal_distance(*v), 100.0f) << "speed " << v->airspeed;
   EXPECT_EQ(v->crashed, 0);
+}
+
+TEST_F(drive, the_launch_sails_100_m_on_flat_water) {
+  surface.water = 0.0f;
+  surface.ground = -50.0f;
+  auto v = load("launch", 0.0f, false);
+  v->autopilot_on = 0;
+  v->engine_on = 1;
+  v->set_throttles(1.0f);
+  float deepest_bow = 0.0f;
+  run(*v, 60.0f, [&](int) { deepest_bow = std::min(deepest_bow, v->pitch); });
+  EXPECT_GT(horizontal_distance(*v), 100.0f) << "speed " << v->airspeed;
+  EXPECT_GT(v->airspeed, 3.0f);
+  EXPECT_GT(deepest_bow, -0.1f);
+  EXPECT_EQ(v->crashed, 0) << proxie.status_line;
+  EXPECT_EQ(v->in_water, 1);
+}
+
+// Placed in flight the autopilot holds the height it was placed at, here 100 m, with the
+// collective alone; it flies on at its held pitch meanwhile.
+TEST_F(drive, the_helicopter_on_autopilot_holds_100_m) {
+  auto v = load("helicopter", 100.0f, true);
+  ASSERT_EQ(v->autopilot_on, 1);
+  ASSERT_FLOAT_EQ(v->autopilot_target, 100.0f);
+  float lowest = 1e9f, highest = -1e9f;
+  run(*v, 90.0f, [&](int) {
+    lowest = std::min(lowest, v->altitude);
+    highest = std::max(highest, v->altitude);
+  });
+  EXPECT_GT(lowest, 90.0f);
+  EXPECT_LT(highest, 110.0f);
+  EXPECT_NEAR(v->altitude, 100.0f, 5.0f);
+  EXPECT_EQ(v->crashed, 0) << proxie.status_line;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The pilot figures: a hang glider's pilot landing (prone, getting up, running, standing), a
-// para wing closing and reopening, and a seated pilot switching to the pedal pose.
+// para wing closing and reopening, and a seated pilot switching between its stick, throttle
+// and pedal poses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,7 +111,7 @@ TEST_F(figures, AParaWingClosesPastTheCanopyAngleAndReopensBackwards) {
   EXPECT_EQ(v->wing_anim_state, 3);
 }
 
-TEST_F(figures, ASeatedPilotTakesThePedalPoseWhenThePedalsJump) {
+TEST_F(figures, ASeatedPilotTakesThePoseOfTheControlThatJumps) {
   v->type = type_airplane;
   v->pilot_mesh = figure_mesh("pilot.x");
   ASSERT_TRUE(v->find_pilot_animations());
@@ -123,6 +124,17 @@ TEST_F(figures, ASeatedPilotTakesThePedalPoseWhenThePedalsJump) {
   v->smoothed_pitch = 0.6f;  // a stick jump takes it back
   step();
   EXPECT_EQ(v->pilot_anim_state, 3);
+  v->throttle[0] = 0.3f;  // past the throttle's 0.1 while the pedals have settled below 0.2
+  step();
+  EXPECT_EQ(v->pilot_anim_state, 6);
+  step();  // nothing jumps: the throttle pose stays
+  EXPECT_EQ(v->pilot_anim_state, 6);
+  v->smoothed_pitch = -0.5f;  // stick and pedals jump together: the stick is looked at first
+  v->smoothed_yaw = -0.5f;
+  step();
+  EXPECT_EQ(v->pilot_anim_state, 3);
+  step();  // from the stick pose the pedals, still far from their follower, come next
+  EXPECT_EQ(v->pilot_anim_state, 7);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The vehicle's lamps and ropes: the strobe, blinker and beam rules, the rope's sag, and on a
-// headless device an additive lamp brightening what lies under it and a rope covering the line
-// between its ends.
+// headless device an additive lamp brightening what lies under it, a rope covering the line
+// between its ends, and the designer's marks of the force points in their colours.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/device.h"
@@ -12,6 +13,7 @@
 #include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
 #include "support/headless_device.h"
+#include "vehicles/body_point.h"
 #include "vehicle_fixture.h"
 
 namespace {
@@ -188,6 +190,58 @@ TEST_F(lamp_pixels, ARopeCoversTheLineBetweenItsEnds) {
   v->tow_cable_point = nullptr;
   v->chain_texture = nullptr;
   release_frame(&far_end);
+}
+
+
+TEST_F(lamp_pixels, ForcePointMarksAreYellowAndTheSelectedOnesRed) {
+  // The root, a balloon of the vehicle's own file on the left and one of a component on the
+  // right, seen from 5 m.
+  write("elements.cfg", vehicle_test::crlf_lines({"body [element]", "balloon [element]",
+                                                   "-2.5 [x]"}));
+  folder.write("components/pod.x", vehicle_test::box_model(0, 0, 0, 0.1f, 0.1f, 0.1f));
+  folder.write("components/pod.cfg", vehicle_test::crlf_lines({"balloon [element]"}));
+  ASSERT_TRUE(v->read_elements_cfg());
+  v->load_component("pod", 2.5f, 0.0f, 0.0f);
+  ASSERT_EQ(v->element_count, 3);
+  body_point::update_transforms(v->root_point);
+  eye_.set_position(0.0f, 0.0f, -5.0f);
+  eye_.update_world();
+  eye_.publish();
+  v->is_current = 1;
+  proxie.elements_window_open = 1;
+  // Yellow and red pixels around a point 2.5 m to the left (-1) or right (+1) of the centre.
+  const auto colours_at = [&](int side) {
+    const int centre = width / 2 + side * 55;  // 2.5 m at 5 m: about 22 pixels a metre
+    int yellow = 0;
+    int red_only = 0;
+    for (int y = height / 2 - 15; y <= height / 2 + 15; ++y) {
+      for (int x = centre - 15; x <= centre + 15; ++x) {
+        const gfx::argb p = pixels_[static_cast<std::size_t>(y) * width + x];
+        const int r = static_cast<int>(p >> 16 & 0xFF);
+        const int g = static_cast<int>(p >> 8 & 0xFF);
+        yellow += r > 0xC0 && g > 0xC0;
+        red_only += r > 0xC0 && g < 0x60;
+      }
+    }
+    return std::pair{yellow, red_only};
+  };
+
+  v->selected_element = 1;  // the left balloon
+  frame_of([&] { v->draw_transparent(); });
+  EXPECT_GT(colours_at(-1).second, 20);
+  EXPECT_EQ(colours_at(-1).first, 0);
+  EXPECT_GT(colours_at(1).first, 20);
+  EXPECT_EQ(colours_at(1).second, 0);
+
+  // With the components window, the points of the selected component are red too.
+  proxie.elements_window_open = 0;
+  proxie.components_window_open = 1;
+  v->selected_component = 1;
+  frame_of([&] { v->draw_transparent(); });
+  EXPECT_GT(colours_at(-1).second, 20);
+  EXPECT_GT(colours_at(1).second, 20);
+  EXPECT_EQ(colours_at(1).first, 0);
+  proxie.components_window_open = 0;
 }
 
 }  // namespace

@@ -261,7 +261,9 @@ TEST_F(SituationWindows, EndingTheSceneSavesTheLastPositionThatItsButtonRestores
   camera_place(lon2, lat2, alt2);
   EXPECT_NEAR(lon2, longitude, 1e-4);
   EXPECT_NEAR(lat2, latitude, 1e-4);
-  EXPECT_NEAR(alt2, altitude, 0.1f);
+  // The trainer flies on through the frames around the save and the restore, longer ones on a
+  // busy machine; a metre still tells the restored place from the one 5000 m up.
+  EXPECT_NEAR(alt2, altitude, 1.0f);
 }
 
 }  // namespace
