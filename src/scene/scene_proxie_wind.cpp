@@ -11,7 +11,7 @@
 #include "scene/scene_proxie.h"
 #include "scene/surface_fixture.h"
 #include "scene_graph/frame.h"
-#include "vehicles/vehicle.h"
+#include "scenery/thermal.h"
 
 namespace math = platform::math;
 using math::vector3;
@@ -107,8 +107,31 @@ void scene_proxie::get_lift_at(float x, float y, float z, float& lift) {
   world.sky.clouds.lift_at(x, y, z, lift);
 }
 
-void scene_proxie::get_thermal_lift(float, float, float, float&) {
-  // The thermals under the land's root add their lift here once they are scene objects.
+namespace {
+
+// Runs `f` on every thermal among the children of the land's transparent-objects root.
+template <class F>
+void for_each_thermal(F f) {
+  frame* root = world.land.transps_frame;
+  if (!root) return;
+  for (std::int32_t i = 0; i < root->child_count; ++i) {
+    frame* c = root->children[i];
+    if (c && c->kind == kind_thermal) f(*static_cast<thermal*>(c));
+  }
+}
+
+}  // namespace
+
+void scene_proxie::get_thermal_lift(float x, float y, float z, float& lift) {
+  for_each_thermal([&](const thermal& t) { t.lift_at(x, y, z, lift); });
+}
+
+void scene_proxie::apply_thermal_settings() {
+  for_each_thermal([this](thermal& t) {
+    t.base_radius = 0.75f * thermal_rd;
+    t.top_radius = 1.25f * thermal_rd;
+    t.rise = thermal_vy;
+  });
 }
 
 void scene_proxie::get_local_wind(vector3& out, float x, float y, float z) {
