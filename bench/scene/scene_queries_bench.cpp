@@ -76,10 +76,12 @@ void contact_searches(benchmark::State& state) {
   const vector3 down{0.0f, -1.0f, 0.0f};
   float sink = 0.0f;
   for (auto _ : state) {
-    for (int step = 0; step < sub_steps; ++step) {
-      for (int i = 0; i < vehicle_count; ++i) {
-        proxie.stepping_vehicle = i;
-        const vector3 c = world.vehicles[i]->mass_frame->world_position();
+    // As the scene steps them: each vehicle makes all its sub-steps in turn.
+    for (int i = 0; i < vehicle_count; ++i) {
+      proxie.stepping_vehicle = i;
+      world.contacts.hold(i);
+      const vector3 c = world.vehicles[i]->mass_frame->world_position();
+      for (int step = 0; step < sub_steps; ++step) {
         for (int p = 0; p < points_per_vehicle; ++p) {
           const vector3 at{c.x + static_cast<float>(p % 5) - 2.0f, c.y + 0.5f,
                            c.z + static_cast<float>(p / 5) * 2.0f - 4.0f};
@@ -97,6 +99,7 @@ void contact_searches(benchmark::State& state) {
     benchmark::DoNotOptimize(sink);
   }
   proxie.stepping_vehicle = -1;
+  world.contacts.release();
   const double searches = static_cast<double>(vehicle_count * points_per_vehicle * sub_steps);
   // Millionths of the searches per second, inverted: microseconds per search.
   state.counters["us_per_search"] =

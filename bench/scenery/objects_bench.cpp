@@ -4,45 +4,16 @@
 // automatic list of 100,000 lines. Runs headless on the software device.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <new>
 
 #include "app/d3d_app.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "support/allocation_count.h"
 #include "support/headless_device.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every allocation of the program is counted. (GCC takes the pairing of these two for a
-// mismatch: its known false alarm.)
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -92,13 +63,13 @@ void create_objects_full_table(benchmark::State& state) {
   }
   l.object_count = land::object_capacity;
   l.create_objects();  // builds the 2,000
-  const long before = allocations.load();
+  const long before = allocations_made();
   for (auto _ : state) {
     l.create_objects();
     benchmark::DoNotOptimize(l.visible_count);
   }
   state.counters["visible"] = static_cast<double>(l.visible_count);
-  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(allocations_made() - before);
   state.counters["ns_per_entry"] = benchmark::Counter(
       static_cast<double>(land::object_capacity) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

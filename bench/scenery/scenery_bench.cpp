@@ -5,10 +5,7 @@
 // headless on the software device in the generated world (build/world), which it only reads.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -16,34 +13,8 @@
 #include "platform/os/random.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "support/allocation_count.h"
 #include "support/headless_device.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every allocation of the program is counted. (GCC takes the pairing of these two for a
-// mismatch: its known false alarm.)
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -85,13 +56,13 @@ void queries(benchmark::State& state, Query query) {
     x[i] = size * static_cast<float>(os::random_int()) / static_cast<float>(os::random_max);
     z[i] = size * static_cast<float>(os::random_int()) / static_cast<float>(os::random_max);
   }
-  const long before = allocations.load();
+  const long before = allocations_made();
   int i = 0;
   for (auto _ : state) {
     query(x[i], z[i]);
     i = (i + 1) & (points - 1);
   }
-  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(allocations_made() - before);
 }
 
 void height_at(benchmark::State& state) {

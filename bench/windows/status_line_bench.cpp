@@ -4,39 +4,13 @@
 // benchmark fails when a frame allocates.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "app/sound_device.h"
 #include "scene/scene_proxie.h"
+#include "support/allocation_count.h"
 #include "windows/status_line.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every allocation of the program counts. The replacements pair malloc with free, which the
-// compiler cannot see through.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -64,10 +38,10 @@ void status_line_1920(benchmark::State& state) {
   compose_status_line(driven, texts);
   if (texts.word_count != 4) state.SkipWithError("not four state words");
 
-  const long before = allocations.load();
+  const long before = allocations_made();
   for (auto _ : state) draw_status_line(driven);
   const double per_frame =
-      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+      static_cast<double>(allocations_made() - before) / static_cast<double>(state.iterations());
   state.counters["allocations_per_frame"] = per_frame;
   if (per_frame > 0.0) state.SkipWithError("a frame of the status line allocates");
 }

@@ -12,6 +12,7 @@
 #include "platform/os/result.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
+#include "scene/vehicle_contacts.h"
 #include "scene/view_plan.h"
 #include "scenery/land.h"
 
@@ -200,6 +201,8 @@ class scene {
   std::int32_t vehicle_count = 0;
   vehicle* current_vehicle = nullptr;
   vehicle* vehicles[table_size] = {};
+  // The vehicles packed for the stepping vehicle's contact and air searches.
+  vehicle_contacts contacts;
   std::int32_t animal_count = 0;
   animal* animals[table_size] = {};
   std::uint8_t panel_on = 0;

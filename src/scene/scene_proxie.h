@@ -301,8 +301,11 @@ class scene_proxie {
   void set_wind(float speed, float direction);
   // Vertical air motion at a point: slope lift of the terrain, thermals and clouds.
   void get_lift_at(float x, float y, float z, float& lift);
-  // Adds the lift of the thermals at the point.
+  // Adds the lift of the thermals (under the land's transparent-objects root) at the point.
   void get_thermal_lift(float x, float y, float z, float& lift);
+  // Every thermal there takes the thermal settings: radii from 0.75 to 1.25 times thermal_rd,
+  // rise thermal_vy.
+  void apply_thermal_settings();
   // The air velocity at a point: the wind and the lift, in the wind shadow of other vehicles
   // and with the turbulence field when those are on.
   void get_local_wind(platform::math::vector3& out, float x, float y, float z);

@@ -19,9 +19,8 @@ using math::vector3;
 
 namespace {
 
-constexpr float vehicle_hit_range = 50.0f;  // metres along the ray
-constexpr float scan_reach = 126.0f;        // metres from the scan centre on each axis
-constexpr float scan_step = 0.5f;           // one cell
+constexpr float scan_reach = 126.0f;  // metres from the scan centre on each axis
+constexpr float scan_step = 0.5f;     // one cell
 constexpr int scan_samples = 256;
 constexpr float scan_cells_per_metre = 2.0f;
 constexpr float scan_low_camera = 100.0f;  // the map is only scanned around a low camera
@@ -90,13 +89,15 @@ bool scene_proxie::hit_test_vehicles(const vector3& direction, const vector3& or
   const int n = vehicles_in_table();
   const vehicle* stepped =
       stepping_vehicle >= 0 && stepping_vehicle < n ? world.vehicles[stepping_vehicle] : nullptr;
-  for (int i = 0; i < n; ++i) {
-    vehicle* v = world.vehicles[i];
-    frame* deck = v ? deck_frame(*v) : nullptr;
-    if (i == stepping_vehicle || !deck) continue;
+  for (const vehicle_contact& c :
+       world.contacts.current(stepping_vehicle).hulls_around(origin.x, origin.z)) {
+    if (!c.has_hull) continue;
     // The hull's own sphere test, squared: most vehicles lie far off the ray.
-    const vector3 across = math::cross(direction, deck->world_position() - origin);
-    if (math::dot(across, across) > deck->radius * deck->radius) continue;
+    const vector3 across = math::cross(direction, c.hull - origin);
+    if (math::dot(across, across) > c.hull_radius * c.hull_radius) continue;
+    vehicle* v = world.vehicles[c.index];
+    frame* deck = v ? deck_frame(*v) : nullptr;  // a vehicle gone since the table was packed
+    if (!deck) continue;
     // A vehicle above a deck stands on it through get_deck_height, not against its hull.
     if (v->has_deck && stepped && stepped->mass_frame) {
       const vector3 p = stepped->mass_frame->world_position();
@@ -104,7 +105,8 @@ bool scene_proxie::hit_test_vehicles(const vector3& direction, const vector3& or
     }
     frame* hit = nullptr;
     float value = 0.0f;
-    if (!deck->hit_ray_box(direction, origin, hit, value) || !(-value < vehicle_hit_range))
+    if (!deck->hit_ray_box(direction, origin, hit, value) ||
+        !(-value < vehicle_contacts::hull_ray_reach))
       continue;
     distance = value;  // negative ahead of the origin, as every mesh hit
     store(deck_velocity, v->velocity);
@@ -224,13 +226,13 @@ bool scene_proxie::get_deck_height(float x, float z, float& height, bool remembe
     return true;
   }
   if (!std::isfinite(x) || !std::isfinite(z)) return false;
-  const int n = vehicles_in_table();
-  for (int i = 0; i < n; ++i) {
-    vehicle* v = world.vehicles[i];
-    frame* deck = v && v->has_deck ? deck_frame(*v) : nullptr;
-    if (i == stepping_vehicle || !deck) continue;
-    const float dx = x - deck->world.m[3][0], dz = z - deck->world.m[3][2];
-    if (!(dx * dx + dz * dz < deck->radius * deck->radius)) continue;
+  for (const vehicle_contact& c : world.contacts.current(stepping_vehicle).hulls_around(x, z)) {
+    if (!c.has_deck) continue;
+    const float dx = x - c.hull.x, dz = z - c.hull.z;
+    if (!(dx * dx + dz * dz < c.hull_radius * c.hull_radius)) continue;
+    vehicle* v = world.vehicles[c.index];
+    frame* deck = v ? deck_frame(*v) : nullptr;  // a vehicle gone since the table was packed
+    if (!deck) continue;
     const deck_point p = deck_point_at(*deck, v->deck_alt, x, z);
     if (!(p.local.x > deck->box_min.x && p.local.x < deck->box_max.x &&
           p.local.z > deck->box_min.z && p.local.z < deck->box_max.z)) {
@@ -240,7 +242,7 @@ bool scene_proxie::get_deck_height(float x, float z, float& height, bool remembe
     height = std::max(height, p.world.y);
     store(deck_velocity, point_velocity(*v, p.world));
     if (remember) v->deck_contact_until = clock_ms + deck_memory_ms;
-    deck_vehicle = i + 1;
+    deck_vehicle = c.index + 1;
     return true;
   }
   return false;

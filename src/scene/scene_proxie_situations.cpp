@@ -279,6 +279,7 @@ void apply_weather(const situation& s) {
   proxie.thermal_rd = s.thermal_rd;
   proxie.thermal_vy = s.thermal_vy;
   proxie.thermal_num = s.thermal_num;
+  proxie.apply_thermal_settings();
   proxie.buffet_cell_size = s.buffet_cell_size;
   proxie.buffet_scale_x = s.buffet_scale_x;
   proxie.buffet_scale_y = s.buffet_scale_y;
@@ -286,6 +287,7 @@ void apply_weather(const situation& s) {
   app.see_field = s.see_field != 0;
   app.see_thermals = s.see_thermals != 0;
   if (app.see_field) world.sky.wind_field.respawn_drops(true);
+  if (app.see_thermals) world.land.update_auto_thermals();
   app.use_waves = s.use_waves != 0;
   app.use_refmap = s.use_refmap != 0;
   app.use_refrac = s.use_refrac != 0;

@@ -11,7 +11,7 @@
 #include "scene/scene_proxie.h"
 #include "scene/surface_fixture.h"
 #include "scene_graph/frame.h"
-#include "vehicles/vehicle.h"
+#include "scenery/thermal.h"
 
 namespace math = platform::math;
 using math::vector3;
@@ -28,22 +28,19 @@ constexpr float shadow_floor = 0.25f;  // the shadow never takes more than three
 float wind_shadow_factor(const scene_proxie& p, const vector3& point, const vector3& wind) {
   const vector3 u = math::vec3_normalize(wind);
   float f = 1.0f;
-  const int n = p.vehicles_in_table();
-  for (int i = 0; i < n; ++i) {
-    const vehicle* v = world.vehicles[i];
-    if (i == p.stepping_vehicle || !v || !v->mass_frame) continue;
-    const vector3 r = point - v->mass_frame->world_position();
+  for (const vehicle_contact& v :
+       world.contacts.current(p.stepping_vehicle).lees_around(point.x, point.z)) {
+    const vector3 r = point - v.mass;
     const float a = math::dot(u, r);
     const float d2 = math::dot(r, r);
     // Downwind within 60 degrees (a > d / 2) and within ten sizes, tested without roots first;
     // a point at the vehicle itself has no lee.
     if (!(a > 0.0f && 4.0f * a * a > d2)) continue;
-    const float reach = 10.0f * v->size;
+    const float reach = vehicle_contacts::lee_sizes * v.size;
     if (!(d2 < reach * reach)) continue;
     const float d = std::sqrt(d2);
     if (!(d > 0.0f && a > d / 2.0f && d < reach)) continue;
-    const vector3 across = math::vec3_normalize(matrix_right(v->mass_frame->world));
-    const float width = v->size * std::max(shadow_floor, std::fabs(math::dot(across, r) / d));
+    const float width = v.size * std::max(shadow_floor, std::fabs(math::dot(v.across, r) / d));
     // The lee when the angular half size atan(width / d) exceeds the angle off the wind line
     // acos(a / d); both lie below a right angle, so their tangents compare alike.
     const float off_line = std::sqrt(std::max(0.0f, d2 - a * a));
@@ -110,8 +107,31 @@ void scene_proxie::get_lift_at(float x, float y, float z, float& lift) {
   world.sky.clouds.lift_at(x, y, z, lift);
 }
 
-void scene_proxie::get_thermal_lift(float, float, float, float&) {
-  // The thermals under the land's root add their lift here once they are scene objects.
+namespace {
+
+// Runs `f` on every thermal among the children of the land's transparent-objects root.
+template <class F>
+void for_each_thermal(F f) {
+  frame* root = world.land.transps_frame;
+  if (!root) return;
+  for (std::int32_t i = 0; i < root->child_count; ++i) {
+    frame* c = root->children[i];
+    if (c && c->kind == kind_thermal) f(*static_cast<thermal*>(c));
+  }
+}
+
+}  // namespace
+
+void scene_proxie::get_thermal_lift(float x, float y, float z, float& lift) {
+  for_each_thermal([&](const thermal& t) { t.lift_at(x, y, z, lift); });
+}
+
+void scene_proxie::apply_thermal_settings() {
+  for_each_thermal([this](thermal& t) {
+    t.base_radius = 0.75f * thermal_rd;
+    t.top_radius = 1.25f * thermal_rd;
+    t.rise = thermal_vy;
+  });
 }
 
 void scene_proxie::get_local_wind(vector3& out, float x, float y, float z) {

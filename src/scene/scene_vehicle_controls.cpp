@@ -93,7 +93,9 @@ void scene::step_vehicles() {
     vehicle* v = vehicles[i];
     if (!v) continue;
     proxie.stepping_vehicle = i;
+    contacts.hold(i);
     v->step(v == current_vehicle && camera_inside);
   }
   proxie.stepping_vehicle = -1;
+  contacts.release();
 }

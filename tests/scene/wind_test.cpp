@@ -13,6 +13,7 @@
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 #include "scene_vehicles.h"
+#include "scenery/thermal.h"
 
 namespace {
 
@@ -139,6 +140,35 @@ TEST_F(Air, TheWindIsWeakerInTheLeeOfAVehicle) {
   remove_last();
   proxie.stepping_vehicle = 0;
   EXPECT_EQ(wind_at(0.0f, 0.0f, 5.0f).z, free_wind);
+}
+
+TEST_F(Air, ThermalsUnderTheLandLiftAndTakeTheThermalSettings) {
+  world.land.init();
+  frame* other = nullptr;  // a transparent object that is no thermal
+  create_frame(world.land.transps_frame, &other, "light");
+  thermal* t = nullptr;
+  ASSERT_EQ(create_thermal(world.land.transps_frame, &t), platform::os::s_ok);
+  t->set_position(0.0f, 0.0f, 0.0f);  // radii 100 and 200, rise 10
+  world.land.transps_frame->update();  // as every frame, from the cloud base and the wind
+  const auto lift_at = [](float x) {
+    float l = 0.0f;
+    proxie.get_lift_at(x, 0.0f, 0.0f, l);
+    return l;
+  };
+  EXPECT_FLOAT_EQ(lift_at(0.0f), 10.0f);                           // the core
+  EXPECT_NEAR(lift_at(100.0f), 10.0f * std::exp(-1.0f / 1.5f) * std::cos(1.5f), 1e-4f);
+  EXPECT_EQ(wind_at(0.0f, 0.0f, 0.0f).y, lift_at(0.0f));           // felt in the local wind
+  proxie.thermal_rd = 40.0f;
+  proxie.thermal_vy = 3.0f;
+  proxie.apply_thermal_settings();
+  EXPECT_EQ(t->base_radius, 30.0f);
+  EXPECT_EQ(t->top_radius, 50.0f);
+  world.land.transps_frame->update();
+  EXPECT_FLOAT_EQ(lift_at(0.0f), 3.0f);
+  EXPECT_EQ(lift_at(100.0f), 0.0f);  // beyond three radii of 30 m
+  proxie.thermal_rd = 100.0f;
+  proxie.thermal_vy = 10.0f;
+  world.land.release();
 }
 
 TEST_F(Air, TurbulenceFadesOutTowardsTheCloudTopAndRepeats) {
