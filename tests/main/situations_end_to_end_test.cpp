@@ -39,6 +39,8 @@ enum class motion {
   glides,   // sinks slowly at a steady speed
   drives,   // moves along the ground and turns, on it
   dives,    // goes under the surface and stays there
+  sails,    // moves along the water's surface, on it
+  holds,    // stays in the air, its height steady by the end
 };
 
 struct run_case {
@@ -128,6 +130,25 @@ void expect_drive(const std::vector<sample>& run) {
   EXPECT_GT(angle_between(end.heading, start.heading), 10.0f * degrees) << "turned";
 }
 
+void expect_sail(const std::vector<sample>& run) {
+  const sample& start = run.front();
+  const sample& end = run.back();
+  EXPECT_GT(std::hypot(end.x - start.x, end.z - start.z), 30.0) << "moved on the water";
+  for (const sample& s : run) {
+    ASSERT_LT(std::fabs(s.above_surface), 1.0f) << "on the water at " << s.time << " s";
+  }
+}
+
+void expect_hold(const std::vector<sample>& run) {
+  for (const sample& s : run) {
+    ASSERT_GT(s.above_surface, 10.0f) << "off the ground at " << s.time << " s";
+  }
+  const sample& end = run.back();
+  const sample& before = at(run, end.time - 5.0f);
+  const double climb = (end.y - before.y) / static_cast<double>(end.time - before.time);
+  EXPECT_LT(std::fabs(climb), 1.0) << "its height steady";
+}
+
 void expect_dive(const std::vector<sample>& run) {
   EXPECT_GT(run.back().below_water, 3.0f) << "under the surface";
 }
@@ -169,6 +190,8 @@ TEST_P(ShippedSituation, MovesAsItsTypeShouldWithNothingInTheLog) {
     case motion::glides: expect_glide(run); break;
     case motion::drives: expect_drive(run); break;
     case motion::dives: expect_dive(run); break;
+    case motion::sails: expect_sail(run); break;
+    case motion::holds: expect_hold(run); break;
   }
   EXPECT_EQ(main_test::joined(main_test::complaints(app.log_text())), "");
 }
@@ -190,8 +213,8 @@ const run_case cases[] = {
     {"Hang glider - ridge", {}, 40.0f, motion::glides, nullptr},
     {"Paraglider - ridge", {}, 40.0f, motion::glides,
      "slows to 2 m/s and hangs in the ridge's lift: to mend"},
-    {"Helicopter - reef", {}, 30.0f, motion::cruises,
-     "the helicopter's height hold is being mended with its collective"},
+    {"Helicopter - reef", {}, 30.0f, motion::holds,
+     "still climbs at 5 m/s after 30 s on its route: to mend with its new height hold"},
     {"Quad rotor - harbour", {}, 30.0f, motion::cruises, "its take-off and hover: to build"},
     {"Balloon - coast", {}, 60.0f, motion::cruises,
      "its burner's height hold swings by 600 m: to mend"},
@@ -200,8 +223,8 @@ const run_case cases[] = {
      20.0f,
      motion::drives,
      nullptr},
-    {"Boat - reef", {}, 20.0f, motion::drives,
-     "the launch runs away on the water: its float is being mended"},
+    {"Boat - reef", {autopilot_off, engine, {'6', false, 10}}, 20.0f, motion::sails,
+     "moves 4 m in 20 s at half throttle and rides 1 m above the surface: to mend"},
     {"Submarine - reef", {{'D', false, 5}}, 60.0f, motion::dives, nullptr},
 };
 
