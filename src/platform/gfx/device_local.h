@@ -15,7 +15,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/dxt.h"
