@@ -42,6 +42,7 @@ void land::update() {
   }
   update_objects(p);
   update_plants();
+  if (app.terrain_pass_flags[2]) proxie.render_shadow_pass();  // object shadows this frame
   if (app.check_interface && proxie.camera_clearance < scan_clearance) {
     platform::math::vector3 target;
     proxie.get_camera_target(&target);
