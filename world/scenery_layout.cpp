@@ -81,6 +81,16 @@ const feature& find(feature_kind kind) {
   return features[0];
 }
 
+place on_airfield(double along, double across) {
+  const feature& strip = find(feature_kind::airfield);
+  const double h = strip.heading / degrees_per_radian;
+  const double east = along * std::sin(h) + across * std::cos(h);
+  const double north = along * std::cos(h) - across * std::sin(h);
+  return {
+      strip.longitude + east / (metres_per_degree * std::cos(strip.latitude / degrees_per_radian)),
+      strip.latitude + north / metres_per_degree};
+}
+
 float coast_height(double longitude, double latitude) {
   float h = island_ground(longitude, latitude);
   const bool land = h > 0.0f;

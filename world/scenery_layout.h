@@ -53,6 +53,14 @@ inline constexpr std::int16_t missing_sample = -32768;
 // The first feature of a kind.
 const feature& find(feature_kind kind);
 
+struct place {
+  double longitude, latitude;  // degrees
+};
+
+// The point `along` metres from the airfield's middle towards its north-east end and `across`
+// metres to the right of its centre line.
+place on_airfield(double along, double across);
+
 // Terrain heights in metres at a geographic position (degrees): land above 0, the sea at 0
 // (the program makes its floor), missing_sample in the gap.
 float coast_height(double longitude, double latitude);

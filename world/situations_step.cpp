@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pictures.h"
 #include "scenery_layout.h"
@@ -30,33 +31,53 @@ struct shipped {
   float heading;  // radians
   float speed;    // m/s
   bool cockpit;
+  // In the air at its cruise speed with its engine running and its autopilot holding the
+  // start, or at rest on the ground or the water with its engine off and the user at the
+  // controls.
+  enum start { flying, at_rest } from = at_rest;
+  float wind = 3.0f;  // m/s, from the south
   enum extra { none, shared_route, private_route, water_current } with = none;
 };
 
-// Flyers start airborne above the ground under them at their cruise speed; the others at rest.
-constexpr shipped situations[] = {
-    {"Airplane - coast circuit", "coast", "trainer", 4, 147.575, 12.105, 450.0f, 1.047f, 45.0f,
-     true, shipped::shared_route},
-    {"Autogyro - reef", "reef", "autogyro", 7, 147.765, 12.115, 300.0f, 1.571f, 25.0f, false},
-    {"Balloon - coast", "coast", "balloon", balloon, 147.60, 12.14, 1200.0f, 0.0f, 0.0f, false},
-    {"Boat - reef", "reef", "launch", boat, 147.785, 12.11, 0.5f, 4.712f, 0.0f, true,
-     shipped::water_current},
-    // On the airfield's strip, 600 m short of its middle along it: open, level and clear.
-    {"Car - coast road", "coast", "jeep", 9, 147.58443, 12.11689, 14.5f, 1.047f, 0.0f, true},
-    {"Glider - ridge", "coast", "glider", 3, 147.62, 12.125, 1300.0f, 0.785f, 28.0f, true},
-    {"Hang glider - ridge", "coast", "hang_glider", 0, 147.64, 12.14, 1250.0f, 2.356f, 12.0f,
-     false},
-    {"Helicopter - reef", "reef", "helicopter", 8, 147.770, 12.13, 200.0f, 3.142f, 20.0f, true,
-     shipped::private_route},
-    {"Paraglider - ridge", "coast", "para_glider", 1, 147.628, 12.142, 1200.0f, 5.5f, 10.0f,
-     false},
-    {"Paraplane - coast", "coast", "paraplane", 6, 147.59, 12.15, 500.0f, 0.5f, 12.0f, false},
-    // On the harbour's quay, clear of its lights and crane.
-    {"Quad rotor - harbour", "coast", "quad", 13, 147.65532, 12.09118, 2.3f, 0.0f, 0.0f, false},
-    {"Submarine - reef", "reef", "submarine", sub, 147.79, 12.14, -5.0f, 1.0f, 0.0f, true},
-    {"Trike - coast", "coast", "trike", 5, 147.58, 12.09, 400.0f, 2.0f, 20.0f, true},
-    {"Ultralight - coast", "coast", "ultralight", 2, 147.56, 12.13, 350.0f, 4.0f, 22.0f, false},
-};
+// The airfield's strip runs 2000 m at 60 degrees from its south-western threshold, level at
+// 14 m; the powered flyers start on it facing along it, the helicopter and the balloon beside
+// it. The gliders are released in still air over the hills.
+std::vector<shipped> shipped_situations() {
+  using world_layout::on_airfield;
+  const auto strip = [](const char* name, const char* vehicle, int type, double along,
+                        double across, float alt, bool cockpit) {
+    const world_layout::place p = on_airfield(along, across);
+    return shipped{name,       "coast", vehicle, type, p.longitude,
+                   p.latitude, alt,     1.047f,  0.0f, cockpit};
+  };
+  std::vector<shipped> s = {
+      strip("Airplane - coast circuit", "trainer", 4, -900.0, 0.0, 15.0f, true),
+      strip("Autogyro - coast", "autogyro", 7, -900.0, 0.0, 15.0f, false),
+      strip("Balloon - coast", "balloon", balloon, -300.0, 70.0, 14.5f, false),
+      {"Boat - reef", "reef", "launch", boat, 147.785, 12.11, 0.5f, 4.712f, 0.0f, true},
+      // On the strip, 600 m short of its middle along it: open, level and clear.
+      strip("Car - coast road", "jeep", 9, -600.0, 0.0, 14.5f, true),
+      {"Glider - ridge", "coast", "glider", 3, 147.62, 12.125, 1300.0f, 0.785f, 28.0f, true,
+       shipped::flying, 0.0f},
+      {"Hang glider - ridge", "coast", "hang_glider", 0, 147.64, 12.14, 1250.0f, 2.356f, 12.0f,
+       false, shipped::flying, 0.0f},
+      strip("Helicopter - coast", "helicopter", 8, -500.0, 70.0, 14.5f, true),
+      {"Paraglider - ridge", "coast", "para_glider", 1, 147.628, 12.142, 1200.0f, 5.5f, 10.0f,
+       false, shipped::flying, 0.0f},
+      strip("Paraplane - coast", "paraplane", 6, -900.0, 0.0, 15.0f, false),
+      // On the harbour's quay, clear of its lights and crane.
+      {"Quad rotor - harbour", "coast", "quad", 13, 147.65532, 12.09118, 2.3f, 0.0f, 0.0f, false},
+      {"Submarine - reef", "reef", "submarine", sub, 147.79, 12.14, -5.0f, 1.0f, 0.0f, true},
+      strip("Trike - coast", "trike", 5, -900.0, 0.0, 15.0f, true),
+      strip("Ultralight - coast", "ultralight", 2, -900.0, 0.0, 15.0f, false),
+  };
+  for (shipped& x : s) {
+    if (x.type == 4) x.with = shipped::shared_route;
+    if (x.type == 8) x.with = shipped::private_route;
+    if (x.type == boat) x.with = shipped::water_current;
+  }
+  return s;
+}
 
 std::string fixed(double v) {
   char buf[64];
@@ -84,14 +105,16 @@ std::string waypoints(const double (*points)[3], int n) {
 }
 
 std::string type_lines(const shipped& s) {
-  if (s.type == balloon) return line("0.5", "[ballast]") + line("95", "[temp]") + line("2800", "[volume]");
+  if (s.type == balloon)
+    return line("0.5", "[ballast]") + line("95", "[temp]") + line("2800", "[volume]");
   if (s.type == sub) return line("0.5", "[ballast]") + line("0", "[docked]") + line("0", "[null]");
-  if (s.type == boat) return line("0", "[docked]") + line("1", "[sailb_reef]") + line("1", "[sails_reef]");
+  if (s.type == boat)
+    return line("0", "[docked]") + line("1", "[sailb_reef]") + line("1", "[sails_reef]");
   return line("0", "[null]") + line("0", "[null]") + line("0", "[null]");
 }
 
 // The rows before the vehicles: scenery, camera, time, weather, sea and the shared route.
-std::string header(const char* scenery, double east, double north, float camera_alt,
+std::string header(const char* scenery, double east, double north, float camera_alt, float wind,
                    bool circuit_route) {
   // The airfield circuit: three turns around the strip at the circuit height.
   const double circuit[3][3] = {
@@ -100,15 +123,19 @@ std::string header(const char* scenery, double east, double north, float camera_
   t += line(fixed(east), "[camera_east]") + line(fixed(north), "[camera_north]") +
        line(fixed(camera_alt), "[camera_alt]") + "\n";
   t += line("10", "[time_of_day]") + line("132", "[time_offset]") + "\n";
-  t += line("3.14159", "[wind_beta]") + line("3", "[wind_speed]") + "\n";
+  t += line("3.14159", "[wind_beta]") + line(real(wind), "[wind_speed]") + "\n";
   t += line("25000", "[fog_air]") + line("100", "[fog_sea]") + line("150000", "[fog_max]") + "\n";
-  t += line("0.3", "[low_clouds]") + line("0", "[high_clouds]") + line("1000", "[cloud_size]") + "\n";
-  t += line("1000", "[fog_alt]") + line("1500", "[cloud_base]") + line("3000", "[cloud_high]") + "\n";
-  t += line("0", "[rain]") + line("0", "[hail]") + line("0", "[snow]") + line("0", "[thunder]") + "\n";
+  t += line("0.3", "[low_clouds]") + line("0", "[high_clouds]") + line("1000", "[cloud_size]") +
+       "\n";
+  t += line("1000", "[fog_alt]") + line("1500", "[cloud_base]") + line("3000", "[cloud_high]") +
+       "\n";
+  t += line("0", "[rain]") + line("0", "[hail]") + line("0", "[snow]") + line("0", "[thunder]") +
+       "\n";
   t += line("0", "[volumetric]") + line("0", "[cloud_suck]") + "\n";
   t += line("100", "[thermal_rd]") + line("10", "[thermal_vy]") + line("0", "[thermal_num]") + "\n";
-  t += line("5", "[buffet_cell_size]") + line("1", "[buffet_scale_x]") + line("2", "[buffet_scale_y]") +
-       line("0", "[use_buffet]") + line("0", "[see_field]") + line("0", "[see_thermals]") + "\n";
+  t += line("5", "[buffet_cell_size]") + line("1", "[buffet_scale_x]") +
+       line("2", "[buffet_scale_y]") + line("0", "[use_buffet]") + line("0", "[see_field]") +
+       line("0", "[see_thermals]") + "\n";
   t += line("1", "[use_waves]") + line("0", "[use_refmap]") + line("0", "[use_refrac]") +
        line("0.5", "[wave_height]") + line("0.5", "[k_fresn]") + line("0", "[size_min]") +
        line("1", "[k_bump]") + line("0", "[sea_r]") + line("0.25", "[sea_g]") +
@@ -125,10 +152,11 @@ std::string header(const char* scenery, double east, double north, float camera_
 // A vehicle's block: its folder, an empty second line and its 30 rows; one that follows a
 // route starts towards its first waypoint, one that drives itself with its engine running.
 std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itself = false) {
-  const bool flying = s.speed > 0.0f || s.type == balloon;
+  const bool flying = s.from == shipped::flying;
   const bool running = flying || drives_itself;
   std::string t = std::string(s.vehicle) + "\n\n\n";
-  t += line(fixed(s.east), "[east]") + line(fixed(s.north), "[north]") + line(fixed(s.alt), "[alt]");
+  t +=
+      line(fixed(s.east), "[east]") + line(fixed(s.north), "[north]") + line(fixed(s.alt), "[alt]");
   t += line("0", "[gama]") + line(real(s.heading), "[beta]") + line("0", "[phi]");
   t += line(real(s.speed), "[velocity]") + line(flying && s.type == 8 ? "30" : "0", "[omega]");
   t += line(flying ? "5000" : "0", "[rpm_act]") + line("3600", "[fuel_left]");
@@ -139,7 +167,7 @@ std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itse
   t += line(real(s.alt), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
   t += line("7", "[pilot_flags]") + line(running ? "0" : "1", "[brakes_on]") +
        line(running ? "1" : "0", "[engine_on]") + line(flying ? "0" : "1", "[gear_down]") +
-       line("1", "[pilot_on]") + line("1", "[light_on]");
+       line(running ? "1" : "0", "[pilot_on]") + line("1", "[light_on]");
   t += line("0", "[flaps_stage]") + line("0", "[abrakes_stage]") +
        line(follows_route ? "1" : "0", "[next_waypoint]") + line("0", "[current_weapon]") +
        line("0", "[replay_pos]") + "\n";
@@ -149,7 +177,8 @@ std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itse
 // From the current vehicle and the view to the description.
 std::string footer(const shipped& current, bool current_flow, const std::string& routes,
                    const std::string& description) {
-  std::string t = line("1", "[my_index]") + line(current.cockpit ? "1" : "0", "[in_cockpit]") + "\n";
+  std::string t =
+      line("1", "[my_index]") + line(current.cockpit ? "1" : "0", "[in_cockpit]") + "\n";
   t += line("-0.2", "[camera_alfa]") + line(real(current.heading), "[camera_beta]") + "\n";
   t += "// additional data\n\n";
   t += line("0", "[camera_dx]") + line("1", "[camera_dy]") + line("0", "[camera_dz]") + "\n";
@@ -160,20 +189,23 @@ std::string footer(const shipped& current, bool current_flow, const std::string&
 }
 
 std::string private_route(int index, const double (*points)[3], int n) {
-  return line(std::to_string(index), "[private_waypoints]") + line(std::to_string(n), "[waypoints_num]") +
-         "\n" + waypoints(points, n) + "\n";
+  return line(std::to_string(index), "[private_waypoints]") +
+         line(std::to_string(n), "[waypoints_num]") + "\n" + waypoints(points, n) + "\n";
 }
 
 std::string situation_text(const shipped& s) {
-  const bool flying = s.speed > 0.0f || s.type == balloon;
-  const double tour[3][3] = {{147.77, 12.13, 200.0}, {147.78, 12.12, 150.0}, {147.76, 12.12, 200.0}};
+  const bool flying = s.from == shipped::flying;
+  // A tour round the airfield and out over the sea.
+  const double tour[3][3] = {
+      {147.60, 12.13, 200.0}, {147.62, 12.10, 150.0}, {147.57, 12.10, 200.0}};
   const bool tours = s.with == shipped::private_route;
-  std::string t = header(s.scenery, s.east, s.north, s.alt + 30.0f, s.with == shipped::shared_route);
+  std::string t =
+      header(s.scenery, s.east, s.north, s.alt + 30.0f, s.wind, s.with == shipped::shared_route);
   t += line("1", "[num_vehicles]") + "\n";
   t += vehicle_block(s, tours);
   t += footer(s, s.with == shipped::water_current, tours ? private_route(1, tour, 3) : "",
-              std::string("The ") + s.vehicle + " " + (flying ? "in the air" : "ready to go") +
-                  " over the " + s.scenery + ".");
+              std::string("The ") + s.vehicle +
+                  (flying ? " in the air over the " : " ready to go on the ") + s.scenery + ".");
   return t;
 }
 
@@ -213,7 +245,17 @@ std::string traffic_text() {
         points[p][1] = centres[k][1] + d * std::cos(a) - (on_ground ? lane * std::sin(a) : 0.0);
         points[p][2] = v.alt + (on_ground ? 0.0 : 40.0 * i);
       }
-      shipped s{"traffic", "coast", v.vehicle, v.type, 0.0, 0.0, v.alt, 0.0f, v.speed, true};
+      shipped s{"traffic",
+                "coast",
+                v.vehicle,
+                v.type,
+                0.0,
+                0.0,
+                v.alt,
+                0.0f,
+                v.speed,
+                true,
+                on_ground ? shipped::at_rest : shipped::flying};
       if (on_ground) {
         // In a row across the strip at its start, facing along it.
         s.east = centres[k][0] - 1.5 * radius[k] * std::sin(1.047) + lane * std::cos(1.047);
@@ -232,10 +274,11 @@ std::string traffic_text() {
       routes += private_route(++index, points, 3);
     }
   }
-  std::string t = header("coast", first.east, first.north, first.alt + 30.0f, false);
+  std::string t = header("coast", first.east, first.north, first.alt + 30.0f, first.wind, false);
   t += line("16", "[num_vehicles]") + "\n" + blocks;
   return t + footer(first, false, routes,
-                    "Sixteen vehicles on their routes round the coast: trainers, trikes, ultralights and jeeps.");
+                    "Sixteen vehicles on their routes round the coast: trainers, trikes, "
+                    "ultralights and jeeps.");
 }
 
 // A picture of the start: sky over sea or land, the vehicle's place marked.
@@ -269,7 +312,7 @@ bool write_situations(const fs::path& root) {
   fs::create_directories(folder, error);
   if (error) return false;
   int i = 0;
-  for (const shipped& s : situations) {
+  for (const shipped& s : shipped_situations()) {
     std::ofstream out(folder / (std::string(s.name) + ".txt"), std::ios::binary);
     out << situation_text(s);
     if (!out || !draw_picture(folder / (std::string(s.name) + ".jpg"), i++)) return false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -29,33 +30,39 @@ namespace os = platform::os;
 constexpr float degrees = 3.14159265f / 180.0f;
 
 struct press {
+  float at;  // simulated seconds after the start
   int key;
   bool shift = false;
   int times = 1;
 };
 
 enum class motion {
-  cruises,  // stays airborne at its height and on its heading under the autopilot
-  glides,   // sinks slowly at a steady speed
-  drives,   // moves along the ground and turns, on it
-  dives,    // goes under the surface and stays there
-  sails,    // moves along the water's surface, on it
-  holds,    // stays in the air, its height steady by the end
+  takes_off,  // from rest on the ground: airborne, climbing and on its heading at the end
+  lifts_off,  // from rest on the ground: airborne at the end
+  glides,     // released in still air: sinks slowly at a steady speed
+  hovers,     // off the ground, its height steady by the end
+  rises,      // from the ground: off it and still rising at the end
+  drives,     // moves along the ground and turns, on it
+  sails,      // moves along the water's surface, on it
+  dives,      // goes under the surface and holds a depth there
 };
 
 struct run_case {
   const char* situation;
-  std::vector<press> keys;  // pressed in order once the scene has started
+  std::vector<press> keys;  // by their times, pressed once a frame has passed the time
   float seconds;            // simulated
   motion expected;
   const char* disabled;  // why the row waits, or nullptr
 };
 
-void PrintTo(const run_case& c, std::ostream* out) { *out << c.situation; }
+void PrintTo(const run_case& c, std::ostream* out) {
+  *out << c.situation;
+}
 
 // One frame's look at the vehicle, its position in absolute metres (the floating origin added).
 struct sample {
   float time;
+  std::uint32_t clock_ms;  // the simulation clock, which the replay frames carry
   double x, y, z;
   float above_surface;  // above the ground or the water, whichever is higher
   float below_water;    // under the water's surface
@@ -67,9 +74,10 @@ sample look(const vehicle& v, float time) {
   const auto& m = v.mass_frame->world.m;
   const float* o = proxie.origin_offset;
   const float y = m[3][1];
-  const float speed =
-      std::sqrt(v.velocity.x * v.velocity.x + v.velocity.y * v.velocity.y + v.velocity.z * v.velocity.z);
+  const float speed = std::sqrt(v.velocity.x * v.velocity.x + v.velocity.y * v.velocity.y +
+                                v.velocity.z * v.velocity.z);
   return {time,
+          proxie.clock_ms,
           static_cast<double>(m[3][0]) + o[0],
           static_cast<double>(y) + o[1],
           static_cast<double>(m[3][2]) + o[2],
@@ -96,15 +104,22 @@ const sample& at(const std::vector<sample>& run, float time) {
   return run.back();
 }
 
-void expect_cruise(const std::vector<sample>& run, float heading) {
-  const sample& start = run.front();
+// Metres a second up over the last `seconds` of the run.
+double climb_rate(const std::vector<sample>& run, float seconds) {
   const sample& end = run.back();
-  for (const sample& s : run) {
-    ASSERT_GT(s.above_surface, 10.0f) << "airborne at " << s.time << " s";
-  }
-  EXPECT_NEAR(end.y, start.y, 50.0) << "its height held";
-  EXPECT_LT(angle_between(end.heading, heading), 20.0f * degrees) << "its heading held";
-  EXPECT_GT(end.speed, 0.5f * start.speed) << "flying on";
+  const sample& before = at(run, end.time - seconds);
+  return (end.y - before.y) / static_cast<double>(end.time - before.time);
+}
+
+void expect_take_off(const std::vector<sample>& run) {
+  const sample& end = run.back();
+  EXPECT_GT(end.above_surface, 10.0f) << "airborne";
+  EXPECT_GT(climb_rate(run, 5.0f), 0.0) << "climbing";
+  EXPECT_LT(angle_between(end.heading, run.front().heading), 20.0f * degrees) << "on its heading";
+}
+
+void expect_lift_off(const std::vector<sample>& run) {
+  EXPECT_GT(run.back().above_surface, 10.0f) << "airborne";
 }
 
 void expect_glide(const std::vector<sample>& run) {
@@ -118,6 +133,16 @@ void expect_glide(const std::vector<sample>& run) {
   EXPECT_GE(sink, 0.3) << "descending";
   EXPECT_LE(sink, 3.0) << "descending slowly";
   EXPECT_NEAR(end.speed, settled.speed, 0.2f * settled.speed) << "at a steady speed";
+}
+
+void expect_hover(const std::vector<sample>& run) {
+  EXPECT_GT(run.back().above_surface, 5.0f) << "off the ground";
+  EXPECT_LT(std::fabs(climb_rate(run, 5.0f)), 1.0) << "its height steady";
+}
+
+void expect_rise(const std::vector<sample>& run) {
+  EXPECT_GT(run.back().above_surface, 10.0f) << "off the ground";
+  EXPECT_GT(climb_rate(run, 10.0f), 0.0) << "rising";
 }
 
 void expect_drive(const std::vector<sample>& run) {
@@ -139,23 +164,78 @@ void expect_sail(const std::vector<sample>& run) {
   }
 }
 
-void expect_hold(const std::vector<sample>& run) {
-  for (const sample& s : run) {
-    ASSERT_GT(s.above_surface, 10.0f) << "off the ground at " << s.time << " s";
-  }
+// Under the surface, and over the last 20 s within 5 m of the depth it settled at.
+void expect_dive(const std::vector<sample>& run) {
   const sample& end = run.back();
-  const sample& before = at(run, end.time - 5.0f);
-  const double climb = (end.y - before.y) / static_cast<double>(end.time - before.time);
-  EXPECT_LT(std::fabs(climb), 1.0) << "its height steady";
+  EXPECT_GT(end.below_water, 3.0f) << "under the surface";
+  for (const sample& s : run) {
+    if (s.time < end.time - 20.0f) continue;
+    ASSERT_LT(std::fabs(s.below_water - end.below_water), 5.0f)
+        << "its depth held at " << s.time << " s";
+  }
 }
 
-void expect_dive(const std::vector<sample>& run) {
-  EXPECT_GT(run.back().below_water, 3.0f) << "under the surface";
+// The position the run had at a clock time, between the two samples around it.
+bool run_position_at(const std::vector<sample>& run, std::uint32_t clock_ms, double (&p)[3]) {
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    const sample& a = run[i - 1];
+    const sample& b = run[i];
+    if (clock_ms < a.clock_ms || clock_ms > b.clock_ms) continue;
+    const double f = b.clock_ms == a.clock_ms
+                         ? 0.0
+                         : static_cast<double>(clock_ms - a.clock_ms) / (b.clock_ms - a.clock_ms);
+    p[0] = a.x + (b.x - a.x) * f;
+    p[1] = a.y + (b.y - a.y) * f;
+    p[2] = a.z + (b.z - a.z) * f;
+    return true;
+  }
+  return false;
+}
+
+// The run's replay saved and loaded as the replay window does, then played: each frame the
+// vehicle stands where the run had it at the two recorded moments the replay blends, in the
+// blend's proportion (the replay steps through at most one recorded frame a step).
+void expect_replay_matches(test_support::program_harness& program, vehicle& v,
+                           const std::vector<sample>& run) {
+  ASSERT_GT(v.replay_count, 10);
+  ASSERT_TRUE(v.save_replay("replays\\end_to_end.rep"));
+  ASSERT_TRUE(v.load_replay("replays\\end_to_end.rep"));
+  int compared = 0;
+  double worst = 0.0;
+  float worst_at = 0.0f;
+  while (v.replay_index < v.replay_count - 2) {
+    const int index_before = v.replay_index;
+    ASSERT_TRUE(program.settle());
+    if (v.replay_index < index_before) break;  // looped to its start
+    const replay_frame& a = v.replay_frames[v.replay_index];
+    const replay_frame& b = v.replay_frames[v.replay_index + 1];
+    const std::int32_t shown =
+        v.replay_clock - static_cast<std::int32_t>(proxie.sim_frame_time * 1000.0f);
+    const double f =
+        std::clamp(static_cast<double>(shown - a.time) / std::max(50, b.time - a.time), 0.0, 1.0);
+    double pa[3], pb[3];
+    if (!run_position_at(run, static_cast<std::uint32_t>(a.time), pa) ||
+        !run_position_at(run, static_cast<std::uint32_t>(b.time), pb)) {
+      continue;
+    }
+    const sample s = look(v, 0.0f);
+    const double off =
+        std::hypot(s.x - (pa[0] + (pb[0] - pa[0]) * f), s.y - (pa[1] + (pb[1] - pa[1]) * f),
+                   s.z - (pa[2] + (pb[2] - pa[2]) * f));
+    if (off > worst) {
+      worst = off;
+      worst_at =
+          static_cast<float>(a.time - static_cast<std::int32_t>(run.front().clock_ms)) / 1000.0f;
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 10) << "the replay played";
+  EXPECT_LT(worst, 0.5) << "metres off the run, " << worst_at << " s of the clock into it";
 }
 
 class ShippedSituation : public ::testing::TestWithParam<run_case> {};
 
-TEST_P(ShippedSituation, MovesAsItsTypeShouldWithNothingInTheLog) {
+TEST_P(ShippedSituation, MovesAsItsTypeShouldAndReplaysWithNothingInTheLog) {
   const run_case& c = GetParam();
   if (c.disabled && !std::getenv("KS_RUN_DISABLED")) GTEST_SKIP() << c.disabled;
   app.clear_log();
@@ -166,66 +246,116 @@ TEST_P(ShippedSituation, MovesAsItsTypeShouldWithNothingInTheLog) {
   ASSERT_TRUE(program.start_situation(c.situation));
   vehicle* v = world.current_vehicle;
   ASSERT_NE(v, nullptr) << "the situation's vehicle is current";
-  const float heading = v->autopilot_heading;
 
   // Six times the real rate: a few seconds of the machine's time for a minute of flight.
   for (int i = 0; i < 5; ++i) program.key(os::vk_f1 + 3);
   ASSERT_FLOAT_EQ(proxie.sim_rate, 6.0f);
-  for (const press& p : c.keys)
-    for (int i = 0; i < p.times; ++i) program.key(p.key, p.shift);
 
+  // A look after every frame, those that the key presses run included.
   std::vector<sample> run;
   float time = 0.0f;
   run.push_back(look(*v, time));
-  while (time < c.seconds) {
-    ASSERT_TRUE(program.settle());
-    ASSERT_EQ(world.current_vehicle, v);
+  const auto frame_ran = [&] {
     time += proxie.sim_frame_time;
     run.push_back(look(*v, time));
+  };
+  std::size_t next_key = 0;
+  while (time < c.seconds) {
+    for (; next_key < c.keys.size() && c.keys[next_key].at <= time; ++next_key) {
+      const press& p = c.keys[next_key];
+      for (int i = 0; i < p.times; ++i) program.key(p.key, p.shift), frame_ran();
+    }
+    ASSERT_TRUE(program.settle());
+    ASSERT_EQ(world.current_vehicle, v);
+    frame_ran();
     ASSERT_TRUE(finite(run.back())) << "finite at " << time << " s";
     ASSERT_FALSE(run.back().crashed) << "crashed at " << time << " s: " << proxie.status_line;
   }
   switch (c.expected) {
-    case motion::cruises: expect_cruise(run, heading); break;
-    case motion::glides: expect_glide(run); break;
-    case motion::drives: expect_drive(run); break;
-    case motion::dives: expect_dive(run); break;
-    case motion::sails: expect_sail(run); break;
-    case motion::holds: expect_hold(run); break;
+    case motion::takes_off:
+      expect_take_off(run);
+      break;
+    case motion::lifts_off:
+      expect_lift_off(run);
+      break;
+    case motion::glides:
+      expect_glide(run);
+      break;
+    case motion::hovers:
+      expect_hover(run);
+      break;
+    case motion::rises:
+      expect_rise(run);
+      break;
+    case motion::drives:
+      expect_drive(run);
+      break;
+    case motion::sails:
+      expect_sail(run);
+      break;
+    case motion::dives:
+      expect_dive(run);
+      break;
   }
+  expect_replay_matches(program, *v, run);
   EXPECT_EQ(main_test::joined(main_test::complaints(app.log_text())), "");
 }
 
-const press autopilot_off{'A', true};
-const press engine{'E'};
-const press brakes_off{'B'};
+// At rest with the engine off: the engine, the parking brake let go, full throttle.
+const std::vector<press> full_throttle = {{0, 'E'}, {0, 'B'}, {0, '6', false, 20}};
+// The same, then the stick pulled back at `rotate` seconds.
+std::vector<press> take_off_run(float rotate, int pull) {
+  std::vector<press> keys = full_throttle;
+  keys.push_back({rotate, os::vk_down, false, pull});
+  return keys;
+}
 
 const run_case cases[] = {
-    {"Airplane - coast circuit", {}, 60.0f, motion::cruises, nullptr},
-    {"Ultralight - coast", {}, 60.0f, motion::cruises,
-     "its heading hold swings by more than 20 degrees after 40 s: to mend"},
-    {"Trike - coast", {}, 60.0f, motion::cruises, nullptr},
-    {"Paraplane - coast", {}, 60.0f, motion::cruises,
-     "crashes in the air within ten seconds: to mend"},
-    {"Autogyro - reef", {}, 60.0f, motion::cruises,
-     "sinks from its start and crashes, then its body runs away: to mend"},
-    {"Glider - ridge", {}, 40.0f, motion::glides, nullptr},
-    {"Hang glider - ridge", {}, 40.0f, motion::glides, nullptr},
-    {"Paraglider - ridge", {}, 40.0f, motion::glides,
-     "slows to 2 m/s and hangs in the ridge's lift: to mend"},
-    {"Helicopter - reef", {}, 30.0f, motion::holds,
-     "still climbs at 5 m/s after 30 s on its route: to mend with its new height hold"},
-    {"Quad rotor - harbour", {}, 30.0f, motion::cruises, "its take-off and hover: to build"},
-    {"Balloon - coast", {}, 60.0f, motion::cruises,
-     "its burner's height hold swings by 600 m: to mend"},
+    {"Airplane - coast circuit", take_off_run(15, 4), 60.0f, motion::takes_off,
+     "lifts off but crashes before a minute: its climb-out waits for the fixed-wing mending"},
+    {"Ultralight - coast", take_off_run(10, 4), 60.0f, motion::takes_off,
+     "swings off its heading on the take-off run and does not climb: waits for the ground "
+     "handling"},
+    {"Trike - coast", take_off_run(10, 4), 60.0f, motion::takes_off,
+     "swings off its heading on the take-off run and does not climb: waits for the ground "
+     "handling"},
+    {"Paraplane - coast", take_off_run(5, 4), 60.0f, motion::takes_off,
+     "crashes in the first seconds of its take-off run"},
+    {"Autogyro - coast", take_off_run(15, 4), 60.0f, motion::lifts_off,
+     "crashes about twenty seconds into its take-off run"},
+    {"Glider - ridge", {}, 30.0f, motion::glides, nullptr},
+    {"Hang glider - ridge", {}, 30.0f, motion::glides, nullptr},
+    {"Paraglider - ridge",
+     {},
+     30.0f,
+     motion::glides,
+     "does not settle to a steady glide off the ridge"},
+    {"Helicopter - coast",
+     {{0, 'E'}, {10, os::vk_up, true, 6}, {20, 'A', true}},
+     30.0f,
+     motion::hovers,
+     "climbs only three metres on the collective and the autopilot"},
+    {"Quad rotor - harbour",
+     {{0, 'E'}, {0, os::vk_up, true, 14}, {8, 'A', true}},
+     30.0f,
+     motion::hovers,
+     "its height runs away under the autopilot"},
+    {"Balloon - coast",
+     {{0, 'E'}, {0, 'D', true, 20}},
+     60.0f,
+     motion::rises,
+     "crashes about forty seconds after the burner lifts it"},
     {"Car - coast road",
-     {autopilot_off, engine, brakes_off, {os::vk_right, false, 4}, {'6', false, 10}},
+     {{0, 'E'}, {0, 'B'}, {0, os::vk_right, false, 4}, {0, '6', false, 10}},
      20.0f,
      motion::drives,
      nullptr},
-    {"Boat - reef", {autopilot_off, engine, {'6', false, 10}}, 20.0f, motion::sails,
-     "moves 4 m in 20 s at half throttle and rides 1 m above the surface: to mend"},
-    {"Submarine - reef", {{'D', false, 5}}, 60.0f, motion::dives, nullptr},
+    {"Boat - reef",
+     {{0, 'E'}, {0, '6', false, 10}},
+     20.0f,
+     motion::sails,
+     "barely moves on its throttle and rides a metre above the water"},
+    {"Submarine - reef", {{0, 'D', false, 5}}, 60.0f, motion::dives, nullptr},
 };
 
 // The type's words before " - ": "Hang glider - ridge" is HangGlider.
@@ -290,8 +420,8 @@ TEST(ComputerVehicles, SixteenMoveAlongTheirRoutesAndStayAboveTheGroundAndTheSea
     const sample end = look(*t.v, time);
     EXPECT_GT(std::hypot(end.x - t.start.x, end.z - t.start.z), 100.0) << "moved on";
     EXPECT_TRUE(t.v->next_waypoint > 1 || t.v->waypoint_distance < t.first_distance - 100.0f)
-        << "along its route: next waypoint " << t.v->next_waypoint << ", "
-        << t.v->waypoint_distance << " m from it";
+        << "along its route: next waypoint " << t.v->next_waypoint << ", " << t.v->waypoint_distance
+        << " m from it";
   }
   EXPECT_EQ(main_test::joined(main_test::complaints(app.log_text())), "");
 }

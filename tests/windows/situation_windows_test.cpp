@@ -166,7 +166,7 @@ TEST_F(SituationWindows, StartFromTheStartScreenShowsTheMenuBarOnTheNextFrame) {
   EXPECT_FALSE(app.start_screen);
   view.frames(1);
   EXPECT_EQ(user_interface.kind, window_menu_bar);
-  // The situation's airplane, current, with the camera in its cockpit, flying its start.
+  // The situation's airplane, current, with the camera in its cockpit, at rest on the runway.
   ASSERT_EQ(world.vehicle_count, 1);
   const vehicle* airplane = world.current_vehicle;
   ASSERT_EQ(airplane, world.vehicles[0]);
@@ -174,8 +174,8 @@ TEST_F(SituationWindows, StartFromTheStartScreenShowsTheMenuBarOnTheNextFrame) {
   EXPECT_EQ(airplane->type, type_airplane);
   ASSERT_NE(airplane->view_frame, nullptr);
   EXPECT_EQ(world.camera.parent, airplane->view_frame);
-  EXPECT_TRUE(airplane->autopilot_on);
-  EXPECT_GT(airplane->mass_frame->world_position().y + proxie.origin_offset[1], 300.0f);
+  EXPECT_FALSE(airplane->autopilot_on);
+  EXPECT_NEAR(airplane->mass_frame->world_position().y + proxie.origin_offset[1], 15.0f, 2.0f);
 }
 
 TEST_F(SituationWindows, SaveTakesAPicturePausesAndWritesBothFiles) {
@@ -242,8 +242,8 @@ TEST_F(SituationWindows, EndingTheSceneSavesTheLastPositionThatItsButtonRestores
   double longitude = 0.0, latitude = 0.0;
   float altitude = 0.0f;
   camera_place(longitude, latitude, altitude);
-  EXPECT_NEAR(longitude, 147.575, 1e-4) << "the airplane's situation";
-  EXPECT_NEAR(latitude, 12.105, 1e-4);
+  EXPECT_NEAR(longitude, 147.58203, 1e-4) << "the airplane's situation";
+  EXPECT_NEAR(latitude, 12.11555, 1e-4);
 
   view.key(platform::os::vk_escape);
   gui_window* quit = user_interface.find_child(quit_handler);
