@@ -49,8 +49,8 @@ float forward_speed(const vehicle& v) {
 
 void capture_vehicle(const vehicle& v, int slot, situation_vehicle& b) {
   copy_text(b.name, sizeof b.name, v.name);
-  const char* second = world.kept_names.script_names[slot][0] ? world.kept_names.script_names[slot]
-                                                        : v.replay_file;
+  const char* second =
+      world.kept_names.script_names[slot][0] ? world.kept_names.script_names[slot] : v.replay_file;
   copy_text(b.second_line, sizeof b.second_line, second);
   b.type = v.type;
   if (v.mass_frame) {
@@ -247,13 +247,18 @@ void capture(situation& s) {
 
 // The scenery line: a name that differs from the loaded one loads the catalogue's entries of
 // that name (no other name ever reaches the loader); automatic switching leaves it to the
-// camera's place.
+// camera's place. A name the catalogue does not hold is logged, and the scene goes on without it.
 void load_named_scenery(const char* name) {
   if (app.use_scn_scan || std::strcmp(name, "[NULL]") == 0) return;
   if (proxie.scenery_loaded && platform::os::equal_no_case(name, proxie.scenery_name)) return;
-  for (int i = 0; i < world.land.catalogue_count; ++i)
-    if (platform::os::equal_no_case(name, world.land.catalogue_names[i]))
+  bool found = false;
+  for (int i = 0; i < world.land.catalogue_count; ++i) {
+    if (platform::os::equal_no_case(name, world.land.catalogue_names[i])) {
       proxie.run_scenery_loader(world.land.catalogue_names[i]);
+      found = true;
+    }
+  }
+  if (!found) app.log("Failed to load scenery [%s]", name);
 }
 
 void apply_weather(const situation& s) {
@@ -415,7 +420,8 @@ void scene_proxie::load_situation(const char* path) {
     for (int i = 0; i < s->animal_count; ++i)
       std::snprintf(world.kept_names.animal_names[i], sizeof world.kept_names.animal_names[i], "%s",
                     s->animals[i]);
-    for (int i = 0; i < s->vehicle_count; ++i) restore_vehicle(*world.vehicles[i], i, s->vehicles[i]);
+    for (int i = 0; i < s->vehicle_count; ++i)
+      restore_vehicle(*world.vehicles[i], i, s->vehicles[i]);
     apply_view(*s);
     apply_additional(*s);
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,54 @@ TEST(DefaultWorld, ATruncatedVehicleFileCostsOneLogLineAndTheSituationStarts) {
   const std::vector<std::string> lines = complaints(app.log_text());
   ASSERT_EQ(lines.size(), 1u) << joined(lines);
   EXPECT_NE(lines[0].find("trainer\\vehicle.cfg ends early"), std::string::npos) << lines[0];
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of a shipped situation under a new name with one line of it changed.
+void write_changed_situation(const test_support::temp_folder& f, const char* name,
+                             const std::string& line, const std::string& replacement) {
+  std::ifstream in(f.path() / "situations/Airplane - coast circuit.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos) << line;
+  text.replace(at, line.size(), replacement);
+  std::ofstream(f.path() / "situations" / (std::string(name) + ".txt"), std::ios::binary) << text;
+}
+
+// A situation naming a vehicle or a scenery the world does not have: it starts without it, with
+// one line in the log, and the user can go on (the menu bar comes, Esc asks to quit).
+TEST(DefaultWorld, ASituationNamingWhatIsMissingStartsWithoutItAndOneLogLine) {
+  struct missing {
+    const char* line;
+    const char* replacement;
+    const char* logged;
+    bool has_vehicle;
+  };
+  const missing cases[] = {
+      {"\ntrainer\n", "\nno such plane\n", "no such plane", false},
+      {"coast\t[scenery_original]", "nowhere\t[scenery_original]", "nowhere", true},
+  };
+  for (const missing& c : cases) {
+    SCOPED_TRACE(c.replacement);
+    app.clear_log();
+    test_support::program_harness program(
+        test_support::default_world{[&c](const test_support::temp_folder& f) {
+          write_changed_situation(f, "Lost - coast", c.line, c.replacement);
+        }},
+        test_support::client_size_settings(160, 120));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.settle());
+    ASSERT_TRUE(program.start_situation("Lost - coast"));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(program.settle());
+    EXPECT_FALSE(app.start_screen) << "in the scene";
+    EXPECT_EQ(world.current_vehicle != nullptr, c.has_vehicle);
+    const std::vector<std::string> lines = complaints(app.log_text());
+    ASSERT_EQ(lines.size(), 1u) << joined(lines);
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+  }
 }
 
 }  // namespace
