@@ -16,9 +16,9 @@
 #include "platform/gfx/device.h"
 #include "platform/image/image.h"
 #include "platform/os/keys.h"
-#include "scene_graph/camera.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/camera.h"
 #include "support/program_harness.h"
 
 namespace {
@@ -28,12 +28,13 @@ namespace img = platform::image;
 struct options {
   std::string out;
   int width = 800, height = 600;
-  std::string situation = "Airplane - coast circuit";
+  std::string situation = "Traffic - coast";
   bool placed = false;
   // Over the coast's airfield, looking along the strip toward the hills and the town.
   double longitude = 147.575, latitude = 12.108;
   float altitude = 160.0f;
   float yaw = -1.4f, pitch = -0.12f;  // radians
+  bool looked = false;
   int frames = 40;
 };
 
@@ -53,6 +54,7 @@ bool parse(int argc, char** argv, options& o) {
       o.situation = v;
     } else if (a == "--look") {
       ok = std::sscanf(v, "%f,%f", &o.yaw, &o.pitch) == 2;
+      o.looked = true;
     } else if (a == "--frames") {
       o.frames = std::atoi(v);
     } else {
@@ -84,8 +86,9 @@ bool save_picture(const std::vector<std::uint32_t>& pixels, const std::string& p
 int main(int argc, char** argv) {
   options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: screenshot OUT.png [--size WxH] [--situation NAME]"
-                         " [--place LON,LAT,ALT] [--look YAW,PITCH] [--frames N]\n");
+    std::fprintf(stderr,
+                 "usage: screenshot OUT.png [--size WxH] [--situation NAME]"
+                 " [--place LON,LAT,ALT] [--look YAW,PITCH] [--frames N]\n");
     return 2;
   }
   // The program runs in a copy of the world: keep the path the caller meant.
@@ -107,13 +110,17 @@ int main(int argc, char** argv) {
     world.mouse.pitch = o.pitch;
   } else {
     if (!program.start_situation(o.situation)) {
-      std::fprintf(stderr, "screenshot: the situation \"%s\" did not start\n",
-                   o.situation.c_str());
+      std::fprintf(stderr, "screenshot: the situation \"%s\" did not start\n", o.situation.c_str());
       return 1;
     }
-    // From the cockpit to the look-at view with its zoom (F6): the camera stays where the
-    // vehicle was and turns and zooms after it as it flies on.
-    if (world.camera.parent) program.key(platform::os::vk_f1 + 5);
+    // Out of the cockpit to the view that follows the vehicle (F5 twice), looking at it from
+    // behind, a little to the side and above, as a user turns the view with the mouse.
+    if (world.camera.parent) {
+      program.key(platform::os::vk_f1 + 4);
+      program.key(platform::os::vk_f1 + 4);
+    }
+    world.mouse.yaw = o.looked ? o.yaw : 0.5f;
+    world.mouse.pitch = o.looked ? o.pitch : 0.3f;
   }
   for (int i = 0; i < o.frames; ++i) {
     if (!program.settle()) break;

@@ -26,15 +26,24 @@ struct vec {
   float x, y, z;
 };
 
-vec operator-(vec a, vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-vec cross(vec a, vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot(vec a, vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+vec operator-(vec a, vec b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+vec cross(vec a, vec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dot(vec a, vec b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
-// A convex solid as a .x Mesh object in the kit's grey: its corners and its faces (convex
-// polygons of corner indices, in either order). Each face is cut into a fan of triangles wound
-// clockwise seen from outside, the front side.
+// The kit's paints, as diffuse colours.
+constexpr vec kit_grey{0.7f, 0.7f, 0.72f};
+
+// A convex solid as a .x Mesh object in one paint: its corners and its faces (convex polygons of
+// corner indices, in either order). Each face is cut into a fan of triangles wound clockwise seen
+// from outside, the front side.
 std::string solid(const std::string& name, const std::vector<vec>& corners,
-                  const std::vector<std::vector<int>>& faces) {
+                  const std::vector<std::vector<int>>& faces, vec paint = kit_grey) {
   vec centre{0, 0, 0};
   for (const vec& c : corners) centre = {centre.x + c.x, centre.y + c.y, centre.z + c.z};
   const float n = static_cast<float>(corners.size());
@@ -62,36 +71,45 @@ std::string solid(const std::string& name, const std::vector<vec>& corners,
   x += std::to_string(count) + ";\r\n" + triangles + ";\r\n";
   x += "MeshMaterialList { 1; " + std::to_string(count) + "; ";
   for (int i = 0; i < count; ++i) x += i ? ",0" : "0";
-  return x + ";;\r\n Material { 0.7;0.7;0.72;1.0;; 10.0; 0.3;0.3;0.3;; 0.0;0.0;0.0;; } }\r\n}\r\n";
+  char material[128];
+  std::snprintf(material, sizeof material,
+                ";;\r\n Material { %g;%g;%g;1.0;; 10.0; 0.3;0.3;0.3;; 0.0;0.0;0.0;; } }\r\n}\r\n",
+                paint.x, paint.y, paint.z);
+  return x + material;
 }
 
 // A box from lo to hi.
-std::string box(const char* name, vec lo, vec hi) {
+std::string box(const char* name, vec lo, vec hi, vec paint = kit_grey) {
   std::vector<vec> c;
   for (int i = 0; i < 8; ++i) {
     c.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
   }
-  return solid(name, c, {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4},
-                         {1, 3, 7, 5}});
+  return solid(name, c,
+               {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}},
+               paint);
 }
 
 // A wedge over the box from lo to hi: full height at the back (lo.z), down to the bottom edge
 // at the front (hi.z), as a bow or a nose.
-std::string wedge(const char* name, vec lo, vec hi) {
+std::string wedge(const char* name, vec lo, vec hi, vec paint = kit_grey) {
   const std::vector<vec> c = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, hi.z},
                               {hi.x, lo.y, hi.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}};
-  return solid(name, c, {{0, 1, 3, 2}, {0, 1, 5, 4}, {2, 3, 5, 4}, {0, 2, 4}, {1, 3, 5}});
+  return solid(name, c, {{0, 1, 3, 2}, {0, 1, 5, 4}, {2, 3, 5, 4}, {0, 2, 4}, {1, 3, 5}}, paint);
 }
 
-// A cylinder about the origin along the axis 'x', 'y' or 'z', of 12 sides; a disc is a thin one.
-std::string cylinder(const std::string& name, char axis, float radius, float half_length) {
+// A cylinder about `at` along the axis 'x', 'y' or 'z', of 12 sides; a disc is a thin one.
+std::string cylinder(const std::string& name, char axis, float radius, float half_length,
+                     vec at = {0, 0, 0}, vec paint = kit_grey) {
   constexpr int sides = 12;
   std::vector<vec> c;
   for (const float along : {-half_length, half_length}) {
     for (int i = 0; i < sides; ++i) {
       const float a = 6.2831853f * static_cast<float>(i) / sides;
       const float u = radius * std::cos(a), v = radius * std::sin(a);
-      c.push_back(axis == 'x' ? vec{along, u, v} : axis == 'y' ? vec{u, along, v} : vec{u, v, along});
+      const vec p = axis == 'x'   ? vec{along, u, v}
+                    : axis == 'y' ? vec{u, along, v}
+                                  : vec{u, v, along};
+      c.push_back({at.x + p.x, at.y + p.y, at.z + p.z});
     }
   }
   std::vector<std::vector<int>> faces(2);
@@ -100,7 +118,7 @@ std::string cylinder(const std::string& name, char axis, float radius, float hal
     faces[1].push_back(sides + i);
     faces.push_back({i, (i + 1) % sides, sides + (i + 1) % sides, sides + i});
   }
-  return solid(name, c, faces);
+  return solid(name, c, faces, paint);
 }
 
 // The shape a named part is drawn with, about its frame's origin: wheels roll about x,
@@ -122,24 +140,111 @@ std::string part_shape(const std::string& name, float half) {
 std::string part(const std::string& name, vec at, float half = 0.1f) {
   char matrix[256];
   std::snprintf(matrix, sizeof matrix,
-                " FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, %g,%g,%g,1;; }\r\n", at.x,
-                at.y, at.z);
+                " FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, %g,%g,%g,1;; }\r\n", at.x, at.y,
+                at.z);
   return "Frame " + name + " {\r\n" + matrix + part_shape(name, half) + "}\r\n";
 }
 
 const std::string header = "xof 0303txt 0032\r\n";
 
-// A main mesh: the hull box (a box and a wedge bow over its front fifth for a boat), then the
-// named parts spread along its length.
-std::string main_mesh(vec lo, vec hi, bool bow, const std::vector<std::string>& parts) {
-  const float bow_z = hi.z - 0.2f * (hi.z - lo.z);
-  std::string x = header + (bow ? box("hull", lo, {hi.x, hi.y, bow_z}) +
-                                      wedge("bow", {lo.x, lo.y, bow_z}, hi)
-                                : box("hull", lo, hi));
+// How a vehicle's main body is built inside its bounds, which every shape fills to its edges
+// (the program takes the vehicle's extent from them).
+enum class body_shape {
+  block,       // one box
+  boat,        // a hull box and a wedge bow over its front fifth
+  aircraft,    // fuselage, wing, tailplane and fin
+  car,         // a body and a cabin over its back half
+  rotorcraft,  // a cabin, a tail boom and a fin
+  balloon,     // a basket under its envelope
+};
+
+// The main body's solids in two paints: `main` on the hull, fuselage, cabin or envelope, `trim`
+// on the flying surfaces, the cabin or the basket. +z is forward, +y up.
+std::vector<std::string> body(body_shape shape, vec lo, vec hi, vec main, vec trim) {
+  const float span = hi.x - lo.x, length = hi.z - lo.z, height = hi.y - lo.y;
+  const float mid_x = 0.5f * (lo.x + hi.x);
+  switch (shape) {
+    case body_shape::block:
+      return {box("hull", lo, hi, main)};
+    case body_shape::boat: {
+      const float bow_z = hi.z - 0.2f * length;
+      return {box("hull", lo, {hi.x, hi.y, bow_z}, main),
+              wedge("bow", {lo.x, lo.y, bow_z}, hi, main)};
+    }
+    case body_shape::aircraft: {
+      const float half_width = std::max(0.35f, 0.07f * span);
+      const float wing_y = lo.y + 0.5f * height;
+      const float tail_y = lo.y + 0.45f * height;
+      return {box("fuselage", {mid_x - half_width, lo.y, lo.z},
+                  {mid_x + half_width, lo.y + 0.6f * height, hi.z}, main),
+              box("wing", {lo.x, wing_y, hi.z - 0.5f * length},
+                  {hi.x, wing_y + 0.12f, hi.z - 0.3f * length}, trim),
+              box("tailplane", {mid_x - 0.2f * span, tail_y, lo.z},
+                  {mid_x + 0.2f * span, tail_y + 0.08f, lo.z + 0.12f * length}, trim),
+              box("fin", {mid_x - 0.05f, wing_y, lo.z},
+                  {mid_x + 0.05f, hi.y, lo.z + 0.15f * length}, trim)};
+    }
+    case body_shape::car: {
+      const float roof = lo.y + 0.55f * height;
+      return {box("body", lo, {hi.x, roof, hi.z}, main),
+              box("cabin", {lo.x + 0.1f * span, roof, lo.z + 0.1f * length},
+                  {hi.x - 0.1f * span, hi.y, lo.z + 0.55f * length}, trim)};
+    }
+    case body_shape::rotorcraft: {
+      const float cabin_z = lo.z + 0.45f * length;
+      const float boom = 0.1f * span;
+      const float boom_y = lo.y + 0.55f * height;
+      return {box("cabin", {lo.x, lo.y, cabin_z}, {hi.x, lo.y + 0.8f * height, hi.z}, main),
+              box("boom", {mid_x - boom, boom_y - boom, lo.z},
+                  {mid_x + boom, boom_y + boom, cabin_z}, main),
+              box("fin", {mid_x - 0.04f, boom_y, lo.z},
+                  {mid_x + 0.04f, hi.y, lo.z + 0.12f * length}, trim)};
+    }
+    case body_shape::balloon: {
+      const float radius = 0.5f * span;
+      const float skirt = lo.y + 0.25f * height;
+      const vec centre{mid_x, 0.5f * (skirt + hi.y), 0.5f * (lo.z + hi.z)};
+      return {box("basket", {mid_x - 0.7f, lo.y, centre.z - 0.7f},
+                  {mid_x + 0.7f, lo.y + 1.1f, centre.z + 0.7f}, trim),
+              cylinder("envelope", 'y', radius, 0.5f * (hi.y - skirt), centre, main)};
+    }
+  }
+  return {};
+}
+
+// A solid in a frame of its own: the loader puts a file's top-level meshes all into one mesh,
+// each replacing the one before, so a body of several solids gives each its frame.
+std::string framed(const std::string& solid) {
+  return "Frame {\r\n" + solid + "}\r\n";
+}
+
+// Where a named part sits on the body: rotors, wings and masts on top, the tail rotor at the
+// tail, a propeller at the nose (a boat's at the stern, under the hull, with its rudder), the
+// quad rotor's propellers spread about its middle; the rest, which only the program's animation
+// moves, inside the body at `along`.
+vec part_place(const std::string& name, body_shape shape, vec lo, vec hi, float along, int i) {
+  const auto has = [&](const char* text) { return name.find(text) != std::string::npos; };
+  const vec mid{0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z)};
+  const bool boat = shape == body_shape::boat;
+  if (has("trotor")) return {hi.x, mid.y, lo.z};
+  if (has("rotor") || has("wing") || has("radar")) return {mid.x, hi.y, mid.z};
+  if (has("prop") && std::isdigit(static_cast<unsigned char>(name.back()))) {
+    return {(i % 2 == 0 ? lo.x : hi.x) * 0.5f, hi.y, along};
+  }
+  if (boat && (has("prop") || has("rudder"))) return {mid.x, lo.y, lo.z};
+  if (has("prop")) return {mid.x, mid.y, hi.z};
+  return {mid.x, mid.y, along};
+}
+
+// A main mesh: the body, then the named parts along its length.
+std::string main_mesh(body_shape shape, vec lo, vec hi, vec main, vec trim,
+                      const std::vector<std::string>& parts) {
+  std::string x = header;
+  for (const std::string& solid : body(shape, lo, hi, main, trim)) x += framed(solid);
   const float step = (hi.z - lo.z) / static_cast<float>(parts.size() + 1);
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const float side = (i % 2 == 0 ? lo.x : hi.x) * 0.5f;
-    x += part(parts[i], {side, hi.y, lo.z + step * static_cast<float>(i + 1)});
+    const float along = lo.z + step * static_cast<float>(i + 1);
+    x += part(parts[i], part_place(parts[i], shape, lo, hi, along, static_cast<int>(i)));
   }
   return x;
 }
@@ -196,9 +301,9 @@ std::uint32_t trail_pixel(std::uint32_t x, std::uint32_t) {
   return (edge * 17u) << 24 | 0xFFFFFFu;
 }
 const std::vector<std::string> airplane_parts = {
-    "aileronl", "aileronr", "elevatorl", "elevatorr", "rudderl", "flapl",  "flapr",
-    "stickl",   "thrott",   "pedall",    "pedalr",    "spropl",  "fpropl", "gearh",
-    "flapsh",   "trimh",    "lightsl",   "lightsr"};
+    "aileronl", "aileronr", "elevatorl", "elevatorr", "rudderl", "flapl",
+    "flapr",    "stickl",   "thrott",    "pedall",    "pedalr",  "spropl",
+    "fpropl",   "gearh",    "flapsh",    "trimh",     "lightsl", "lightsr"};
 const std::vector<std::string> boat_parts = {"rudderl", "stwheel", "radarl", "spropl"};
 
 struct vehicle_mesh {
@@ -206,6 +311,8 @@ struct vehicle_mesh {
   const char* file;
   vec lo, hi;
   std::vector<std::string> parts;
+  body_shape shape = body_shape::block;
+  vec main = kit_grey, trim = kit_grey;
 };
 
 std::vector<vehicle_mesh> vehicle_meshes() {
@@ -213,29 +320,100 @@ std::vector<vehicle_mesh> vehicle_meshes() {
   jet.insert(jet.end(), {"flamel", "flamer"});
   std::vector<std::string> sub = boat_parts;
   sub.push_back("elevatorl");
+  constexpr vec white{0.92f, 0.92f, 0.9f}, red{0.8f, 0.15f, 0.1f}, yellow{0.9f, 0.75f, 0.15f},
+      blue{0.15f, 0.3f, 0.75f}, orange{0.95f, 0.45f, 0.1f}, olive{0.35f, 0.42f, 0.2f},
+      dark{0.22f, 0.24f, 0.26f}, black{0.1f, 0.1f, 0.1f};
+  using enum body_shape;
   return {
-      {"hang_glider", "vehicle.x", {-5, -0.2f, -1.5f}, {5, 0.3f, 1.5f}, {"flexwing"}},
-      {"para_glider", "vehicle.x", {-0.4f, -1, -0.4f}, {0.4f, 0.6f, 0.4f}, {}},
-      {"ultralight", "vehicle.x", {-4.5f, -0.8f, -2.5f}, {4.5f, 1, 2}, airplane_parts},
-      {"glider", "vehicle.x", {-7.5f, -0.6f, -3.5f}, {7.5f, 0.8f, 3}, airplane_parts},
-      {"trainer", "vehicle.x", {-5.5f, -0.9f, -4}, {5.5f, 1.2f, 3.5f}, airplane_parts},
-      {"trike", "vehicle.x", {-5, -0.8f, -1.5f}, {5, 2, 1.5f}, {"flexwing"}},
-      {"paraplane", "vehicle.x", {-0.6f, -0.8f, -0.8f}, {0.6f, 1, 0.8f}, {"parawing"}},
-      {"autogyro", "vehicle.x", {-0.8f, -0.8f, -2.5f}, {0.8f, 1.6f, 1.5f},
-       {"srotor", "frotor", "spropl"}},
-      {"helicopter", "vehicle.x", {-1, -1, -5}, {1, 1.8f, 2.5f},
-       {"srotor", "frotor", "strotor", "ftrotor", "collect"}},
-      {"jeep", "vehicle.x", {-0.9f, 0, -2}, {0.9f, 1.6f, 2}, {}},
-      {"amphib", "vehicle.x", {-0.9f, 0, -2}, {0.9f, 1.6f, 2}, {}},
-      {"launch", "boat.x", {-1.5f, -0.5f, -4}, {1.5f, 1.5f, 4}, boat_parts},
-      {"submarine", "vehicle.x", {-1.5f, -1.5f, -10}, {1.5f, 2, 10}, sub},
-      {"balloon", "vehicle.x", {-7, -1, -7}, {7, 18, 7}, {"flamem", "burnerh", "canopyh"}},
-      {"quad", "vehicle.x", {-0.3f, -0.1f, -0.3f}, {0.3f, 0.1f, 0.3f},
+      {"hang_glider",
+       "vehicle.x",
+       {-5, -0.2f, -1.5f},
+       {5, 0.3f, 1.5f},
+       {"flexwing"},
+       block,
+       orange,
+       orange},
+      {"para_glider", "vehicle.x", {-0.4f, -1, -0.4f}, {0.4f, 0.6f, 0.4f}, {}, block, blue, blue},
+      {"ultralight",
+       "vehicle.x",
+       {-4.5f, -0.8f, -2.5f},
+       {4.5f, 1, 2},
+       airplane_parts,
+       aircraft,
+       yellow,
+       blue},
+      {"glider",
+       "vehicle.x",
+       {-7.5f, -0.6f, -3.5f},
+       {7.5f, 0.8f, 3},
+       airplane_parts,
+       aircraft,
+       white,
+       white},
+      {"trainer",
+       "vehicle.x",
+       {-5.5f, -0.9f, -4},
+       {5.5f, 1.2f, 3.5f},
+       airplane_parts,
+       aircraft,
+       white,
+       red},
+      {"trike", "vehicle.x", {-5, -0.8f, -1.5f}, {5, 2, 1.5f}, {"flexwing"}, block, blue, blue},
+      {"paraplane",
+       "vehicle.x",
+       {-0.6f, -0.8f, -0.8f},
+       {0.6f, 1, 0.8f},
+       {"parawing"},
+       block,
+       red,
+       red},
+      {"autogyro",
+       "vehicle.x",
+       {-0.8f, -0.8f, -2.5f},
+       {0.8f, 1.6f, 1.5f},
+       {"srotor", "frotor", "spropl"},
+       rotorcraft,
+       yellow,
+       dark},
+      {"helicopter",
+       "vehicle.x",
+       {-1, -1, -5},
+       {1, 1.8f, 2.5f},
+       {"srotor", "frotor", "strotor", "ftrotor", "collect"},
+       rotorcraft,
+       red,
+       white},
+      {"jeep", "vehicle.x", {-0.9f, 0, -2}, {0.9f, 1.6f, 2}, {}, car, olive, dark},
+      {"amphib", "vehicle.x", {-0.9f, 0, -2}, {0.9f, 1.6f, 2}, {}, car, yellow, dark},
+      {"launch", "boat.x", {-1.5f, -0.5f, -4}, {1.5f, 1.5f, 4}, boat_parts, boat, white, blue},
+      {"submarine", "vehicle.x", {-1.5f, -1.5f, -10}, {1.5f, 2, 10}, sub, boat, dark, dark},
+      {"balloon",
+       "vehicle.x",
+       {-7, -1, -7},
+       {7, 18, 7},
+       {"flamem", "burnerh", "canopyh"},
+       balloon,
+       red,
+       yellow},
+      {"quad",
+       "vehicle.x",
+       {-0.3f, -0.1f, -0.3f},
+       {0.3f, 0.1f, 0.3f},
        {"sprop1", "fprop1", "sprop2", "fprop2", "sprop3", "fprop3", "sprop4", "fprop4", "camera",
-        "camerab"}},
-      {"jet", "vehicle.x", {-5, -1, -7}, {5, 1.5f, 7}, jet},
-      {"trainer_el", "vehicle.x", {-5.5f, -0.9f, -4}, {5.5f, 1.2f, 3.5f}, airplane_parts},
-      {"catamaran", "vehicle.x", {-3, -0.4f, -5}, {3, 1.2f, 5}, boat_parts},
+        "camerab"},
+       block,
+       black,
+       black},
+      {"jet", "vehicle.x", {-5, -1, -7}, {5, 1.5f, 7}, jet, aircraft, kit_grey, dark},
+      {"trainer_el",
+       "vehicle.x",
+       {-5.5f, -0.9f, -4},
+       {5.5f, 1.2f, 3.5f},
+       airplane_parts,
+       aircraft,
+       white,
+       red},
+      {"catamaran", "vehicle.x", {-3, -0.4f, -5}, {3, 1.2f, 5}, boat_parts, boat, white, white},
   };
 }
 
@@ -283,13 +461,12 @@ std::string deckhand() {
       keys += key;
     }
     char place[128];
-    std::snprintf(place, sizeof place, "  AnimationKey { 2; 1; 0;3;%g,%g,%g;;; }\r\n }\r\n",
-                  at.x, at.y, at.z);
+    std::snprintf(place, sizeof place, "  AnimationKey { 2; 1; 0;3;%g,%g,%g;;; }\r\n }\r\n", at.x,
+                  at.y, at.z);
     return keys + place;
   };
-  return header + part("body", body, 0.3f) + part("head", head, 0.12f) +
-         "AnimationSet work {\r\n" + turns("body", body, {1, 0, 0}, 0.5f) +
-         turns("head", head, {0, 1, 0}, 0.8f) + "}\r\n";
+  return header + part("body", body, 0.3f) + part("head", head, 0.12f) + "AnimationSet work {\r\n" +
+         turns("body", body, {1, 0, 0}, 0.5f) + turns("head", head, {0, 1, 0}, 0.8f) + "}\r\n";
 }
 
 // The trainer's extra meshes, the two cars' and the catamaran's part files.
@@ -302,7 +479,7 @@ std::vector<std::pair<std::string, std::string>> extra_files() {
       {"trainer/broken.x", header + box("broken", {-3, -0.9f, -4}, {3, 0.6f, 3.5f})},
       {"trainer/lights.x", cube},
       {"trainer/gear.x", gear()},
-      {"trainer/anim.x", header + part("canopy", {0, 1.1f, 0.3f}, 0.4f)},
+      {"trainer/anim.x", header + part("canopy", {0, 0.6f, -0.5f}, 0.25f)},
       {"trainer/engine.x", header + part("cowl", {0, 0.2f, 3}, 0.5f)},
       {"catamaran/parts.cfg",
        "0 [helm_x]\r\n1.4 [helm_y]\r\n-3.5 [helm_z]\r\n-2.2 [rudder_x]\r\n"
@@ -321,7 +498,8 @@ std::vector<std::pair<std::string, std::string>> extra_files() {
          "-0.75 [x] 0.35 [y] -1.3 [z] 0 [steer]\r\n0.75 [x] 0.35 [y] -1.3 [z] 0 [steer]\r\n"});
     files.push_back({car + "/stwheel.x", header + cylinder("rim", 'z', 0.2f, 0.02f)});
     files.push_back({car + "/wheels.x", header + part("axle", {0, 0.35f, 0}, 0.05f)});
-    for (int i = 1; i <= 4; ++i) files.push_back({car + "/wheel" + std::to_string(i) + ".x", wheel});
+    for (int i = 1; i <= 4; ++i)
+      files.push_back({car + "/wheel" + std::to_string(i) + ".x", wheel});
   }
   for (const char* f : {"rudder.x", "rudder2.x", "spin.x"}) {
     files.push_back({std::string("catamaran/") + f, cube});
@@ -330,8 +508,8 @@ std::vector<std::pair<std::string, std::string>> extra_files() {
     files.push_back({std::string("catamaran/") + f, propeller});
   }
   files.push_back({"catamaran/wheel.x", header + cylinder("helm", 'z', 0.3f, 0.03f)});
-  for (const char* f : {"sailb", "sailbl", "sailbr", "sailbf", "sails", "sailsl", "sailsr",
-                        "sailsf"}) {
+  for (const char* f :
+       {"sailb", "sailbl", "sailbr", "sailbf", "sails", "sailsl", "sailsr", "sailsf"}) {
     files.push_back({std::string("catamaran/") + f + ".x",
                      header + box("sail", {-0.02f, 0, -1.5f}, {0.02f, 7, 1.5f})});
   }
@@ -342,9 +520,9 @@ bool write_vehicle_meshes(const fs::path& root) {
   const fs::path vehicles = root / "vehicles";
   bool ok = true;
   for (const vehicle_mesh& m : vehicle_meshes()) {
-    const std::string folder = m.folder;
-    const bool bow = folder == "launch" || folder == "catamaran" || folder == "submarine";
-    ok = write_text(vehicles / folder / m.file, main_mesh(m.lo, m.hi, bow, m.parts)) && ok;
+    ok = write_text(vehicles / m.folder / m.file,
+                    main_mesh(m.shape, m.lo, m.hi, m.main, m.trim, m.parts)) &&
+         ok;
   }
   for (const auto& [file, text] : extra_files()) ok = write_text(vehicles / file, text) && ok;
   ok = write_text(root / "pilots" / "deckhand.x", deckhand()) && ok;

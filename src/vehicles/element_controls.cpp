@@ -2,6 +2,7 @@
 // code, with the physics step and the read-back; and the per-step helpers every vehicle runs
 // after its control application: the g filters and the view's tilt, the sails' trim, the
 // vehicle's shadow map, and the setters other subsystems use.
+#include <algorithm>
 #include <cmath>
 
 #include "app/d3d_app.h"
@@ -77,9 +78,8 @@ void vehicle::apply_element_controls() {
       case control::wingl:
       case control::wingr: {
         const float side = p->control == control::wingl ? 1.0f : -1.0f;
-        p->deflection = is_soft_wing(*this)
-                            ? (smoothed_pitch + side * smoothed_roll) * 0.25f
-                            : da + side * 0.1f * roll_input;
+        p->deflection = is_soft_wing(*this) ? (smoothed_pitch + side * smoothed_roll) * 0.25f
+                                            : da + side * 0.1f * roll_input;
         p->stall_shift = da - side * 0.1f * sideslip;
         p->extra_drag = dc;
         break;
@@ -161,8 +161,7 @@ void vehicle::apply_element_controls() {
         drive_element_engine(*this, *p, type == type_boat);
         if (type == type_boat || type == type_sub) {
           float yaw = -roll_input * thrust_angle;
-          if (twin_engines && has_azipods)
-            yaw = azimuth_angles[p->local.m[3][0] > 0.0f ? 0 : 1];
+          if (twin_engines && has_azipods) yaw = azimuth_angles[p->local.m[3][0] > 0.0f ? 0 : 1];
           if (!twin_engines || has_azipods || attach_props)
             body_point::set_rotation(p, yaw, 0.0f, 0.0f);
         } else {
@@ -264,15 +263,26 @@ void vehicle::apply_element_controls() {
   }
 }
 
+namespace {
+
+// The share of the way a follower at `rate` per second goes in a step of dt. A step longer than
+// its time constant (a slow frame at a high simulation rate) lands on the target: a larger share
+// would overshoot it by more each frame and grow without bound.
+float follow_share(float rate, float dt) {
+  return std::min(1.0f, rate * dt);
+}
+
+}  // namespace
+
 void vehicle::filter_g_load() {
   const float dt = proxie.sim_frame_time;
-  slow_g += 2.0f * (raw_g - slow_g) * dt;
-  g_load += 5.0f * (raw_g - g_load) * dt;
-  limit_g += (raw_g - limit_g) * g_limit_factor * dt;
+  slow_g += (raw_g - slow_g) * follow_share(2.0f, dt);
+  g_load += (raw_g - g_load) * follow_share(5.0f, dt);
+  limit_g += (raw_g - limit_g) * follow_share(g_limit_factor, dt);
   if (!app.see_g_effect || !view_frame || !mass_frame) return;
   float diff = roll - view_roll;
   wrap_angle_with_turns(&diff, &view_roll);
-  view_roll += 2.0f * diff * dt;
+  view_roll += diff * follow_share(2.0f, dt);
   const float k = std::max(0.0f, 0.8f - std::fabs(forward_axis(*this).y));
   view_frame->set_rotation(0.0f, (g_load - slow_g) * g_limit_factor * 0.05f,
                            g_limit_factor * 0.5f * k * diff);
@@ -356,4 +366,6 @@ void vehicle::set_engine_rpm(float rpm) {
   }
 }
 
-void vehicle::set_throttles(float t) { throttle[0] = throttle[1] = throttle[2] = t; }
+void vehicle::set_throttles(float t) {
+  throttle[0] = throttle[1] = throttle[2] = t;
+}

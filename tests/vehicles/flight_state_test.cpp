@@ -101,11 +101,10 @@ TEST_F(flight, engine_demand_throttles_and_relaxing_inputs) {
     float demand;
     bool reverse;
   } cases[] = {
-      {type_boat, 0.5f, 0.2f, false},   // neutral: the floor, not 0
-      {type_boat, 0.0f, 1.0f, true},    // full astern
-      {type_boat, 0.8f, 0.6f, false},   //
-      {type_airplane, 0.1f, 0.2f, false},
-      {type_airplane, 0.7f, 0.7f, false},
+      {type_boat, 0.5f, 0.2f, false},  // neutral: the floor, not 0
+      {type_boat, 0.0f, 1.0f, true},   // full astern
+      {type_boat, 0.8f, 0.6f, false},  //
+      {type_airplane, 0.1f, 0.2f, false}, {type_airplane, 0.7f, 0.7f, false},
   };
   v->has_engine = 1;
   for (const demand_case& c : cases) {
@@ -229,6 +228,27 @@ TEST_F(flight, a_real_touch_down_at_30_ms_breaks_the_vehicle) {
   run(0.5f);
   EXPECT_EQ(status(), "Ground impact - Kite");
   EXPECT_EQ(v->crashed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// At six times the real rate on frames of 100 ms each frame is 0.6 simulated seconds, longer
+// than the g filters' time constants: a steady load still comes out as that load, where a
+// follower that overshot would swing further each frame (to 1e10 g within a minute of flight).
+TEST_F(flight, the_g_filters_settle_on_a_steady_load_at_a_high_rate_on_slow_frames) {
+  proxie.sim_rate = 6.0f;
+  v->g_limit_factor = 5.0f / 12.0f;
+  for (int i = 0; i < 60; ++i) {
+    world.frame(100);
+    v->raw_g = 1.5f;  // as the control application writes it each step
+    v->filter_g_load();
+  }
+  proxie.sim_rate = 1.0f;
+  EXPECT_NEAR(v->g_load, 1.5f, 1e-3f);
+  EXPECT_NEAR(v->slow_g, 1.5f, 1e-3f);
+  EXPECT_NEAR(v->limit_g, 1.5f, 1e-2f);
 }
 
 }  // namespace
