@@ -19,7 +19,7 @@ namespace img = platform::image;
 using namespace world_pictures;
 
 // Vehicle type codes as vehicle.cfg names them by number.
-enum : int { boat = 10, sub = 11, balloon = 12 };
+enum : int { helicopter = 8, boat = 10, sub = 11, balloon = 12, quad_rotor = 13 };
 
 struct shipped {
   const char* name;
@@ -163,11 +163,17 @@ std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itse
   t += type_lines(s);
   t += line(flying ? "0.7" : "0", "[control_rpm]") + line("1", "[control_pitch]") +
        line("1", "[control_mixture]") + line("0", "[trim_angle]");
-  // The autopilot holds the start: its height and heading.
-  t += line(real(s.alt), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
-  t += line("7", "[pilot_flags]") + line(running ? "0" : "1", "[brakes_on]") +
-       line(running ? "1" : "0", "[engine_on]") + line(flying ? "0" : "1", "[gear_down]") +
-       line(running ? "1" : "0", "[pilot_on]") + line("1", "[light_on]");
+  // The autopilot holds the start: its height and heading. A rotorcraft at rest holds a height
+  // over its pad once the user switches it on: the helicopter 30 m, clear of the airfield's
+  // buildings and trees, the quad rotor 10 m and only its height, as its own take-off does.
+  float held = s.alt;
+  if (!flying && s.type == helicopter) held += 30.0f;
+  if (!flying && s.type == quad_rotor) held += 10.0f;
+  t += line(real(held), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
+  t += line(s.type == quad_rotor && !flying ? "1" : "7", "[pilot_flags]") +
+       line(running ? "0" : "1", "[brakes_on]") + line(running ? "1" : "0", "[engine_on]") +
+       line(flying ? "0" : "1", "[gear_down]") + line(running ? "1" : "0", "[pilot_on]") +
+       line("1", "[light_on]");
   t += line("0", "[flaps_stage]") + line("0", "[abrakes_stage]") +
        line(follows_route ? "1" : "0", "[next_waypoint]") + line("0", "[current_weapon]") +
        line("0", "[replay_pos]") + "\n";
