@@ -37,6 +37,8 @@ struct shipped {
   enum start { flying, at_rest } from = at_rest;
   float wind = 3.0f;  // m/s, from the south
   enum extra { none, shared_route, private_route, water_current } with = none;
+  float autopilot_above = 0.0f;  // m above the start that the autopilot's height is
+  int autopilot_modes = 7;       // height, heading and route
 };
 
 // The airfield's strip runs 2000 m at 60 degrees from its south-western threshold, level at
@@ -72,6 +74,14 @@ std::vector<shipped> shipped_situations() {
       strip("Ultralight - coast", "ultralight", 2, -900.0, 0.0, 15.0f, false),
   };
   for (shipped& x : s) {
+    // The rotorcraft hold a height over their pad once the user switches their autopilot on
+    // after lifting off: the helicopter 30 m, clear of the airfield's buildings and trees, the
+    // quad rotor 10 m and only its height, as its own take-off does.
+    if (x.type == helicopter) x.autopilot_above = 30.0f;
+    if (x.type == quad_rotor) {
+      x.autopilot_above = 10.0f;
+      x.autopilot_modes = 1;
+    }
     if (x.type == 4) x.with = shipped::shared_route;
     if (x.type == 8) x.with = shipped::private_route;
     if (x.type == boat) x.with = shipped::water_current;
@@ -163,14 +173,9 @@ std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itse
   t += type_lines(s);
   t += line(flying ? "0.7" : "0", "[control_rpm]") + line("1", "[control_pitch]") +
        line("1", "[control_mixture]") + line("0", "[trim_angle]");
-  // The autopilot holds the start: its height and heading. A rotorcraft at rest holds a height
-  // over its pad once the user switches it on: the helicopter 30 m, clear of the airfield's
-  // buildings and trees, the quad rotor 10 m and only its height, as its own take-off does.
-  float held = s.alt;
-  if (!flying && s.type == helicopter) held += 30.0f;
-  if (!flying && s.type == quad_rotor) held += 10.0f;
-  t += line(real(held), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
-  t += line(s.type == quad_rotor && !flying ? "1" : "7", "[pilot_flags]") +
+  // The autopilot holds the start's heading and its height, or a height above it.
+  t += line(real(s.alt + s.autopilot_above), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
+  t += line(std::to_string(s.autopilot_modes), "[pilot_flags]") +
        line(running ? "0" : "1", "[brakes_on]") + line(running ? "1" : "0", "[engine_on]") +
        line(flying ? "0" : "1", "[gear_down]") + line(running ? "1" : "0", "[pilot_on]") +
        line("1", "[light_on]");
