@@ -19,7 +19,7 @@ namespace img = platform::image;
 using namespace world_pictures;
 
 // Vehicle type codes as vehicle.cfg names them by number.
-enum : int { helicopter = 8, boat = 10, sub = 11, balloon = 12, quad_rotor = 13 };
+enum : int { autogyro = 7, helicopter = 8, boat = 10, sub = 11, balloon = 12, quad_rotor = 13 };
 
 struct shipped {
   const char* name;
@@ -74,9 +74,11 @@ std::vector<shipped> shipped_situations() {
       strip("Ultralight - coast", "ultralight", 2, -900.0, 0.0, 15.0f, false),
   };
   for (shipped& x : s) {
-    // The rotorcraft hold a height over their pad once the user switches their autopilot on
-    // after lifting off: the helicopter 30 m, clear of the airfield's buildings and trees, the
+    // The rotorcraft's autopilot, switched on after lifting off, holds a height over the start:
+    // the autogyro climbs away to 500 m above the strip, as placing an aircraft on the ground
+    // sets it; the helicopter holds 30 m, clear of the airfield's buildings and trees, and the
     // quad rotor 10 m and only its height, as its own take-off does.
+    if (x.type == autogyro) x.autopilot_above = 500.0f;
     if (x.type == helicopter) x.autopilot_above = 30.0f;
     if (x.type == quad_rotor) {
       x.autopilot_above = 10.0f;

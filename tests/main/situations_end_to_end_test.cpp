@@ -310,6 +310,12 @@ std::vector<press> take_off_run(float rotate, int pull) {
   return keys;
 }
 
+// The same keys, then the autopilot switched on at `engage` seconds to climb away.
+std::vector<press> with_autopilot(std::vector<press> keys, float engage) {
+  keys.push_back({engage, 'A', true});
+  return keys;
+}
+
 const run_case cases[] = {
     {"Airplane - coast circuit", take_off_run(15, 4), 60.0f, motion::takes_off,
      "lifts off but crashes before a minute: its climb-out waits for the fixed-wing mending"},
@@ -321,8 +327,8 @@ const run_case cases[] = {
      "handling"},
     {"Paraplane - coast", take_off_run(5, 4), 60.0f, motion::takes_off,
      "crashes in the first seconds of its take-off run"},
-    {"Autogyro - coast", take_off_run(15, 4), 60.0f, motion::lifts_off,
-     "crashes about twenty seconds into its take-off run"},
+    {"Autogyro - coast", with_autopilot(take_off_run(15, 4), 17), 60.0f, motion::lifts_off,
+     nullptr},
     {"Glider - ridge", {}, 30.0f, motion::glides, nullptr},
     {"Hang glider - ridge", {}, 30.0f, motion::glides, nullptr},
     {"Paraglider - ridge",
