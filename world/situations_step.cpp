@@ -19,7 +19,7 @@ namespace img = platform::image;
 using namespace world_pictures;
 
 // Vehicle type codes as vehicle.cfg names them by number.
-enum : int { boat = 10, sub = 11, balloon = 12 };
+enum : int { autogyro = 7, helicopter = 8, boat = 10, sub = 11, balloon = 12, quad_rotor = 13 };
 
 struct shipped {
   const char* name;
@@ -37,6 +37,8 @@ struct shipped {
   enum start { flying, at_rest } from = at_rest;
   float wind = 3.0f;  // m/s, from the south
   enum extra { none, shared_route, private_route, water_current } with = none;
+  float autopilot_above = 0.0f;  // m above the start that the autopilot's height is
+  int autopilot_modes = 7;       // height, heading and route
 };
 
 // The airfield's strip runs 2000 m at 60 degrees from its south-western threshold, level at
@@ -72,6 +74,16 @@ std::vector<shipped> shipped_situations() {
       strip("Ultralight - coast", "ultralight", 2, -900.0, 0.0, 15.0f, false),
   };
   for (shipped& x : s) {
+    // The rotorcraft's autopilot, switched on after lifting off, holds a height over the start:
+    // the autogyro climbs away to 500 m above the strip, as placing an aircraft on the ground
+    // sets it; the helicopter holds 30 m, clear of the airfield's buildings and trees, and the
+    // quad rotor 10 m and only its height, as its own take-off does.
+    if (x.type == autogyro) x.autopilot_above = 500.0f;
+    if (x.type == helicopter) x.autopilot_above = 30.0f;
+    if (x.type == quad_rotor) {
+      x.autopilot_above = 10.0f;
+      x.autopilot_modes = 1;
+    }
     if (x.type == 4) x.with = shipped::shared_route;
     if (x.type == 8) x.with = shipped::private_route;
     if (x.type == boat) x.with = shipped::water_current;
@@ -163,11 +175,12 @@ std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itse
   t += type_lines(s);
   t += line(flying ? "0.7" : "0", "[control_rpm]") + line("1", "[control_pitch]") +
        line("1", "[control_mixture]") + line("0", "[trim_angle]");
-  // The autopilot holds the start: its height and heading.
-  t += line(real(s.alt), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
-  t += line("7", "[pilot_flags]") + line(running ? "0" : "1", "[brakes_on]") +
-       line(running ? "1" : "0", "[engine_on]") + line(flying ? "0" : "1", "[gear_down]") +
-       line(running ? "1" : "0", "[pilot_on]") + line("1", "[light_on]");
+  // The autopilot holds the start's heading and its height, or a height above it.
+  t += line(real(s.alt + s.autopilot_above), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
+  t += line(std::to_string(s.autopilot_modes), "[pilot_flags]") +
+       line(running ? "0" : "1", "[brakes_on]") + line(running ? "1" : "0", "[engine_on]") +
+       line(flying ? "0" : "1", "[gear_down]") + line(running ? "1" : "0", "[pilot_on]") +
+       line("1", "[light_on]");
   t += line("0", "[flaps_stage]") + line("0", "[abrakes_stage]") +
        line(follows_route ? "1" : "0", "[next_waypoint]") + line("0", "[current_weapon]") +
        line("0", "[replay_pos]") + "\n";

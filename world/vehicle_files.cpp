@@ -274,13 +274,25 @@ const folder folders[] = {
       {"0.1", "output_rate"},
       {"0", "camera_y"},
       {"1.5", "camera_z"}}},
+    // The quad's arms are its 0.12 m propellers (the mesh's discs); the arm speed is the motor's
+    // rpm over the blade radius, so rpm and chord are those at which half throttle hovers the
+    // 1.5 kg frame with the propellers' tips near 80 m/s. Its mixer runs once a frame on a light
+    // frame: small gains keep its attitude and height loops steady at frames of a fifth of a
+    // second, as the raised simulation rate gives them.
     {"quad",
      {{"quad_rotor", "type"},
       {"1.5", "mass"},
       {"4", "num_props"},
       {"0.5", "motor_hp"},
       {"0.25", "prop_diam"},
-      {"12000", "rpm_max"},
+      {"3000", "rpm_max"},
+      {"0.12", "rotor_radius"},
+      {"0.044", "rotor_chord"},
+      {"0.02", "rotation_gain"},
+      {"0.05", "orientation_gain"},
+      {"0.02", "position_gain"},
+      {"0.02", "control_gain"},
+      {"0.05", "altitude_gain"},
       {"pilot_a", "pilot_name"},
       {"1", "camera_upright"},
       {"0", "camera_z"}}},
