@@ -308,11 +308,11 @@ const std::vector<std::string> boat_parts = {"rudderl", "stwheel", "radarl", "sp
 
 struct vehicle_mesh {
   const char* folder;
-  const char* file;
   vec lo, hi;
   std::vector<std::string> parts;
-  body_shape shape = body_shape::block;
-  vec main = kit_grey, trim = kit_grey;
+  body_shape shape;
+  vec main, trim;
+  const char* file = "vehicle.x";
 };
 
 std::vector<vehicle_mesh> vehicle_meshes() {
@@ -323,98 +323,33 @@ std::vector<vehicle_mesh> vehicle_meshes() {
   constexpr vec white{0.92f, 0.92f, 0.9f}, red{0.8f, 0.15f, 0.1f}, yellow{0.9f, 0.75f, 0.15f},
       blue{0.15f, 0.3f, 0.75f}, orange{0.95f, 0.45f, 0.1f}, olive{0.35f, 0.42f, 0.2f},
       dark{0.22f, 0.24f, 0.26f}, black{0.1f, 0.1f, 0.1f};
+  const std::vector<std::string> rotors = {"srotor", "frotor", "strotor", "ftrotor", "collect"};
+  const std::vector<std::string> quad = {"sprop1", "fprop1", "sprop2", "fprop2", "sprop3",
+                                         "fprop3", "sprop4", "fprop4", "camera", "camerab"};
   using enum body_shape;
+  // clang-format off
   return {
-      {"hang_glider",
-       "vehicle.x",
-       {-5, -0.2f, -1.5f},
-       {5, 0.3f, 1.5f},
-       {"flexwing"},
-       block,
-       orange,
-       orange},
-      {"para_glider", "vehicle.x", {-0.4f, -1, -0.4f}, {0.4f, 0.6f, 0.4f}, {}, block, blue, blue},
-      {"ultralight",
-       "vehicle.x",
-       {-4.5f, -0.8f, -2.5f},
-       {4.5f, 1, 2},
-       airplane_parts,
-       aircraft,
-       yellow,
-       blue},
-      {"glider",
-       "vehicle.x",
-       {-7.5f, -0.6f, -3.5f},
-       {7.5f, 0.8f, 3},
-       airplane_parts,
-       aircraft,
-       white,
-       white},
-      {"trainer",
-       "vehicle.x",
-       {-5.5f, -0.9f, -4},
-       {5.5f, 1.2f, 3.5f},
-       airplane_parts,
-       aircraft,
-       white,
-       red},
-      {"trike", "vehicle.x", {-5, -0.8f, -1.5f}, {5, 2, 1.5f}, {"flexwing"}, block, blue, blue},
-      {"paraplane",
-       "vehicle.x",
-       {-0.6f, -0.8f, -0.8f},
-       {0.6f, 1, 0.8f},
-       {"parawing"},
-       block,
-       red,
-       red},
-      {"autogyro",
-       "vehicle.x",
-       {-0.8f, -0.8f, -2.5f},
-       {0.8f, 1.6f, 1.5f},
-       {"srotor", "frotor", "spropl"},
-       rotorcraft,
-       yellow,
-       dark},
-      {"helicopter",
-       "vehicle.x",
-       {-1, -1, -5},
-       {1, 1.8f, 2.5f},
-       {"srotor", "frotor", "strotor", "ftrotor", "collect"},
-       rotorcraft,
-       red,
-       white},
-      {"jeep", "vehicle.x", {-0.9f, 0, -2}, {0.9f, 1.6f, 2}, {}, car, olive, dark},
-      {"amphib", "vehicle.x", {-0.9f, 0, -2}, {0.9f, 1.6f, 2}, {}, car, yellow, dark},
-      {"launch", "boat.x", {-1.5f, -0.5f, -4}, {1.5f, 1.5f, 4}, boat_parts, boat, white, blue},
-      {"submarine", "vehicle.x", {-1.5f, -1.5f, -10}, {1.5f, 2, 10}, sub, boat, dark, dark},
-      {"balloon",
-       "vehicle.x",
-       {-7, -1, -7},
-       {7, 18, 7},
-       {"flamem", "burnerh", "canopyh"},
-       balloon,
-       red,
-       yellow},
-      {"quad",
-       "vehicle.x",
-       {-0.3f, -0.1f, -0.3f},
-       {0.3f, 0.1f, 0.3f},
-       {"sprop1", "fprop1", "sprop2", "fprop2", "sprop3", "fprop3", "sprop4", "fprop4", "camera",
-        "camerab"},
-       block,
-       black,
-       black},
-      {"jet", "vehicle.x", {-5, -1, -7}, {5, 1.5f, 7}, jet, aircraft, kit_grey, dark},
-      {"trainer_el",
-       "vehicle.x",
-       {-5.5f, -0.9f, -4},
-       {5.5f, 1.2f, 3.5f},
-       airplane_parts,
-       aircraft,
-       white,
-       red},
-      {"catamaran", "vehicle.x", {-3, -0.4f, -5}, {3, 1.2f, 5}, boat_parts, boat, white, white},
+      {"hang_glider", {-5, -0.2f, -1.5f}, {5, 0.3f, 1.5f}, {"flexwing"}, block, orange, orange},
+      {"para_glider", {-0.4f, -1, -0.4f}, {0.4f, 0.6f, 0.4f}, {}, block, blue, blue},
+      {"ultralight", {-4.5f, -0.8f, -2.5f}, {4.5f, 1, 2}, airplane_parts, aircraft, yellow, blue},
+      {"glider", {-7.5f, -0.6f, -3.5f}, {7.5f, 0.8f, 3}, airplane_parts, aircraft, white, white},
+      {"trainer", {-5.5f, -0.9f, -4}, {5.5f, 1.2f, 3.5f}, airplane_parts, aircraft, white, red},
+      {"trike", {-5, -0.8f, -1.5f}, {5, 2, 1.5f}, {"flexwing"}, block, blue, blue},
+      {"paraplane", {-0.6f, -0.8f, -0.8f}, {0.6f, 1, 0.8f}, {"parawing"}, block, red, red},
+      {"autogyro", {-0.8f, -0.8f, -2.5f}, {0.8f, 1.6f, 1.5f}, {"srotor", "frotor", "spropl"},
+       rotorcraft, yellow, dark},
+      {"helicopter", {-1, -1, -5}, {1, 1.8f, 2.5f}, rotors, rotorcraft, red, white},
+      {"jeep", {-0.9f, 0, -2}, {0.9f, 1.6f, 2}, {}, car, olive, dark},
+      {"amphib", {-0.9f, 0, -2}, {0.9f, 1.6f, 2}, {}, car, yellow, dark},
+      {"launch", {-1.5f, -0.5f, -4}, {1.5f, 1.5f, 4}, boat_parts, boat, white, blue, "boat.x"},
+      {"submarine", {-1.5f, -1.5f, -10}, {1.5f, 2, 10}, sub, boat, dark, dark},
+      {"balloon", {-7, -1, -7}, {7, 18, 7}, {"flamem", "burnerh", "canopyh"}, balloon, red, yellow},
+      {"quad", {-0.3f, -0.1f, -0.3f}, {0.3f, 0.1f, 0.3f}, quad, block, black, black},
+      {"jet", {-5, -1, -7}, {5, 1.5f, 7}, jet, aircraft, kit_grey, dark},
+      {"trainer_el", {-5.5f, -0.9f, -4}, {5.5f, 1.2f, 3.5f}, airplane_parts, aircraft, white, red},
+      {"catamaran", {-3, -0.4f, -5}, {3, 1.2f, 5}, boat_parts, boat, white, white},
   };
+  // clang-format on
 }
 
 // The trainer's gear: three wheels and the set "retract", over 10 ticks (the gear time runs in
