@@ -81,7 +81,7 @@ class terrain_pixels : public land_test {
   }
 
   // A grid of 32 x 32 samples 30 m apart at the equator, heights and classes from the sample's
-  // row and column; class 0 is red, class 1 blue, their detail textures
+  // row and column; class 0 is red, class 1 a mid blue, their detail textures
   // mid green and white.
   void load(const std::function<int(int, int)>& height_at,
             const std::function<std::uint8_t(int, int)>& class_at) {
@@ -108,7 +108,7 @@ class terrain_pixels : public land_test {
                   [colour](int, int) { return colour; });
     };
     solid("red.dds", 0xFFFF0000u);
-    solid("blue.dds", 0xFF0000FFu);
+    solid("blue.dds", 0xFF000080u);
     solid("dense_red.dds", 0xFF008000u);
     solid("dense_blue.dds", 0xFFFFFFFFu);
     const std::vector<std::uint8_t> bmp = encode_texture_map(classes.data(), g.rows, g.cols);
@@ -182,7 +182,7 @@ TEST_F(terrain_pixels, TwoClassesFromAboveKeepTheirSliceColours) {
   } places[] = {
       {"outside the grid", -150.0f, 255, 0, 0},
       {"the first class", 100.0f, 255, 0, 0},
-      {"the second class", 220.0f, 0, 0, 255},
+      {"the second class", 220.0f, 0, 0, 128},
   };
   for (const auto& p : places) {
     for (const int y : {40, height / 2, height - 40}) {
@@ -276,7 +276,7 @@ TEST_F(terrain_pixels, TheGroundUnderACasterIsDarkenedToAThird) {
     return static_cast<float>(brightness(at(px, column, y))) /
            std::max(1, brightness(at(to, column, y)));
   };
-  ASSERT_GT(brightness(at(open, west, y)), 150);
+  ASSERT_NEAR(green(at(open, west, y)), 128, 4) << "the detail texel in the saturated sunlight";
   EXPECT_NEAR(ratio(uncast, open, west), 1.0f, 0.05f) << "nothing casts yet";
   EXPECT_NEAR(ratio(cast, uncast, west), 0.35f, 0.03f) << "under the roof";
   EXPECT_NEAR(ratio(cast, uncast, east), 1.0f, 0.03f) << "beside it";
@@ -320,13 +320,14 @@ TEST_F(terrain_pixels, TheRefractionFadesIntoTheWater) {
     const gfx::argb water = app.fog_color;
     float light[3] = {1.0f, 1.0f, 1.0f};
     if (fog_sea <= spacing) {
-      // The pixel stage's light: the sun on flat ground and the ambient, (0.2 L, L, L) each.
+      // The pixel stage's light, a saturated colour: the sun on flat ground and the ambient,
+      // (0.2 L, L, L) each.
       const float l = proxie.sun_color[1];
       const float sun = std::max(0.0f, -proxie.sun_light->direction.y);
-      light[0] = (1.0f + sun) * 0.2f * l;
-      light[1] = light[2] = (1.0f + sun) * l;
+      light[0] = std::min(1.0f, (1.0f + sun) * 0.2f * l);
+      light[1] = light[2] = std::min(1.0f, (1.0f + sun) * l);
     }
-    const auto lit = [&](int channel, int k) { return std::min(255.0f, channel * light[k]); };
+    const auto lit = [&](int channel, int k) { return channel * light[k]; };
     EXPECT_NEAR(red(seen), lit(red(water), 0), 3.0f) << fog_sea;
     EXPECT_NEAR(green(seen), lit(green(water), 1), 3.0f) << fog_sea;
     EXPECT_NEAR(blue(seen), lit(blue(water), 2), 3.0f) << fog_sea;
