@@ -132,7 +132,7 @@ TEST_F(WeatherPixels, UnderWaterNeitherTheWindFieldNorTheRainShow) {
 TEST_F(WeatherPixels, UnderWaterTheParticlesShowInTheWaterColourWhereTheyAre) {
   place(0.0f, 12.0f, -5.0f);
   ASSERT_EQ(proxie.camera_above_water, 0);
-  aim(toward(-1.0f, 0.0f));  // looking down, the cube's centre well away from the origin's
+  aim(toward(-1.0f, 0.0f));  // looking down: the cube's centre lies well off the world origin
   for (int i = 0; i < 3; ++i) frame();  // the particles' cube settles about the camera
   const auto weather_pass = [&] {
     gfx::device& d = *app.device;
