@@ -21,7 +21,8 @@ void main() {
   gl_Position = p * mat4(c[0], c[1], c[2], c[3]);
   float h = dot(p, c[13]);
   float d = max(0.0, dot(p, c[10]));
-  v_diffuse = max(0.0, dot(a_normal, -c[4].xyz)) * c[5] + c[6];
+  // A colour output: saturated, as the fixed pipeline's lit colour is.
+  v_diffuse = clamp(max(0.0, dot(a_normal, -c[4].xyz)) * c[5] + c[6], 0.0, 1.0);
   v_tc0 = vec4(a_texcoord0, 1.0);
   v_tc1 = vec4(a_position.x * 0.1, a_position.z * 0.1, a_texcoord0.z, 1.0);
   v_tc2 = p;

@@ -1,9 +1,11 @@
 // The weather as the main view draws it, read back from the device: the cloud puffs and the
 // overcast layer over a clear sky, the wind field's streaks red over rising air and blue
-// elsewhere, and under water neither of them.
+// elsewhere, and under water neither of them, only the water's own particles while the
+// caustics show.
 #include <algorithm>
 #include <cstdlib>
 
+#include "environment/rain.h"
 #include "sky_fixture.h"
 
 namespace {
@@ -122,6 +124,102 @@ TEST_F(WeatherPixels, UnderWaterNeitherTheWindFieldNorTheRainShow) {
   EXPECT_EQ(differing(plain, frame()), 0);
   place(0.0f, 12.0f, 10.0f);
   EXPECT_GT(differing(plain, frame()), 0) << "above the water the wind field shows";
+}
+
+// Under water with caustics on, the weather pass over a black view as the near view begins it:
+// the suspended particles alone, each where its triangle projects through the near-range
+// projection, in the colour of the water.
+TEST_F(WeatherPixels, UnderWaterTheParticlesShowInTheWaterColourWhereTheyAre) {
+  place(0.0f, 12.0f, -5.0f);
+  ASSERT_EQ(proxie.camera_above_water, 0);
+  aim(toward(-1.0f, 0.0f));  // looking down: the cube's centre lies well off the world origin
+  for (int i = 0; i < 3; ++i) frame();  // the particles' cube settles about the camera
+  const auto weather_pass = [&] {
+    gfx::device& d = *app.device;
+    d.begin_scene();
+    proxie.set_fog_and_light_colors(false, 0);
+    d.clear(0, nullptr, gfx::clear_target | gfx::clear_zbuffer, 0xFF000000u, 1.0f, 0);
+    app.set_render_defaults(true);
+    world.camera.apply_view(0);
+    world.sky.render_background();  // under water only the light
+    world.sky.render_weather();
+    d.end_scene();
+    return pixels();
+  };
+  const std::vector<gfx::argb> px = weather_pass();
+  ASSERT_TRUE(app.caustics_on);
+  const rain& r = world.sky.water_particles;
+  ASSERT_GT(r.count, 0);
+  ASSERT_GT(math::length(r.centre()), r.radius);
+  // Every particle triangle's screen box, a pixel wider each way.
+  const math::matrix to_screen =
+      math::matrix_multiply(math::matrix_multiply(r.box_matrix, *proxie.current_camera.view),
+                            *proxie.current_camera.projection_near);
+  std::vector<bool> covered(px.size(), false);
+  for (int t = 0; t + 2 < r.count; t += 3) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    bool in_front = true;
+    for (int k = t; k < t + 3 && in_front; ++k) {
+      const rain_vertex& v = r.particles[static_cast<std::size_t>(k)];
+      const math::vector4 c = math::vec3_transform({v.x, v.y, v.z}, to_screen);
+      in_front = c.w > 0.0f;
+      const float x = (c.x / c.w + 1.0f) * 0.5f * width;
+      const float y = (1.0f - c.y / c.w) * 0.5f * height;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    if (!in_front) continue;
+    const int left = std::max(0, static_cast<int>(x0) - 1);
+    const int right = std::min(width - 1, static_cast<int>(x1) + 1);
+    const int top = std::max(0, static_cast<int>(y0) - 1);
+    const int bottom = std::min(height - 1, static_cast<int>(y1) + 1);
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right; ++x) covered[static_cast<std::size_t>(y) * width + x] = true;
+    }
+  }
+  // Lit by the ambient term alone: the pass's ambient, the water's colour, with the sun's own
+  // ambient, which no normal is needed for.
+  const gfx::argb fog = app.fog_color;
+  ASSERT_NE(proxie.sun_light, nullptr);
+  const gfx::color_value& sun = proxie.sun_light->ambient;
+  const float water[3] = {std::min(1.0f, red(fog) / 255.0f + sun.r),
+                          std::min(1.0f, green(fog) / 255.0f + sun.g),
+                          std::min(1.0f, blue(fog) / 255.0f + sun.b)};
+  ASSERT_GT(water[2], 0.2f);
+  int shown = 0, elsewhere = 0, water_coloured = 0, brightest = 0;
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    const gfx::argb c = px[i];
+    if (blue(c) < 12) continue;
+    ++shown;
+    brightest = std::max(brightest, blue(c));
+    elsewhere += !covered[i];
+    // That colour, scaled by the texel's brightness and alpha.
+    const float k = blue(c) / water[2];
+    water_coloured += std::abs(red(c) - k * water[0]) <= 2 + 0.05f * blue(c) &&
+                      std::abs(green(c) - k * water[1]) <= 2 + 0.05f * blue(c);
+  }
+  EXPECT_GT(shown, 100) << "particles show";
+  EXPECT_EQ(elsewhere, 0) << "only where the particles are";
+  EXPECT_GT(water_coloured, shown * 9 / 10);
+  // A near particle's middle shows that colour times about the texture's brightest texel over
+  // black (filtered down a little at the particles' few pixels), never more.
+  ASSERT_NE(r.texture, nullptr);
+  gfx::locked_rect texels;
+  ASSERT_EQ(r.texture->lock_rect(0, texels, nullptr, gfx::lock_read_only), platform::os::s_ok);
+  gfx::surface_desc desc;
+  r.texture->get_level_desc(0, desc);
+  float peak = 0.0f;
+  for (std::uint32_t y = 0; y < desc.height; ++y) {
+    const auto* row = reinterpret_cast<const gfx::argb*>(
+        static_cast<const std::uint8_t*>(texels.bits) + y * texels.pitch);
+    for (std::uint32_t x = 0; x < desc.width; ++x) {
+      peak = std::max(peak, blue(row[x]) / 255.0f * static_cast<float>(row[x] >> 24) / 255.0f);
+    }
+  }
+  r.texture->unlock_rect(0);
+  EXPECT_LE(brightest, peak * water[2] * 255.0f + 3.0f);
+  EXPECT_GT(brightest, 0.75f * peak * water[2] * 255.0f);
+  app.use_caustics = 0;
+  for (const gfx::argb c : weather_pass()) ASSERT_LT(blue(c), 12) << "without the caustics none";
 }
 
 TEST_F(WeatherPixels, TheBoltShowsAtTheFlashBetweenTheGroundAndTheClouds) {

@@ -1,9 +1,11 @@
 // Billboards on the real device at 320 x 240 over the flat ground outside any grid: quads turn
 // to face the camera, a light grows with its distance, point lights appear, a faded array at
-// twice its radius is gone, and the additive lights leave the blend and fog states as found.
+// twice its radius is gone, the additive lights leave the blend and fog states as found, and a
+// shaded billboard darkens under a caster in the shadow map the land's frame draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -12,6 +14,7 @@
 #include "platform/os/messages.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/mesh.h"
 #include "scene_graph/render_device.h"
 #include "scenery/array.h"
 #include "scenery/decal.h"
@@ -37,6 +40,8 @@ class billboard_pixels : public land_test {
     world.camera.fov = 1.0f;
   }
   void TearDown() override {
+    kept_.restore();
+    app.dynamic_shadows = 0;
     install_scene_device(nullptr);
     land_test::TearDown();
     app.release_all_textures();
@@ -99,6 +104,7 @@ class billboard_pixels : public land_test {
   float focal() const { return (height / 2.0f) / std::tan(0.5f); }
 
   std::vector<gfx::argb> pixels_;
+  camera_and_sun kept_;
 };
 
 TEST_F(billboard_pixels, BillboardsTurnToFaceTheCamera) {
@@ -165,24 +171,17 @@ TEST_F(billboard_pixels, AFadedArrayIsGoneAtTwiceItsRadius) {
   }
 }
 
-// The shadow map as the shadow pass leaves it where everything is shadowed: alpha 1.
-void fill_shadow_map() {
-  gfx::device& d = *app.device;
-  gfx::surface* back = nullptr;
-  gfx::surface* map = nullptr;
-  d.get_render_target(0, &back);
-  proxie.land_shadow_texture->get_surface_level(0, &map);
-  d.set_render_target(0, map);
-  d.clear(0, nullptr, gfx::clear_target, 0xFF000000u, 1.0f, 0);
-  d.set_render_target(0, back);
-  map->release();
-  back->release();
-}
-
-TEST_F(billboard_pixels, TheVegetationShadersDarkenAShadowedBillboardToAThird) {
+// The land's frame draws the shadow map from the sun; a roof high over the billboard casts into
+// it, and the vegetation shaders darken the billboard under it.
+TEST_F(billboard_pixels, TheVegetationShadersDarkenABillboardUnderACastersShadow) {
+  world.land.init();
   world.sky.init();
   proxie.load_shaders();
+  proxie.hour = 12.0f;
+  look({0.0f, -95.0f, -30.0f}, {0, 0, 1});
+  world.sky.update_lighting();  // the sun over the camera's place at the hour
   proxie.set_fog_and_light_colors(true, 0);
+  ASSERT_TRUE(app.terrain_pass_flags[2]) << "object shadows in this pass";
   array a;
   a.array_radius = 50.0f;
   a.wind_sway = 0;
@@ -198,7 +197,17 @@ TEST_F(billboard_pixels, TheVegetationShadersDarkenAShadowedBillboardToAThird) {
   ASSERT_GT(open, 100.0f) << "lit by the sun's diffuse green";
   proxie.create_render_targets();
   ASSERT_NE(proxie.land_shadow_texture, nullptr);
-  fill_shadow_map();
+  app.dynamic_shadows = 1;  // the map drawn again every frame, whatever its eye
+  world.land.update();
+  EXPECT_NEAR(brightness() / open, 1.0f, 0.03f) << "nothing casts yet";
+
+  folder.write("roof.x", flat_square(0.0f, 0.0f, 400.0f, -60.0f));
+  auto roof = std::make_unique<mesh>();
+  ASSERT_TRUE(roof->load("roof.x"));
+  world.land.objects_frame->add_child(roof.get());
+  world.land.objects_frame->update_world();
+  world.land.update();
+  world.land.objects_frame->remove_child(roof.get());
   EXPECT_NEAR(brightness() / open, 0.35f, 0.03f);
   proxie.release();
   world.sky.release();

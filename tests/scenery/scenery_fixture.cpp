@@ -77,6 +77,54 @@ std::string rules_text(float width, const std::vector<std::string>& rule_lines) 
   return text + "\n0\n";
 }
 
+std::string flat_square(float x, float z, float half, float y) {
+  const auto v = [&](float dx, float dz) {
+    return std::to_string(x + dx) + ";" + std::to_string(y) + ";" + std::to_string(z + dz) + ";";
+  };
+  return "xof 0303txt 0032\nMesh square {\n4;\n" + v(-half, -half) + "," + v(-half, half) + "," +
+         v(half, half) + "," + v(half, -half) +
+         ";\n2;\n3;0,1,2;,3;0,2,3;;\nMeshMaterialList { 1; 2; 0,0;; Material { 1;1;1;1;; 0.0; "
+         "0;0;0;; 0;0;0;; } }\n}\n";
+}
+
+camera_and_sun::camera_and_sun()
+    : world_(world.camera.world),
+      view_pitch_(world.camera.view_pitch),
+      view_yaw_(world.camera.view_yaw),
+      heights_{proxie.camera_ground,
+               proxie.camera_water,
+               proxie.camera_alt,
+               proxie.camera_clearance,
+               proxie.camera_object_clearance,
+               proxie.camera_north},
+      above_water_(proxie.camera_above_water),
+      night_(proxie.night),
+      sky_state_{proxie.sky_state[0], proxie.sky_state[1], proxie.sky_state[2],
+                 proxie.sky_state[3]},
+      sun_color_{proxie.sun_color[0], proxie.sun_color[1], proxie.sun_color[2]},
+      sun_(world.sky.sun_light.d3d_light) {}
+
+void camera_and_sun::restore() const {
+  camera& c = world.camera;
+  const platform::math::matrix& m = world_;
+  c.set_position(m.m[3][0], m.m[3][1], m.m[3][2]);
+  c.set_direction(m.m[2][0], m.m[2][1], m.m[2][2], m.m[1][0], m.m[1][1], m.m[1][2]);
+  c.derive_rotations();
+  world.camera.view_pitch = view_pitch_;
+  world.camera.view_yaw = view_yaw_;
+  proxie.camera_ground = heights_[0];
+  proxie.camera_water = heights_[1];
+  proxie.camera_alt = heights_[2];
+  proxie.camera_clearance = heights_[3];
+  proxie.camera_object_clearance = heights_[4];
+  proxie.camera_north = heights_[5];
+  proxie.camera_above_water = above_water_;
+  proxie.night = night_;
+  for (int i = 0; i < 4; ++i) proxie.sky_state[i] = sky_state_[static_cast<std::size_t>(i)];
+  for (int i = 0; i < 3; ++i) proxie.sun_color[i] = sun_color_[static_cast<std::size_t>(i)];
+  world.sky.sun_light.d3d_light = sun_;
+}
+
 void land_test::SetUp() {
   world.land.reset();
   proxie.origin_offset[0] = proxie.origin_offset[1] = proxie.origin_offset[2] = 0.0f;

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/gfx/types.h"
+#include "platform/math/types.h"
 #include "support/temp_folder.h"
 
 namespace scenery_test {
@@ -36,6 +39,9 @@ void write_image(const test_support::temp_folder& folder, const std::string& nam
 // One rule a line as scenery.txt has them: min_alt, max_alt, min_slope, max_slope, probability,
 // name; no arrays.
 std::string rules_text(float width, const std::vector<std::string>& rule_lines);
+// A model file of one flat square of `half` metres each way about (x, z) at height y, white
+// and opaque.
+std::string flat_square(float x, float z, float half, float y);
 
 // The scene's land emptied and the service object's ground state at its start-up values, for
 // the time of a test; the working folder is a fresh temporary one.
@@ -44,6 +50,24 @@ class land_test : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   test_support::temp_folder folder;
+};
+
+// What the camera's own update and the sky's lighting leave behind for the tests after: the
+// camera's placing and view angles, the heights it measured and the sun; taken when made and
+// put back by restore().
+class camera_and_sun {
+ public:
+  camera_and_sun();
+  void restore() const;
+
+ private:
+  platform::math::matrix world_;
+  float view_pitch_, view_yaw_;
+  std::array<float, 6> heights_;  // ground, water, alt, clearance, object clearance, north
+  std::uint8_t above_water_, night_;
+  std::array<float, 4> sky_state_;
+  std::array<float, 3> sun_color_;
+  platform::gfx::light sun_;
 };
 
 // The same with the software device open (its volume textures limited to 64 texels a side).

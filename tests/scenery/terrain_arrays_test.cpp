@@ -135,17 +135,6 @@ TEST_F(terrain_arrays, ALookAheadMoveOverAHundredMetresReLaysTheArrays) {
   app.use_plants = 1;
 }
 
-// A flat square of `half` metres each way about (x, z) at height y, as a model file.
-std::string flat_square(float x, float z, float half, float y) {
-  const auto v = [&](float dx, float dz) {
-    return std::to_string(x + dx) + ";" + std::to_string(y) + ";" + std::to_string(z + dz) + ";";
-  };
-  return "xof 0303txt 0032\nMesh square {\n4;\n" + v(-half, -half) + "," + v(-half, half) + "," +
-         v(half, half) + "," + v(half, -half) +
-         ";\n2;\n3;0,1,2;,3;0,2,3;;\nMeshMaterialList { 1; 2; 0,0;; Material { 1;1;1;1;; 0.0; "
-         "0;0;0;; 0;0;0;; } }\n}\n";
-}
-
 // A roof of 120 m square on the look-ahead point: the footprint pass draws it from above into
 // the footprint map ahead of the camera, and the arrays laid after it keep off its cells.
 TEST_F(terrain_arrays, ThePlantsKeepOffTheFootprintOfTheObjects) {

@@ -1,8 +1,10 @@
 // The fixed-function pipeline drawn and read back: lighting, fog, alpha test, blending,
 // texture stages, stencil, clip planes, border addressing, cube maps and point sprites.
 // Expected colours come from the pipeline's formulas, compared with a tolerance.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "gfx_fixture.h"
 #include "platform/math/math.h"
@@ -490,6 +492,98 @@ TEST_F(pixel_test, texture_transform_of_camera_space_positions) {
   EXPECT_TRUE(near_color(pixel(180, 120), 0, 255, 0, 0));
   dev_->set_texture(0, nullptr);
   t->release();
+}
+
+// A volume of four slices, one colour each, on stage 0 of the fixed pipeline: the third
+// coordinate picks the slice, through the sampler's W addressing and a three-component
+// texture transform.
+TEST_F(pixel_test, volume_slices_by_the_third_coordinate) {
+  static constexpr gfx::argb slice_colors[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+  gfx::volume_texture* volume = nullptr;
+  ASSERT_EQ(dev_->create_volume_texture(4, 4, 4, 1, 0, gfx::format::a8r8g8b8, gfx::pool::managed,
+                                        &volume),
+            os::s_ok);
+  gfx::locked_box lb;
+  ASSERT_EQ(volume->lock_box(0, lb, 0), os::s_ok);
+  for (int k = 0; k < 4; ++k) {
+    for (int y = 0; y < 4; ++y) {
+      auto* row = reinterpret_cast<gfx::argb*>(static_cast<std::uint8_t*>(lb.bits) +
+                                               k * lb.slice_pitch + y * lb.row_pitch);
+      std::fill_n(row, 4, slice_colors[k]);
+    }
+  }
+  volume->unlock_box(0);
+  struct volume_vertex {
+    float x, y, z, u, v, w;
+  };
+  camera();
+  dev_->set_texture(0, volume);
+  dev_->set_texture_stage_state(0, gfx::tss::color_op, gfx::value::top_select_arg1);
+  dev_->set_texture_stage_state(0, gfx::tss::color_arg1, gfx::value::ta_texture);
+  dev_->set_fvf(gfx::fvf::xyz | gfx::fvf::tex1 | gfx::fvf::texcoord_size3(0));
+  math::matrix shift_w = identity();
+  shift_w.m[3][2] = 0.5f;  // w + 0.5: two slices deeper
+  struct volume_case {
+    const char* name;
+    float w;
+    std::uint32_t address_w, transform;
+    int slice;
+  } cases[] = {
+      {"first slice", 0.125f, gfx::value::address_wrap, gfx::value::ttf_disable, 0},
+      {"third slice", 0.625f, gfx::value::address_wrap, gfx::value::ttf_disable, 2},
+      {"past the last, wrapped", 1.125f, gfx::value::address_wrap, gfx::value::ttf_disable, 0},
+      {"past the last, clamped", 1.125f, gfx::value::address_clamp, gfx::value::ttf_disable, 3},
+      {"moved by the transform", 0.125f, gfx::value::address_wrap, gfx::value::ttf_count3, 2},
+  };
+  for (const volume_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dev_->set_sampler_state(0, gfx::sampler_state::address_w, c.address_w);
+    dev_->set_texture_stage_state(0, gfx::tss::texture_transform_flags, c.transform);
+    dev_->set_transform(gfx::texture_transform(0), shift_w);
+    clear(0xFF000000);
+    const volume_vertex q[4] = {
+        {-2, 2, 4, 0, 0, c.w}, {2, 2, 4, 1, 0, c.w}, {-2, -2, 4, 0, 1, c.w}, {2, -2, 4, 1, 1, c.w}};
+    ASSERT_EQ(dev_->draw_primitive_up(gfx::primitive::triangle_strip, 2, q, sizeof q[0]), os::s_ok);
+    const gfx::argb want = slice_colors[c.slice];
+    EXPECT_TRUE(near_color(pixel(160, 120), red(want), green(want), blue(want), 2));
+  }
+  dev_->set_texture_stage_state(0, gfx::tss::texture_transform_flags, gfx::value::ttf_disable);
+  dev_->set_sampler_state(0, gfx::sampler_state::address_w, gfx::value::address_wrap);
+  dev_->set_texture(0, nullptr);
+  volume->release();
+}
+
+// A world matrix that scales by 2 shortens the transformed normals to half their length: the
+// lit colour halves unless the normals are normalised.
+TEST_F(pixel_test, normalised_normals_undo_a_scaling_world_matrix) {
+  camera();
+  math::matrix twice = identity();
+  twice.m[0][0] = twice.m[1][1] = twice.m[2][2] = 2.0f;
+  dev_->set_transform(gfx::world_matrix(0), twice);
+  gfx::material m;
+  m.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  dev_->set_material(m);
+  gfx::light sun;
+  sun.type = gfx::light_type::directional;
+  sun.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  sun.direction = {0.0f, 0.0f, 1.0f};
+  ASSERT_EQ(dev_->set_light(0, sun), os::s_ok);
+  ASSERT_EQ(dev_->light_enable(0, true), os::s_ok);
+  dev_->set_render_state(gfx::rs::lighting, 1);
+  dev_->set_render_state(gfx::rs::ambient, 0);
+  const lit_vertex q[4] = {
+      {-1, 1, 2, 0, 0, -1}, {1, 1, 2, 0, 0, -1}, {-1, -1, 2, 0, 0, -1}, {1, -1, 2, 0, 0, -1}};
+  dev_->set_fvf(lit_fvf);
+  for (const auto& [normalize, level] : {std::pair{0, 128}, std::pair{1, 255}}) {
+    SCOPED_TRACE(normalize ? "normalised" : "as transformed");
+    dev_->set_render_state(gfx::rs::normalize_normals, static_cast<std::uint32_t>(normalize));
+    clear(0xFF000000);
+    ASSERT_EQ(dev_->draw_primitive_up(gfx::primitive::triangle_strip, 2, q, sizeof q[0]), os::s_ok);
+    EXPECT_TRUE(near_color(pixel(160, 120), level, level, level, 3));
+  }
+  dev_->set_render_state(gfx::rs::normalize_normals, 0);
+  dev_->light_enable(0, false);
+  dev_->set_transform(gfx::world_matrix(0), identity());
 }
 
 TEST_F(pixel_test, vertex_blending_between_world_matrices) {
