@@ -46,9 +46,12 @@ bool camera_eye(platform::math::vector3& eye, platform::math::vector3& forward) 
 // The vertices of a tile while its buffer is locked; null when it cannot be.
 class vertex_lock {
  public:
-  explicit vertex_lock(gfx::vertex_buffer* vb, std::uint32_t flags = 0) : vb_(vb) {
+  // Locks the first `count` vertices: the unlock uploads those only, not the buffer's unused
+  // rest at a coarser step.
+  vertex_lock(gfx::vertex_buffer* vb, std::uint32_t count, std::uint32_t flags = 0) : vb_(vb) {
     void* data = nullptr;
-    if (vb_ && platform::os::succeeded(vb_->lock(0, 0, &data, flags))) {
+    const auto bytes = static_cast<std::uint32_t>(count * sizeof(terrain_vertex));
+    if (vb_ && bytes <= vb_->size() && platform::os::succeeded(vb_->lock(0, bytes, &data, flags))) {
       v_ = static_cast<terrain_vertex*>(data);
     }
   }
@@ -114,6 +117,10 @@ float terrain_tile::texture_repeat() const {
   return k;
 }
 
+std::uint32_t terrain_tile::grid_vertices() const {
+  return static_cast<std::uint32_t>((quads + 1) * (quads + 1));
+}
+
 void terrain_tile::set_step(std::int32_t new_step) {
   if (new_step <= 0) return;
   step = new_step;
@@ -127,7 +134,7 @@ void terrain_tile::set_step(std::int32_t new_step) {
   }
   quad_size = static_cast<float>(step) * cell_size;
   if (!usable()) return;
-  const vertex_lock lock(vertices);
+  const vertex_lock lock(vertices, grid_vertices());
   terrain_vertex* v = lock.get();
   if (!v) return;
   bottom = top = 0.0f;
@@ -149,32 +156,44 @@ void terrain_tile::fill_heights(const std::int16_t* grid, const std::uint8_t* cl
   highest = 0.0f;
   if (!usable()) return;
   {
-    const vertex_lock lock(vertices);
+    const vertex_lock lock(vertices, grid_vertices());
     if (terrain_vertex* v = lock.get()) {
+      // The slice of every class, divided once per fill rather than once per vertex.
+      float slice[class_bits + 1];
       const float slices = static_cast<float>(std::max(1, depth));
+      for (std::uint32_t k = 0; k <= class_bits; ++k) {
+        slice[k] = (static_cast<float>(k) + 0.5f) / slices;
+      }
       const std::int64_t cols64 = columns;
-      const auto height = [&](std::int64_t r, std::int64_t c) {
-        return static_cast<float>(grid[r * cols64 + c]);
-      };
+      const float outside = proxie.outside_height;
       std::uint32_t i = 0;
+      // Kept in locals: the vertex stores could alias the members.
+      float peak = 0.0f;
       float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
       for (std::int32_t r = 0; r <= quads; ++r) {
         const std::int64_t gr = static_cast<std::int64_t>(first_row) + std::int64_t{r} * step;
+        const bool row_inside = grid && gr >= 0 && gr + step < grid_rows;
+        // The sample's row and its north neighbour's, valid only while the row is inside.
+        const std::int16_t* here = row_inside ? grid + gr * cols64 : nullptr;
+        const std::int16_t* north = row_inside ? here + std::int64_t{step} * cols64 : nullptr;
+        const std::uint8_t* row_classes = row_inside && classes ? classes + gr * cols64 : nullptr;
         for (std::int32_t c = 0; c <= quads; ++c, ++i) {
           const std::int64_t gc = static_cast<std::int64_t>(first_column) + std::int64_t{c} * step;
           terrain_vertex& p = v[i];
-          if (grid && gr >= 0 && gr + step < grid_rows && gc >= 0 && gc + step < columns) {
-            const float h = height(gr, gc);
-            const platform::math::vector3 n = platform::math::vec3_normalize(
-                {h - height(gr, gc + step), quad_size, h - height(gr + step, gc)});
-            const std::uint8_t texture_class =
-                classes ? static_cast<std::uint8_t>(classes[gr * cols64 + gc] & class_bits) : 0;
+          if (row_inside && gc >= 0 && gc + step < columns) {
+            const float h = here[gc];
+            // normalize(h - hx, quad size, h - hz), inlined: this runs for every vertex.
+            const platform::math::vector3 d{h - static_cast<float>(here[gc + step]), quad_size,
+                                            h - static_cast<float>(north[gc])};
+            const float length = std::sqrt(platform::math::dot(d, d));
+            const platform::math::vector3 n =
+                length == 0.0f ? platform::math::vector3{} : d * (1.0f / length);
             p.y = h;
             p.nx = n.x, p.ny = n.y, p.nz = n.z;
-            p.w = (static_cast<float>(texture_class) + 0.5f) / slices;
-            highest = std::max(highest, h);
+            p.w = slice[row_classes ? row_classes[gc] & class_bits : 0];
+            peak = std::max(peak, h);
           } else {
-            p.y = proxie.outside_height;
+            p.y = outside;
             p.nx = 0.0f, p.ny = 1.0f, p.nz = 0.0f;
             p.w = 0.0f;
           }
@@ -182,6 +201,7 @@ void terrain_tile::fill_heights(const std::int16_t* grid, const std::uint8_t* cl
           high = std::max(high, p.y);
         }
       }
+      highest = peak;
       // Stitching later moves edge heights between their neighbours: the span holds.
       bottom = low;
       top = high;
@@ -202,7 +222,7 @@ void terrain_tile::build_index_lists() {
     above_count = below_count = 0;
     return;
   }
-  const vertex_lock lock(vertices, gfx::lock_read_only);
+  const vertex_lock lock(vertices, grid_vertices(), gfx::lock_read_only);
   build_lists(lock.get());
 }
 
@@ -212,32 +232,49 @@ void terrain_tile::build_lists(const terrain_vertex* v) {
   // The lists are built in memory and only their used part is copied into the buffers, so an
   // unlock uploads what the draws read.
   thread_local std::vector<std::uint16_t> up, down;
+  thread_local std::vector<std::uint8_t> sides;
   const std::int32_t n = quads;
   const auto most = static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * 6;
   up.resize(most);
   down.resize(most);
+  // Each vertex's side of the sea level: bit 0 at or below it, bit 1 above it (neither for a
+  // NaN height). A triangle's sides are its vertices' bits or'ed together.
+  const std::uint32_t count = grid_vertices();
+  sides.resize(count);
   const float sea = proxie.tide_alt;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    sides[i] = static_cast<std::uint8_t>((v[i].y <= sea ? 1 : 0) | (v[i].y > sea ? 2 : 0));
+  }
+  const std::uint8_t* const side = sides.data();
+  std::uint16_t* const up_at = up.data();
+  std::uint16_t* const down_at = down.data();
+  std::uint32_t ups = 0, downs = 0;
+  // Each triangle is written where its list ends and kept by advancing the end only when it
+  // belongs there: the same lists as testing each triangle, without a branch per test.
+  const auto put = [](std::uint16_t* list, std::uint32_t& end, std::uint16_t i, std::uint16_t j,
+                      std::uint16_t k, std::uint32_t keep) {
+    list[end] = i;
+    list[end + 1] = j;
+    list[end + 2] = k;
+    end += 3 * keep;
+  };
   for (std::int32_t r = 0; r < n; ++r) {
     for (std::int32_t c = 0; c < n; ++c) {
       const auto a = static_cast<std::uint16_t>(r * (n + 1) + c);
       const auto b = static_cast<std::uint16_t>(a + 1);
       const auto e = static_cast<std::uint16_t>(a + n + 1);
       const auto f = static_cast<std::uint16_t>(a + n + 2);
-      const std::uint16_t triangles[2][3] = {{a, e, f}, {f, b, a}};
-      for (const auto& t : triangles) {
-        if (v[t[0]].y <= sea || v[t[1]].y <= sea || v[t[2]].y <= sea) {
-          std::memcpy(down.data() + below_count, t, sizeof t);
-          below_count += 3;
-        }
-      }
-      for (const auto& t : triangles) {
-        if (v[t[0]].y > sea || v[t[1]].y > sea || v[t[2]].y > sea) {
-          std::memcpy(up.data() + above_count, t, sizeof t);
-          above_count += 3;
-        }
-      }
+      const std::uint32_t first = side[a] | side[e] | side[f];
+      const std::uint32_t second = side[f] | side[b] | side[a];
+      // T1 = (a, e, f), T2 = (f, b, a): below the sea level first, then above.
+      put(down_at, downs, a, e, f, first & 1);
+      put(down_at, downs, f, b, a, second & 1);
+      put(up_at, ups, a, e, f, first >> 1);
+      put(up_at, ups, f, b, a, second >> 1);
     }
   }
+  above_count = ups;
+  below_count = downs;
   // A list that cannot take its indices draws nothing.
   const auto copy = [](gfx::index_buffer* list, const std::vector<std::uint16_t>& from,
                        std::uint32_t& count) {
@@ -273,7 +310,7 @@ bool terrain_tile::in_view(const platform::math::matrix& to_clip) const {
 
 void terrain_tile::stitch_edge(int code) {
   if (!usable() || code < 0 || code > 7) return;
-  const vertex_lock lock(vertices);
+  const vertex_lock lock(vertices, grid_vertices());
   if (terrain_vertex* v = lock.get()) stitch(v, code);
 }
 

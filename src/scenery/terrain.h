@@ -92,6 +92,8 @@ class terrain_tile {
   platform::math::matrix shader_matrix;  // drawing scratch
 
  private:
+  // The vertices of the grid at the current step: (quads + 1)^2.
+  std::uint32_t grid_vertices() const;
   // The class-texture repeat of one vertex step.
   float texture_repeat() const;
   // Both lists from the given vertices (the tile's own, locked).
