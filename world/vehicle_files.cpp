@@ -112,10 +112,21 @@ settings airplane(const settings& own) {
 
 // The jeep's settings, with the given ones after them.
 settings jeep(const settings& own) {
-  settings s{{"auto", "type"},        {"1500", "mass"},        {"120", "motor_hp"},
-             {"0.6", "steer_angle"},  {"0.8", "main_gear_x"},  {"-0.4", "main_gear_y"},
-             {"-1.2", "main_gear_z"}, {"-0.4", "nose_gear_y"}, {"1.3", "nose_gear_z"},
-             {"0.4", "camera_x"},     {"1.1", "camera_y"},     {"-0.2", "camera_z"}};
+  settings s{{"auto", "type"},
+             {"1500", "mass"},
+             {"120", "motor_hp"},
+             {"0.6", "steer_angle"},
+             {"0.8", "main_gear_x"},
+             {"-0.4", "main_gear_y"},
+             {"-1.2", "main_gear_z"},
+             {"-0.4", "nose_gear_y"},
+             {"1.3", "nose_gear_z"},
+             {"0.4", "camera_x"},
+             {"1.1", "camera_y"},
+             {"-0.2", "camera_z"},
+             // Its front meets the air: 1.7 m wide and as high, a blunt box.
+             {"2.8", "body_area"},
+             {"0.6", "body_cd"}};
   s.insert(s.end(), own.begin(), own.end());
   return s;
 }
