@@ -320,16 +320,14 @@ const run_case cases[] = {
      "swings off its heading on the take-off run and does not climb: waits for the ground "
      "handling"},
     {"Paraplane - coast", take_off_run(5, 4), 60.0f, motion::takes_off,
-     "crashes in the first seconds of its take-off run"},
+     "lifts off and climbs, but its propeller's reaction torque banks it into a steep spiral at "
+     "full throttle (at half throttle it climbs wings level, its heading drifting 40 degrees in "
+     "the minute): waits for the canopy's roll stability"},
     {"Autogyro - coast", take_off_run(15, 4), 60.0f, motion::lifts_off,
      "crashes about twenty seconds into its take-off run"},
     {"Glider - ridge", {}, 30.0f, motion::glides, nullptr},
     {"Hang glider - ridge", {}, 30.0f, motion::glides, nullptr},
-    {"Paraglider - ridge",
-     {},
-     30.0f,
-     motion::glides,
-     "does not settle to a steady glide off the ridge"},
+    {"Paraglider - ridge", {}, 30.0f, motion::glides, nullptr},
     {"Helicopter - coast",
      {{0, 'E'}, {10, os::vk_up, true, 6}, {20, 'A', true}},
      30.0f,
