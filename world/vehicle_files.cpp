@@ -158,8 +158,8 @@ const folder folders[] = {
       {"pilot_a", "pilot_name"},
       {"25", "wing_sur"},
       {"11", "wing_span"},
-      // The canopy's incidence: it trims at about 9 m/s.
-      {"0.02", "wing_al0"},
+      // The canopy meets the air at the harness's own angle: it trims at about 9.5 m/s.
+      {"0", "wing_al0"},
       {"0.3", "wing_alm"},
       {"0.08", "wing_cd0"},
       {"0", "wing_x"},
