@@ -173,7 +173,9 @@ std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itse
   t += line(real(s.speed), "[velocity]") + line(flying && s.type == 8 ? "30" : "0", "[omega]");
   t += line(flying ? "5000" : "0", "[rpm_act]") + line("3600", "[fuel_left]");
   t += type_lines(s);
-  t += line(flying ? "0.7" : "0", "[control_rpm]") + line("1", "[control_pitch]") +
+  // A boat's lever stands at neutral in its middle: below it the propeller runs astern.
+  const char* lever = flying ? "0.7" : s.type == boat ? "0.5" : "0";
+  t += line(lever, "[control_rpm]") + line("1", "[control_pitch]") +
        line("1", "[control_mixture]") + line("0", "[trim_angle]");
   // The autopilot holds the start's heading and its height, or a height above it.
   t += line(real(s.alt + s.autopilot_above), "[auto_alt]") + line(real(s.heading), "[auto_beta]");

@@ -112,10 +112,21 @@ settings airplane(const settings& own) {
 
 // The jeep's settings, with the given ones after them.
 settings jeep(const settings& own) {
-  settings s{{"auto", "type"},          {"1500", "mass"},        {"120", "motor_hp"},
-             {"0.6", "steer_angle"},    {"0.8", "main_gear_x"},  {"-0.4", "main_gear_y"},
-             {"-1.2", "main_gear_z"},   {"-0.4", "nose_gear_y"}, {"1.3", "nose_gear_z"},
-             {"0.4", "camera_x"},       {"1.1", "camera_y"},     {"-0.2", "camera_z"}};
+  settings s{{"auto", "type"},
+             {"1500", "mass"},
+             {"120", "motor_hp"},
+             {"0.6", "steer_angle"},
+             {"0.8", "main_gear_x"},
+             {"-0.4", "main_gear_y"},
+             {"-1.2", "main_gear_z"},
+             {"-0.4", "nose_gear_y"},
+             {"1.3", "nose_gear_z"},
+             {"0.4", "camera_x"},
+             {"1.1", "camera_y"},
+             {"-0.2", "camera_z"},
+             // Its front meets the air: 1.7 m wide and as high, a blunt box.
+             {"2.8", "body_area"},
+             {"0.6", "body_cd"}};
   s.insert(s.end(), own.begin(), own.end());
   return s;
 }
@@ -139,14 +150,16 @@ const folder folders[] = {
       {"0.06", "wing_cd0"},
       {"0", "camera_y"},
       {"0.3", "camera_z"}}},
+    // The light wings fly their whole mass as [mass]: the wing with its pilot and harness.
     {"para_glider",
      {{"para_glider", "type"},
-      {"10", "mass"},
+      {"95", "mass"},
       {"85", "crew_mass"},
       {"pilot_a", "pilot_name"},
       {"25", "wing_sur"},
       {"11", "wing_span"},
-      {"0.12", "wing_al0"},
+      // The canopy meets the air at the harness's own angle: it trims at about 9.5 m/s.
+      {"0", "wing_al0"},
       {"0.3", "wing_alm"},
       {"0.08", "wing_cd0"},
       {"0", "wing_x"},
@@ -201,7 +214,7 @@ const folder folders[] = {
       {"0.9", "camera_y"}}},
     {"paraplane",
      {{"paraplane", "type"},
-      {"40", "mass"},
+      {"120", "mass"},
       {"80", "crew_mass"},
       {"pilot_a", "pilot_name"},
       {"28", "wing_sur"},
@@ -247,8 +260,9 @@ const folder folders[] = {
      {{"boat", "type"},
       {"2000", "mass"},
       {"8", "boat_length"},
-      {"1.2", "boat_alt"},
-      {"0.3", "boat_cgy"},
+      // Its waterline 0.75 m over the keel, the centre of gravity just under it.
+      {"0.75", "boat_alt"},
+      {"0.6", "boat_cgy"},
       {"150", "motor_hp"},
       {"0.5", "prop_diam"},
       {"1", "hide_water"},
@@ -270,6 +284,8 @@ const folder folders[] = {
       {"300", "mass"},
       {"1", "is_hot_air"},
       {"2500", "volume"},
+      // The envelope's cross-section, an 8.4 m radius round a 2500 m3 sphere, meets the air.
+      {"220", "body_area"},
       {"1", "input_rate"},
       {"0.1", "output_rate"},
       {"0", "camera_y"},

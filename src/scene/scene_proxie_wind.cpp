@@ -131,6 +131,9 @@ void scene_proxie::apply_thermal_settings() {
     t.base_radius = 0.75f * thermal_rd;
     t.top_radius = 1.25f * thermal_rd;
     t.rise = thermal_vy;
+    // The column's widening and lean follow at once from the new radii and rise and from the
+    // wind and cloud base set with them: the vehicles step before the next frame's update.
+    t.update();
   });
 }
 

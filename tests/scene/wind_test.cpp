@@ -148,16 +148,16 @@ TEST_F(Air, ThermalsUnderTheLandLiftAndTakeTheThermalSettings) {
   create_frame(world.land.transps_frame, &other, "light");
   thermal* t = nullptr;
   ASSERT_EQ(create_thermal(world.land.transps_frame, &t), platform::os::s_ok);
-  t->set_position(0.0f, 0.0f, 0.0f);  // radii 100 and 200, rise 10
+  t->set_position(0.0f, 0.0f, 0.0f);   // radii 100 and 200, rise 10
   world.land.transps_frame->update();  // as every frame, from the cloud base and the wind
   const auto lift_at = [](float x) {
     float l = 0.0f;
     proxie.get_lift_at(x, 0.0f, 0.0f, l);
     return l;
   };
-  EXPECT_FLOAT_EQ(lift_at(0.0f), 10.0f);                           // the core
+  EXPECT_FLOAT_EQ(lift_at(0.0f), 10.0f);  // the core
   EXPECT_NEAR(lift_at(100.0f), 10.0f * std::exp(-1.0f / 1.5f) * std::cos(1.5f), 1e-4f);
-  EXPECT_EQ(wind_at(0.0f, 0.0f, 0.0f).y, lift_at(0.0f));           // felt in the local wind
+  EXPECT_EQ(wind_at(0.0f, 0.0f, 0.0f).y, lift_at(0.0f));  // felt in the local wind
   proxie.thermal_rd = 40.0f;
   proxie.thermal_vy = 3.0f;
   proxie.apply_thermal_settings();
@@ -168,6 +168,27 @@ TEST_F(Air, ThermalsUnderTheLandLiftAndTakeTheThermalSettings) {
   EXPECT_EQ(lift_at(100.0f), 0.0f);  // beyond three radii of 30 m
   proxie.thermal_rd = 100.0f;
   proxie.thermal_vy = 10.0f;
+  world.land.release();
+}
+
+// A situation or the weather window stills the wind and sets the thermals: the columns stand
+// upright at once, before any frame has updated them.
+TEST_F(Air, TheThermalSettingsStraightenAColumnThatLeanedInAnEarlierWind) {
+  world.land.init();
+  thermal* t = nullptr;
+  ASSERT_EQ(create_thermal(world.land.transps_frame, &t), platform::os::s_ok);
+  t->set_position(0.0f, 0.0f, 0.0f);
+  world.land.transps_frame->update();  // leans 0.4 m downwind a metre of height in 4 m/s
+  const auto lift_at = [](float x, float y, float z) {
+    float l = 0.0f;
+    proxie.get_lift_at(x, y, z, l);
+    return l;
+  };
+  EXPECT_FLOAT_EQ(lift_at(0.0f, 200.0f, 80.0f), 10.0f);  // the core, 80 m downwind at 200 m
+  proxie.set_wind(0.0f, 0.0f);
+  proxie.apply_thermal_settings();
+  EXPECT_FLOAT_EQ(lift_at(0.0f, 200.0f, 0.0f), 10.0f);  // the core, over the base
+  EXPECT_LT(lift_at(0.0f, 200.0f, 80.0f), 5.0f);
   world.land.release();
 }
 

@@ -9,9 +9,13 @@
 #include <string>
 
 #include "flight_fixture.h"
+#include "platform/os/keys.h"
+#include "platform/os/messages.h"
 #include "support/temp_folder.h"
 
 namespace {
+
+namespace os = platform::os;
 
 class drive : public ::testing::Test {
  protected:
@@ -76,6 +80,30 @@ TEST_F(drive, the_jeep_drives_100_m) {
   run(*v, 60.0f, [](int) {});
   EXPECT_GT(horizontal_distance(*v), 100.0f) << "speed " << v->airspeed;
   EXPECT_EQ(v->crashed, 0);
+}
+
+// Its autopilot switched off, started, its brake let go and the throttle opened by its keys, the
+// jeep runs up to the speed at which its engine's power, all of it at the wheels, only holds its
+// air drag, and stays on the ground: the limit follows from its vehicle.cfg (horsepower, frontal
+// area and drag coefficient).
+TEST_F(drive, the_jeep_at_full_throttle_tops_out_where_its_power_meets_its_drag) {
+  auto v = load("jeep", 2.0f, false);
+  ASSERT_EQ(v->autopilot_on, 1);
+  v->do_action(16);  // the controller's autopilot button: the driver takes over
+  for (const int key : {'E', 'B'}) v->handle_key(os::wm_keydown, os::wparam(key), 0);
+  for (int i = 0; i < 20; ++i) v->handle_key(os::wm_keydown, os::wparam('6'), 0);
+  const float power = v->motor_hp * 745.7f;
+  const float top = std::cbrt(2.0f * power / (1.225f * v->body_area * v->body_cd));
+  float fastest = 0.0f, highest = 0.0f;
+  run(*v, 120.0f, [&](int) {
+    fastest = std::max(fastest, v->airspeed);
+    highest = std::max(highest, v->height_above_surface);
+  });
+  EXPECT_LT(top, 50.0f) << "a jeep's top speed";
+  EXPECT_LT(fastest, 1.02f * top);
+  EXPECT_GT(v->airspeed, 0.9f * top);
+  EXPECT_LT(highest, 1.0f) << "on its wheels";
+  EXPECT_EQ(v->crashed, 0) << proxie.status_line;
 }
 
 TEST_F(drive, the_launch_sails_100_m_on_flat_water) {
