@@ -12,7 +12,9 @@ out vec4 v_tc3;
 out vec4 v_tc4;
 out float v_fog;
 void main() {
-  float shade = (a_position.y - c[22].z) * c[22].x + 1.0;
+  // A weight between the water and the shallow colour: 1 at the sea level, 0 from a fifth of the
+  // underwater visibility down.
+  float shade = clamp((a_position.y - c[22].z) * c[22].x + 1.0, 0.0, 1.0);
   vec4 p = vec4(a_position.x, 0.0, a_position.z, 1.0);
   vec4 clip = p * mat4(c[0], c[1], c[2], c[3]);
   gl_Position = clip;

@@ -4,7 +4,7 @@
 // far one, and the glint (lookup blue at the half vector) adds the light colour pc5.
 // Samplers: s0 bump, s1 refraction, s2 reflection, s3 foam, s4 lookup, s5 foam mask.
 // pc3 and pc4 the water and fog colours, pc6 the bump offsets, pc7 the shallow colour, pc17
-// the camera in object space (lowered by the distance lift), pc20 toward the light.
+// the camera in object space, pc20 toward the light.
 in vec4 v_tc0;
 in vec4 v_tc1;
 in vec4 v_tc2;
@@ -22,9 +22,11 @@ void main() {
   vec2 bump = (texture(s0, v_tc3.zw).xy + texture(s0, v_tc4.xy).xy +
                texture(s0, v_tc4.zw).xy) / 3.0;
   vec3 n = normalize(vec3(pc[6].z * bump.y, 1.0, pc[6].z * bump.x));
-  vec3 eye = pc[17].xyz;
-  eye.y -= v_tc2.w;
-  vec3 v = normalize(v_tc1.xyz - eye);
+  // The view from the camera, its y lowered by the distance lift: farther water is seen more
+  // steeply, keeps its own colour, and the fog alone takes it to the horizon's.
+  vec3 v = v_tc1.xyz - pc[17].xyz;
+  v.y -= v_tc2.w;
+  v = normalize(v);
   vec3 h = normalize(pc[20].xyz - v);
   float f = texture(s4, vec2(dot(-n, v), 0.5)).g;
   float g = texture(s4, vec2(dot(h, n), 0.5)).b;

@@ -38,6 +38,7 @@ class sea_pixels : public sky_test::sky_program {
     app.use_waves = app.use_refmap = app.use_refrac = app.use_tiles = 0;
     world.sea.set_wave_height(0.5f);
     world.sea.set_k_bump(1.0f);
+    proxie.fog_air = 25000.0f;
   }
 
   // A flat but active sea: no waves to bend the view.
@@ -93,6 +94,7 @@ class sea_pixels : public sky_test::sky_program {
 TEST_F(sea_pixels, TheFresnelBlendTurnsFromRefractionBelowToReflectionAtTheHorizon) {
   app.use_refmap = app.use_refrac = 1;
   flatten();
+  world.sea.set_k_bump(0.01f);  // a mirror: no bump and no distance lift
   fill_maps = [&] {
     fill(proxie.reflection_texture, red);
     fill(proxie.refraction_texture, green);
@@ -102,6 +104,12 @@ TEST_F(sea_pixels, TheFresnelBlendTurnsFromRefractionBelowToReflectionAtTheHoriz
   auto px = draw_sea(-0.02f);
   const gfx::argb grazing = at(px, width / 2, height / 2 + 20);
   EXPECT_GT(channel(grazing, 16), channel(grazing, 8) + 60) << std::hex << grazing;
+  // Bumped water far away is seen more steeply, so less of it mirrors.
+  world.sea.set_k_bump(1.0f);
+  px = draw_sea(-0.02f);
+  const gfx::argb bumped = at(px, width / 2, height / 2 + 20);
+  EXPECT_GT(channel(bumped, 8), channel(grazing, 8) + 60) << std::hex << bumped;
+  EXPECT_LT(channel(bumped, 16), channel(grazing, 16) - 60) << std::hex << bumped;
   px = draw_sea(-1.2f);
   const gfx::argb down = at(px, width / 2, height / 4);
   EXPECT_GT(channel(down, 8), channel(down, 16) + 60) << std::hex << down;
@@ -110,7 +118,7 @@ TEST_F(sea_pixels, TheFresnelBlendTurnsFromRefractionBelowToReflectionAtTheHoriz
   app.use_refmap = app.use_refrac = 0;
   const std::vector<gfx::argb> fixed = draw_sea(-1.2f);
   const gfx::argb water = at(fixed, width / 2, height / 4);
-  const auto distance = [&](const std::int32_t (&c)[3]) {
+  const auto distance = [&](const std::int32_t(&c)[3]) {
     return std::abs(channel(water, 16) - c[0]) + std::abs(channel(water, 8) - c[1]) +
            std::abs(channel(water, 0) - c[2]);
   };
@@ -152,22 +160,23 @@ TEST_F(sea_pixels, TheFoamMaskShowsAsFoamWhereTheSceneDrewIt) {
     return sum / ((x1 - x0) * (y1 - y0));
   };
   const int w4 = width / 4, h4 = height / 4;
-  const double inside = mean(width / 2 - w4 / 2, height / 2 - h4 / 2, width / 2 + w4 / 2,
-                             height / 2 + h4 / 2);
+  const double inside =
+      mean(width / 2 - w4 / 2, height / 2 - h4 / 2, width / 2 + w4 / 2, height / 2 + h4 / 2);
   const double outside = mean(0, height / 2 - h4 / 2, w4, height / 2 + h4 / 2);
   EXPECT_GT(inside, outside + 60.0);
 }
 
 TEST_F(sea_pixels, TheFogLeavesATenthAtTheFogVisibility) {
   flatten();
-  proxie.sky_far2 = 100.0f;  // the fog visibility above water
   // The view's middle meets the water 100 m ahead along the view.
   const float pitch = -std::asin(20.0f / 100.0f);
-  app.fog_on = 0;
+  // At the fixture's 25 km the fog takes under 1 % at 100 m.
   auto px = draw_sea(pitch);
   const gfx::argb clear = at(px, width / 2, height / 2);
-  app.fog_on = 1;
+  // Under the fog layer the weather's low visibility is the sea's fog visibility.
+  proxie.fog_air = 100.0f;
   px = draw_sea(pitch);
+  ASSERT_FLOAT_EQ(proxie.sky_far2, 100.0f);
   const gfx::argb fogged = at(px, width / 2, height / 2);
   const gfx::argb fog = app.fog_color;
   for (int shift : {16, 8, 0}) {
@@ -210,8 +219,7 @@ TEST_F(sea_pixels, TheFlatCoverShadesTheTerrainByItsDepth) {
   const gfx::argb shallow = at(px, width / 2 - 40, height / 2);
   const gfx::argb deep = at(px, width / 2 + 40, height / 2);
   EXPECT_NE(shallow, 0u);
-  EXPECT_GT(brightness(shallow), brightness(deep) + 30)
-      << std::hex << shallow << " " << deep;
+  EXPECT_GT(brightness(shallow), brightness(deep) + 30) << std::hex << shallow << " " << deep;
 }
 
 TEST_F(sea_pixels, FromUnderWaterTheSurfaceShowsAndTheShaftsAddLight) {

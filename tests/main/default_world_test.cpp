@@ -67,6 +67,18 @@ class default_world_run {
     }
   }
 
+  // Puts the free camera at a place, turns it as the mouse does and runs frames there; false
+  // when the program stopped.
+  bool look_from(double longitude, double latitude, float altitude, float yaw, float pitch) {
+    proxie.set_position(longitude, latitude, altitude);
+    world.mouse.yaw = yaw;
+    world.mouse.pitch = pitch;
+    for (int i = 0; i < 10; ++i) {
+      if (!program.settle()) return false;
+    }
+    return true;
+  }
+
   test_support::program_harness program;
 
  private:
@@ -87,6 +99,37 @@ TEST(DefaultWorld, StartsAndShowsTheCoastWithNothingMissingInItsLog) {
   const std::string log = run.program.folder().read("Logfile.txt");
   EXPECT_NE(log.find("Adapter is"), std::string::npos) << "the log written at the end";
   EXPECT_EQ(joined(complaints(log)), "");
+}
+
+// High over the water the sea is the flat cover on the terrain's ground below the sea level:
+// out to sea its blue reaches the horizon's haze, neither the haze's pale colour all the way
+// from the shore nor colours beyond the water's where the ground lies deep.
+TEST(DefaultWorld, FromHighUpTheSeaShowsItsBlueOutToTheHaze) {
+  default_world_run run;
+  ASSERT_TRUE(run.enter_the_coast());
+  // Off the island's west shore, 700 m up, looking west and down out to sea.
+  ASSERT_TRUE(run.look_from(147.53, coast_latitude, 700.0f, 1.5f, -0.3f));
+  const std::vector<std::uint32_t> pixels = run.program.back_buffer_pixels();
+  ASSERT_EQ(pixels.size(), 160u * 120u);
+  const auto channel = [](std::uint32_t p, int shift) {
+    return static_cast<int>((p >> shift) & 255);
+  };
+  // The water's blue: blue above green, red under half the blue. The haze (pale, its red near
+  // its blue) and the sky fail it.
+  const auto sea_blue = [&](std::uint32_t p) {
+    return channel(p, 0) > channel(p, 8) && 2 * channel(p, 16) < channel(p, 0);
+  };
+  int blue = 0, counted = 0;
+  for (int y = 72; y < 114; ++y) {
+    for (int x = 0; x < 160; ++x, ++counted) blue += sea_blue(pixels[y * 160 + x]) ? 1 : 0;
+  }
+  EXPECT_GT(blue, counted * 9 / 10)
+      << std::hex << "the lower part's middle: " << pixels[90 * 160 + 80];
+  // Toward the horizon it fades into the haze: the water farther off is paler than below.
+  const auto brightness = [&](std::uint32_t p) {
+    return channel(p, 16) + channel(p, 8) + channel(p, 0);
+  };
+  EXPECT_GT(brightness(pixels[40 * 160 + 80]), brightness(pixels[110 * 160 + 80]) + 60);
 }
 
 void truncate(const test_support::temp_folder& f, const char* name, std::uintmax_t size) {
