@@ -312,13 +312,15 @@ std::vector<press> take_off_run(float rotate, int pull) {
 
 const run_case cases[] = {
     {"Airplane - coast circuit", take_off_run(15, 4), 60.0f, motion::takes_off,
-     "lifts off but crashes before a minute: its climb-out waits for the fixed-wing mending"},
+     "runs straight down the strip into the wind and lifts off, then rolls off to the left on "
+     "the engine's torque into a spiral: hands off, its two-point wings with 0.05 rad of "
+     "dihedral are spirally unstable, and a press of the stick's roll is too coarse to trim it"},
     {"Ultralight - coast", take_off_run(10, 4), 60.0f, motion::takes_off,
-     "swings off its heading on the take-off run and does not climb: waits for the ground "
-     "handling"},
+     "runs straight down the strip into the wind and climbs out, then the engine's torque "
+     "rolls it to the left into a spiral it cannot leave hands off"},
     {"Trike - coast", take_off_run(10, 4), 60.0f, motion::takes_off,
-     "swings off its heading on the take-off run and does not climb: waits for the ground "
-     "handling"},
+     "runs straight down the strip into the wind, but its wing lifts it at 16 m/s with the stick "
+     "centred and pitches it up past 60 degrees, where it stalls and spirals"},
     {"Paraplane - coast", take_off_run(5, 4), 60.0f, motion::takes_off,
      "crashes in the first seconds of its take-off run"},
     {"Autogyro - coast", take_off_run(15, 4), 60.0f, motion::lifts_off,
