@@ -39,6 +39,7 @@ struct shipped {
   // The direction the air moves to (radians, as [wind_beta] is read): pi blows to the south.
   float wind_to = 3.14159f;
   enum extra { none, shared_route, private_route, water_current } with = none;
+  float autopilot_above = 0.0f;  // m above the start that the autopilot's height is
 };
 
 // The airfield's strip runs 2000 m at 60 degrees from its south-western threshold, level at
@@ -76,7 +77,12 @@ std::vector<shipped> shipped_situations() {
   for (shipped& x : s) {
     // The fixed wings take off from the strip into the wind: it blows down the strip towards
     // its threshold, as a runway is chosen, not across it.
-    if (x.type == 2 || x.type == 4 || x.type == 5) x.wind_to = 1.047f + 3.14159f;
+    // Their autopilot holds 500 m above the strip, as placing an aircraft on the ground sets
+    // it: engaged after lifting off, it climbs away instead of flying back onto the strip.
+    if (x.type == 2 || x.type == 4 || x.type == 5) {
+      x.wind_to = 1.047f + 3.14159f;
+      x.autopilot_above = 500.0f;
+    }
     if (x.type == 4) x.with = shipped::shared_route;
     if (x.type == 8) x.with = shipped::private_route;
     if (x.type == boat) x.with = shipped::water_current;
@@ -168,8 +174,8 @@ std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itse
   t += type_lines(s);
   t += line(flying ? "0.7" : "0", "[control_rpm]") + line("1", "[control_pitch]") +
        line("1", "[control_mixture]") + line("0", "[trim_angle]");
-  // The autopilot holds the start: its height and heading.
-  t += line(real(s.alt), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
+  // The autopilot holds the start's heading and its height, or a height above it.
+  t += line(real(s.alt + s.autopilot_above), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
   t += line("7", "[pilot_flags]") + line(running ? "0" : "1", "[brakes_on]") +
        line(running ? "1" : "0", "[engine_on]") + line(flying ? "0" : "1", "[gear_down]") +
        line(running ? "1" : "0", "[pilot_on]") + line("1", "[light_on]");

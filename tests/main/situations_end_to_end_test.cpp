@@ -310,11 +310,17 @@ std::vector<press> take_off_run(float rotate, int pull) {
   return keys;
 }
 
+// The same, then the autopilot engaged `climbing` seconds after the rotation to hold the wings
+// level and the heading through the climb-out: hands off, the engine's torque rolls a fixed
+// wing into a turn that a press of the stick's roll is too coarse to trim away.
+std::vector<press> take_off_and_climb(float rotate, int pull, float climbing) {
+  std::vector<press> keys = take_off_run(rotate, pull);
+  keys.push_back({rotate + climbing, 'A', true});
+  return keys;
+}
+
 const run_case cases[] = {
-    {"Airplane - coast circuit", take_off_run(15, 4), 60.0f, motion::takes_off,
-     "runs straight down the strip into the wind and lifts off, then rolls off to the left on "
-     "the engine's torque into a spiral: hands off, its two-point wings with 0.05 rad of "
-     "dihedral are spirally unstable, and a press of the stick's roll is too coarse to trim it"},
+    {"Airplane - coast circuit", take_off_and_climb(15, 4, 5), 60.0f, motion::takes_off, nullptr},
     {"Ultralight - coast", take_off_run(10, 4), 60.0f, motion::takes_off,
      "runs straight down the strip into the wind and climbs out, then the engine's torque "
      "rolls it to the left into a spiral it cannot leave hands off"},
