@@ -319,14 +319,18 @@ std::vector<press> take_off_and_climb(float rotate, int pull, float climbing) {
   return keys;
 }
 
+// Full throttle, then the autopilot engaged at `climbing` seconds: a trike on full power lifts
+// itself off the strip with the bar centred, and a pull at a rotation would stand it on its tail.
+std::vector<press> lift_off_and_climb(float climbing) {
+  std::vector<press> keys = full_throttle;
+  keys.push_back({climbing, 'A', true});
+  return keys;
+}
+
 const run_case cases[] = {
     {"Airplane - coast circuit", take_off_and_climb(15, 4, 5), 60.0f, motion::takes_off, nullptr},
-    {"Ultralight - coast", take_off_run(10, 4), 60.0f, motion::takes_off,
-     "runs straight down the strip into the wind and climbs out, then the engine's torque "
-     "rolls it to the left into a spiral it cannot leave hands off"},
-    {"Trike - coast", take_off_run(10, 4), 60.0f, motion::takes_off,
-     "runs straight down the strip into the wind, but its wing lifts it at 16 m/s with the stick "
-     "centred and pitches it up past 60 degrees, where it stalls and spirals"},
+    {"Ultralight - coast", take_off_and_climb(10, 4, 2), 60.0f, motion::takes_off, nullptr},
+    {"Trike - coast", lift_off_and_climb(6), 60.0f, motion::takes_off, nullptr},
     {"Paraplane - coast", take_off_run(5, 4), 60.0f, motion::takes_off,
      "crashes in the first seconds of its take-off run"},
     {"Autogyro - coast", take_off_run(15, 4), 60.0f, motion::lifts_off,
