@@ -35,7 +35,9 @@ struct shipped {
   // start, or at rest on the ground or the water with its engine off and the user at the
   // controls.
   enum start { flying, at_rest } from = at_rest;
-  float wind = 3.0f;  // m/s, from the south
+  float wind = 3.0f;  // m/s
+  // The direction the air moves to (radians, as [wind_beta] is read): pi blows to the south.
+  float wind_to = 3.14159f;
   enum extra { none, shared_route, private_route, water_current } with = none;
   float autopilot_above = 0.0f;  // m above the start that the autopilot's height is
   int autopilot_modes = 7;       // height, heading and route
@@ -84,6 +86,13 @@ std::vector<shipped> shipped_situations() {
       x.autopilot_above = 10.0f;
       x.autopilot_modes = 1;
     }
+    // The fixed wings take off from the strip into the wind: it blows down the strip towards
+    // its threshold, as a runway is chosen, not across it. Their autopilot holds 500 m above the
+    // strip too: engaged after lifting off, it climbs away instead of flying back onto it.
+    if (x.type == 2 || x.type == 4 || x.type == 5) {
+      x.wind_to = 1.047f + 3.14159f;
+      x.autopilot_above = 500.0f;
+    }
     if (x.type == 4) x.with = shipped::shared_route;
     if (x.type == 8) x.with = shipped::private_route;
     if (x.type == boat) x.with = shipped::water_current;
@@ -127,7 +136,7 @@ std::string type_lines(const shipped& s) {
 
 // The rows before the vehicles: scenery, camera, time, weather, sea and the shared route.
 std::string header(const char* scenery, double east, double north, float camera_alt, float wind,
-                   bool circuit_route) {
+                   float wind_to, bool circuit_route) {
   // The airfield circuit: three turns around the strip at the circuit height.
   const double circuit[3][3] = {
       {147.575, 12.105, 450.0}, {147.605, 12.135, 450.0}, {147.585, 12.13, 300.0}};
@@ -135,7 +144,7 @@ std::string header(const char* scenery, double east, double north, float camera_
   t += line(fixed(east), "[camera_east]") + line(fixed(north), "[camera_north]") +
        line(fixed(camera_alt), "[camera_alt]") + "\n";
   t += line("10", "[time_of_day]") + line("132", "[time_offset]") + "\n";
-  t += line("3.14159", "[wind_beta]") + line(real(wind), "[wind_speed]") + "\n";
+  t += line(real(wind_to), "[wind_beta]") + line(real(wind), "[wind_speed]") + "\n";
   t += line("25000", "[fog_air]") + line("100", "[fog_sea]") + line("150000", "[fog_max]") + "\n";
   t += line("0.3", "[low_clouds]") + line("0", "[high_clouds]") + line("1000", "[cloud_size]") +
        "\n";
@@ -214,8 +223,8 @@ std::string situation_text(const shipped& s) {
   const double tour[3][3] = {
       {147.60, 12.13, 200.0}, {147.62, 12.10, 150.0}, {147.57, 12.10, 200.0}};
   const bool tours = s.with == shipped::private_route;
-  std::string t =
-      header(s.scenery, s.east, s.north, s.alt + 30.0f, s.wind, s.with == shipped::shared_route);
+  std::string t = header(s.scenery, s.east, s.north, s.alt + 30.0f, s.wind, s.wind_to,
+                         s.with == shipped::shared_route);
   t += line("1", "[num_vehicles]") + "\n";
   t += vehicle_block(s, tours);
   t += footer(s, s.with == shipped::water_current, tours ? private_route(1, tour, 3) : "",
@@ -289,7 +298,8 @@ std::string traffic_text() {
       routes += private_route(++index, points, 3);
     }
   }
-  std::string t = header("coast", first.east, first.north, first.alt + 30.0f, first.wind, false);
+  std::string t =
+      header("coast", first.east, first.north, first.alt + 30.0f, first.wind, first.wind_to, false);
   t += line("16", "[num_vehicles]") + "\n" + blocks;
   return t + footer(first, false, routes,
                     "Sixteen vehicles on their routes round the coast: trainers, trikes, "

@@ -95,10 +95,11 @@ bool write_rivets(const fs::path& path) {
   return true;
 }
 
-// The settings every airplane shares, before its own.
+// The settings every airplane shares, before its own. The dihedral damps the roll that the
+// engine's torque and the large fin start, also under the autopilot's heading hold.
 settings airplane(const settings& own) {
   settings s{{"airplane", "type"},    {"750", "mass"},         {"80", "crew_mass"},
-             {"16", "wing_sur"},      {"11", "wing_span"},     {"0.05", "wing_dihedral"},
+             {"16", "wing_sur"},      {"11", "wing_span"},     {"0.1", "wing_dihedral"},
              {"0.05", "wing_al0"},    {"0.28", "wing_alm"},    {"5.2", "wing_cla"},
              {"0.03", "wing_cd0"},    {"0.05", "wing_cdi"},    {"1", "has_flaps"},
              {"1.4", "main_gear_x"},  {"-1.2", "main_gear_y"}, {"-0.3", "main_gear_z"},
@@ -165,11 +166,14 @@ const folder folders[] = {
       {"0", "wing_x"},
       {"7", "wing_y"},
       {"-0.5", "wing_z"}}},
+    // Its slow climb flies the wing at about 0.15 rad: a dihedral above that keeps the spiral
+    // stable.
     {"ultralight",
      {{"ultra_light", "type"},
       {"250", "mass"},
       {"12", "wing_sur"},
       {"9", "wing_span"},
+      {"0.2", "wing_dihedral"},
       {"50", "motor_hp"},
       {"1.6", "prop_diam"},
       {"6000", "rpm_max"},
@@ -197,9 +201,10 @@ const folder folders[] = {
       {"-0.3", "cable_y"},
       {"2.5", "cable_z"}}},
     {"trainer", airplane({{"pilot_a", "pilot_name"}})},
+    // The trike's mass is its flying mass, its pilot's included: no force counts [crew_mass].
     {"trike",
      {{"trike", "type"},
-      {"200", "mass"},
+      {"280", "mass"},
       {"80", "crew_mass"},
       {"pilot_a", "pilot_name"},
       {"15", "wing_sur"},

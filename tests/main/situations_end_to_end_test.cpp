@@ -310,21 +310,21 @@ std::vector<press> take_off_run(float rotate, int pull) {
   return keys;
 }
 
-// The same keys, then the autopilot switched on at `engage` seconds to climb away.
+// The same keys, then the autopilot switched on at `engage` seconds to climb away with the wings
+// level: hands off, an engine's torque rolls a light aircraft into a turn that a press of the
+// stick's roll is too coarse to trim away.
 std::vector<press> with_autopilot(std::vector<press> keys, float engage) {
   keys.push_back({engage, 'A', true});
   return keys;
 }
 
 const run_case cases[] = {
-    {"Airplane - coast circuit", take_off_run(15, 4), 60.0f, motion::takes_off,
-     "lifts off but crashes before a minute: its climb-out waits for the fixed-wing mending"},
-    {"Ultralight - coast", take_off_run(10, 4), 60.0f, motion::takes_off,
-     "swings off its heading on the take-off run and does not climb: waits for the ground "
-     "handling"},
-    {"Trike - coast", take_off_run(10, 4), 60.0f, motion::takes_off,
-     "swings off its heading on the take-off run and does not climb: waits for the ground "
-     "handling"},
+    {"Airplane - coast circuit", with_autopilot(take_off_run(15, 4), 20), 60.0f, motion::takes_off,
+     nullptr},
+    {"Ultralight - coast", with_autopilot(take_off_run(10, 4), 12), 60.0f, motion::takes_off,
+     nullptr},
+    // On full power the trike lifts itself off with the bar centred; a pull would stall it.
+    {"Trike - coast", with_autopilot(full_throttle, 6), 60.0f, motion::takes_off, nullptr},
     {"Paraplane - coast", take_off_run(5, 4), 60.0f, motion::takes_off,
      "lifts off and climbs, but its propeller's reaction torque banks it into a steep spiral at "
      "full throttle (at half throttle it climbs wings level, its heading drifting 40 degrees in "
