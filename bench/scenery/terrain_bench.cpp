@@ -1,12 +1,13 @@
-// The terrain on the default world's coast with the camera 314 m over its airfield at noon: building
-// it (the tiles' creation and the first fill), a full refill of every tile against the same fill
-// into plain arrays, and the main pass at 800 x 600 on the software device, with its
+// The terrain on the default world's coast with the camera 314 m over its airfield at noon:
+// building it (the tiles' creation and the first fill), a full refill of every tile against the
+// same fill into plain arrays, and the main pass at 800 x 600 on the software device, with its
 // rasterisation (ended by finishing the device's work) and its submission alone. The program runs
 // headless in a copy of the generated world, with its own settings but the window size, so the
 // pass draws what the near view draws (textures, shaders, lighting, fog and multisampling).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,11 @@ bool open_coast() {
   static std::unique_ptr<test_support::program_harness> program;
   static const bool ready = [] {
     program = std::make_unique<test_support::program_harness>(
-        test_support::default_world{}, "1\t[window_mode]\n800\t[window_width]\n600\t[window_height]\n");
+        test_support::default_world{},
+        "1\t[window_mode]\n800\t[window_width]\n600\t[window_height]\n");
+    // The program ends before the exit handlers that its renderer registered while it started
+    // (they run in reverse order): its shutdown still draws.
+    std::atexit([] { program.reset(); });
     if (!program->started()) return false;
     test_support::enter_running_scene();
     proxie.hour = 12.0f;

@@ -247,9 +247,10 @@ TEST_P(ShippedSituation, MovesAsItsTypeShouldAndReplaysWithNothingInTheLog) {
   vehicle* v = world.current_vehicle;
   ASSERT_NE(v, nullptr) << "the situation's vehicle is current";
 
-  // Six times the real rate: a few seconds of the machine's time for a minute of flight.
-  for (int i = 0; i < 5; ++i) program.key(os::vk_f1 + 3);
-  ASSERT_FLOAT_EQ(proxie.sim_rate, 6.0f);
+  // Three times the real rate: twenty seconds of the machine's time for a minute of flight, and
+  // a frame of a loaded machine (up to 100 ms) at most 0.3 simulated seconds.
+  for (int i = 0; i < 2; ++i) program.key(os::vk_f1 + 3);
+  ASSERT_FLOAT_EQ(proxie.sim_rate, 3.0f);
 
   // A look after every frame, those that the key presses run included.
   std::vector<sample> run;
@@ -383,7 +384,7 @@ TEST(ComputerVehicles, SixteenMoveAlongTheirRoutesAndStayAboveTheGroundAndTheSea
   ASSERT_TRUE(program.settle());
   ASSERT_TRUE(program.start_situation("Traffic - coast"));
   ASSERT_EQ(world.vehicle_count, 16);
-  for (int i = 0; i < 5; ++i) program.key(os::vk_f1 + 3);
+  for (int i = 0; i < 2; ++i) program.key(os::vk_f1 + 3);  // three times the real rate
 
   struct track {
     vehicle* v;
