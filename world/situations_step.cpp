@@ -93,6 +93,13 @@ std::vector<shipped> shipped_situations() {
       x.wind_to = 1.047f + 3.14159f;
       x.autopilot_above = 500.0f;
     }
+    // The paraplane takes off into the same wind. Its pilot keeps the throttle: its autopilot
+    // holds only the heading, as the height loop's throttle, keyed to the pitch, would pump the
+    // canopy's pendulum swing.
+    if (x.type == 6) {
+      x.wind_to = 1.047f + 3.14159f;
+      x.autopilot_modes = 2;
+    }
     if (x.type == 4) x.with = shipped::shared_route;
     if (x.type == 8) x.with = shipped::private_route;
     if (x.type == boat) x.with = shipped::water_current;

@@ -326,10 +326,10 @@ const run_case cases[] = {
      nullptr},
     // On full power the trike lifts itself off with the bar centred; a pull would stall it.
     {"Trike - coast", with_autopilot(full_throttle, 6), 60.0f, motion::takes_off, nullptr},
-    {"Paraplane - coast", take_off_run(5, 4), 60.0f, motion::takes_off,
-     "lifts off and climbs, but its propeller's reaction torque banks it into a steep spiral at "
-     "full throttle (at half throttle it climbs wings level, its heading drifting 40 degrees in "
-     "the minute): waits for the canopy's roll stability"},
+    // Half throttle climbs the paraplane away steadily; its autopilot, switched on after lifting
+    // off, holds the heading against the propeller's torque while the pilot keeps the throttle.
+    {"Paraplane - coast", with_autopilot({{0, 'E'}, {0, 'B'}, {0, '6', false, 10}}, 5), 60.0f,
+     motion::takes_off, nullptr},
     {"Autogyro - coast", with_autopilot(take_off_run(15, 4), 17), 60.0f, motion::lifts_off,
      nullptr},
     {"Glider - ridge", {}, 30.0f, motion::glides, nullptr},
