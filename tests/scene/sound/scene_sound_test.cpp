@@ -1,5 +1,6 @@
 // The program's sounds heard through the wave-file backend: the scene sounds at their volumes,
-// the ambient wind pitched by the wind and the altitude, and the music playlist.
+// the ambient wind pitched by the wind and the altitude, the rain and the thunder of a storm, and
+// the music playlist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,9 +20,11 @@
 #include "app/sound_device.h"
 #include "app/speech.h"
 #include "main_module.h"
+#include "platform/math/math.h"
 #include "platform/os/keys.h"
 #include "platform/os/messages.h"
 #include "platform/os/random.h"
+#include "platform/os/time.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/sound.h"
@@ -72,6 +76,33 @@ double tone_hz(const std::vector<float>& channel, const segment& s) {
     crossings += (channel[i - 1] < 0.0f) != (channel[i] < 0.0f);
   }
   return crossings / 2.0 / (static_cast<double>(end - begin) / audio_test::output_rate);
+}
+
+// The stretches of one channel where a tone of the given frequency sounds, in 10 ms windows
+// whose power at that frequency is above a threshold, apart by at least 50 ms of quiet. Tones of
+// other frequencies that sound at the same time do not hide a stretch.
+std::vector<segment> tone_spans(const std::vector<float>& channel, double hertz,
+                                double threshold = 1e-4) {
+  const std::size_t window = audio_test::frames_of_ms(10.0);
+  const double w = 2.0 * 3.14159265358979 * hertz / audio_test::output_rate;
+  std::vector<segment> spans;
+  int quiet = 5;
+  for (std::size_t begin = 0; begin + window <= channel.size(); begin += window) {
+    double re = 0.0, im = 0.0;
+    for (std::size_t i = 0; i < window; ++i) {
+      re += channel[begin + i] * std::cos(w * static_cast<double>(i));
+      im += channel[begin + i] * std::sin(w * static_cast<double>(i));
+    }
+    const double power = (re * re + im * im) / (static_cast<double>(window) * window);
+    if (power < threshold) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= 5) spans.push_back({begin, begin});
+    spans.back().end = begin + window;
+    quiet = 0;
+  }
+  return spans;
 }
 
 float level(const capture& sound, const segment& s) {
@@ -396,6 +427,107 @@ TEST_F(program_sound, rain_sounds_below_the_cloud_base_and_stops_above_it) {
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_NEAR(heard[0].seconds(), 0.4, 0.08) << "one play that went on while it rained";
   EXPECT_NEAR(tone_hz(sound.left, heard[0]), 441.0, 5.0);
+}
+
+TEST_F(program_sound, a_thunder_clap_follows_each_flash_after_the_distance_delay) {
+  constexpr double clap_hz = 300.0, mark_hz = 1200.0;
+  folder.write("sounds/thunder.wav", tone_wave(clap_hz, 0.15));
+  folder.write("sounds/click.wav", tone_wave(mark_hz, 0.05));
+  start(sound_settings(0));
+  proxie.set_position(0.0, 0.0, 100.0f);
+  run_ms(200);
+  ASSERT_EQ(proxie.camera_above_water, 1);
+  ASSERT_NE(proxie.current_camera.view, nullptr);
+  // A thunderstorm under a full cover of cloud, as a situation sets it.
+  const float cover = world.sky.clouds.coverage();
+  world.sky.clouds.set_size(1000.0f);
+  world.sky.clouds.set_coverage(1.0f);
+  proxie.cloud_base = proxie.camera_alt + 1000.0f;
+  world.sky.apply_weather_number(5.5f);
+  ASSERT_TRUE(world.sky.storm);
+
+  // Each flash is marked in the sound by a click, played as soon as the flash shows. A flash
+  // with no puff in view within 5 km stands at its last candidate, wherever that is; the run
+  // waits for one less than 5 km ahead while a slot for its clap is free, and lasts until that
+  // clap is well past due.
+  struct flash_seen {
+    clock_type::time_point at;
+    double delay_ms;  // the distance ahead over the speed of sound
+    double lead_ms;   // from the flash frame's clock to the click
+    bool slot;        // fewer than four claps were pending
+  };
+  std::vector<flash_seen> flashes;
+  std::size_t target = 0;
+  auto end = clock_type::now() + std::chrono::seconds(24);
+  bool was_flash = world.sky.flash;
+  while (clock_type::now() < end) {
+    ASSERT_TRUE(loop.pass());
+    if (world.sky.flash && !was_flash) {
+      proxie.play_sound(scene::click_sound);
+      const auto now = clock_type::now();
+      const double lead_ms =
+          static_cast<double>((os::tick_count() & 0x7FFFFFFFu) - proxie.clock_ms);
+      const platform::math::vector3 seen = platform::math::vec3_transform_coord(
+          {world.sky.flash_x, 0.0f, world.sky.flash_z}, *proxie.current_camera.view);
+      const long pending = std::count_if(flashes.begin(), flashes.end(), [&](const flash_seen& f) {
+        return f.at + std::chrono::milliseconds(static_cast<int>(f.delay_ms)) > now;
+      });
+      flashes.push_back({now, std::max(0.0, seen.z / 0.34), lead_ms, pending < 4});
+      if (target == 0 && seen.z > 0.0f && seen.z < 5000.0f && flashes.back().slot) {
+        target = flashes.size();
+        end = now + std::chrono::milliseconds(static_cast<int>(flashes.back().delay_ms) + 1000);
+      }
+    }
+    was_flash = world.sky.flash;
+  }
+  // The storm ends, so that no flash goes unmarked while the last click is written out, and the
+  // sky clears again for the tests that follow.
+  world.sky.apply_weather_number(1.5f);
+  world.sky.clouds.set_coverage(cover);
+  run_ms(200);
+  ASSERT_NE(target, 0u) << flashes.size() << " flashes, none ahead within 5 km";
+
+  const capture sound = record();
+  const std::vector<segment> marks = tone_spans(sound.left, mark_hz);
+  const std::vector<segment> claps = tone_spans(sound.left, clap_hz);
+  ASSERT_EQ(marks.size(), flashes.size());
+  std::vector<std::size_t> due;
+  for (std::size_t i = 0; i < flashes.size(); ++i) {
+    due.push_back(marks[i].begin + audio_test::frames_of_ms(flashes[i].delay_ms) -
+                  audio_test::frames_of_ms(flashes[i].lead_ms));
+  }
+  // A clap is heard the distance delay after its flash: never early, and late by no more than a
+  // few frames of a loaded machine.
+  const std::size_t early = audio_test::frames_of_ms(60.0), late = audio_test::frames_of_ms(400.0);
+  const auto after = [&](std::size_t flash, const segment& clap) {
+    return clap.begin + early >= due[flash] && clap.begin <= due[flash] + late;
+  };
+  for (const segment& clap : claps) {
+    std::size_t i = 0;
+    while (i < due.size() && !after(i, clap)) ++i;
+    EXPECT_LT(i, due.size()) << "a clap at " << clap.begin * 1.0 / audio_test::output_rate
+                             << " s follows no flash at its distance";
+    EXPECT_NEAR(clap.seconds(), 0.15, 0.04) << "a clap plays once";
+  }
+  // The flash ahead is heard once, unless another flash's clap falls due at the same time.
+  const long with_it = std::count_if(claps.begin(), claps.end(),
+                                     [&](const segment& clap) { return after(target - 1, clap); });
+  const long around = std::count_if(due.begin(), due.end(), [&](std::size_t d) {
+    return d + 2 * late >= due[target - 1] && d <= due[target - 1] + late;
+  });
+  EXPECT_GE(with_it, 1) << "no clap";
+  EXPECT_LE(with_it, around) << "claps due " << due[target - 1] * 1.0 / audio_test::output_rate
+                             << " s, the flash at "
+                             << marks[target - 1].begin * 1.0 / audio_test::output_rate << " s";
+  // Every other flash with a free slot whose clap fell due well before the storm ended was
+  // heard too.
+  const std::size_t last = sound.left.size() - audio_test::frames_of_ms(800.0);
+  for (std::size_t i = 0; i < flashes.size(); ++i) {
+    if (!flashes[i].slot || due[i] >= last) continue;
+    EXPECT_TRUE(std::any_of(claps.begin(), claps.end(),
+                            [&](const segment& clap) { return after(i, clap); }))
+        << "no clap due " << due[i] * 1.0 / audio_test::output_rate << " s";
+  }
 }
 
 }  // namespace
