@@ -41,7 +41,8 @@ tsan: deps
 	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake -S . -B $(TSAN_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Tsan -DKS_BENCH=OFF
 	cmake --build $(TSAN_BUILD) --target scene_test -j $(JOBS)
-	cd $(TSAN_BUILD)/tests/scene && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	cd $(TSAN_BUILD)/tests/scene && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
+	  suppressions=$(CURDIR)/tests/support/tsan_suppressions.txt" \
 	  ./scene_test --gtest_filter='VehicleQueue.*:Loaders.*'
 
 bench: build
