@@ -201,13 +201,7 @@ TEST_F(billboard_pixels, TheVegetationShadersDarkenABillboardUnderACastersShadow
   world.land.update();
   EXPECT_NEAR(brightness() / open, 1.0f, 0.03f) << "nothing casts yet";
 
-  folder.write("roof.x", flat_square(0.0f, 0.0f, 400.0f, -60.0f));
-  auto roof = std::make_unique<mesh>();
-  ASSERT_TRUE(roof->load("roof.x"));
-  world.land.objects_frame->add_child(roof.get());
-  world.land.objects_frame->update_world();
-  world.land.update();
-  world.land.objects_frame->remove_child(roof.get());
+  update_with_roof(folder, 0.0f, 0.0f, 400.0f, -60.0f);
   EXPECT_NEAR(brightness() / open, 0.35f, 0.03f);
   proxie.release();
   world.sky.release();

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/d3d_app.h"
 #include "platform/image/image.h"
 #include "platform/os/messages.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/mesh.h"
 #include "scenery/texture_map.h"
 #include "support/headless_device.h"
 
@@ -85,6 +87,17 @@ std::string flat_square(float x, float z, float half, float y) {
          v(half, half) + "," + v(half, -half) +
          ";\n2;\n3;0,1,2;,3;0,2,3;;\nMeshMaterialList { 1; 2; 0,0;; Material { 1;1;1;1;; 0.0; "
          "0;0;0;; 0;0;0;; } }\n}\n";
+}
+
+void update_with_roof(const test_support::temp_folder& folder, float x, float z, float half,
+                      float y) {
+  folder.write("roof.x", flat_square(x, z, half, y));
+  auto roof = std::make_unique<mesh>();
+  ASSERT_TRUE(roof->load("roof.x"));
+  world.land.objects_frame->add_child(roof.get());
+  world.land.objects_frame->update_world();
+  world.land.update();
+  world.land.objects_frame->remove_child(roof.get());
 }
 
 camera_and_sun::camera_and_sun()

@@ -42,6 +42,20 @@ std::string rules_text(float width, const std::vector<std::string>& rule_lines);
 // A model file of one flat square of `half` metres each way about (x, z) at height y, white
 // and opaque.
 std::string flat_square(float x, float z, float half, float y);
+// The land's update with that square, as "roof.x" in the folder, among the land's objects for
+// the one update: the shadow map it draws holds the roof's shadow, and the roof is gone after.
+void update_with_roof(const test_support::temp_folder& folder, float x, float z, float half,
+                      float y);
+// A pixel's channels.
+inline int red(platform::gfx::argb c) {
+  return static_cast<int>(c >> 16 & 0xFF);
+}
+inline int green(platform::gfx::argb c) {
+  return static_cast<int>(c >> 8 & 0xFF);
+}
+inline int blue(platform::gfx::argb c) {
+  return static_cast<int>(c & 0xFF);
+}
 
 // The scene's land emptied and the service object's ground state at its start-up values, for
 // the time of a test; the working folder is a fresh temporary one.

@@ -36,15 +36,6 @@ constexpr int width = 320, height = 240;
 constexpr int grid_size = 32;
 constexpr float spacing = 30.0f;
 
-int red(gfx::argb c) {
-  return static_cast<int>(c >> 16 & 0xFF);
-}
-int green(gfx::argb c) {
-  return static_cast<int>(c >> 8 & 0xFF);
-}
-int blue(gfx::argb c) {
-  return static_cast<int>(c & 0xFF);
-}
 int brightness(gfx::argb c) {
   return red(c) + green(c) + blue(c);
 }
@@ -261,13 +252,7 @@ TEST_F(terrain_pixels, TheGroundUnderACasterIsDarkenedToAThird) {
   world.land.update();
   const std::vector<gfx::argb> uncast = view();
 
-  folder.write("roof.x", flat_square(x - 100.0f, z, 100.0f, 52.0f));
-  auto roof = std::make_unique<mesh>();
-  ASSERT_TRUE(roof->load("roof.x"));
-  world.land.objects_frame->add_child(roof.get());
-  world.land.objects_frame->update_world();
-  world.land.update();
-  world.land.objects_frame->remove_child(roof.get());
+  update_with_roof(folder, x - 100.0f, z, 100.0f, 52.0f);
   const std::vector<gfx::argb> cast = view();
 
   const int west = width / 4, east = 3 * width / 4, y = height / 2;
