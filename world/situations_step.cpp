@@ -211,8 +211,8 @@ std::string footer(const shipped& current, bool current_flow, const std::string&
   std::string t =
       line("1", "[my_index]") + line(current.cockpit ? "1" : "0", "[in_cockpit]") + "\n";
   t += line("-0.2", "[camera_alfa]") + line(real(current.heading), "[camera_beta]") + "\n";
+  // No eye offset: each vehicle keeps the eye its own file places.
   t += "// additional data\n\n";
-  t += line("0", "[camera_dx]") + line("1", "[camera_dy]") + line("0", "[camera_dz]") + "\n";
   t += routes + "\n";
   t += line(current_flow ? "90" : "180", "[current_from]") +
        line(current_flow ? "1.5" : "0", "[current_speed]") + "\n";
