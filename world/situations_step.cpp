@@ -210,7 +210,8 @@ std::string footer(const shipped& current, bool current_flow, const std::string&
                    const std::string& description) {
   std::string t =
       line("1", "[my_index]") + line(current.cockpit ? "1" : "0", "[in_cockpit]") + "\n";
-  t += line("-0.2", "[camera_alfa]") + line(real(current.heading), "[camera_beta]") + "\n";
+  // A level eye: the outside view, placed 10 m along it, stays above the water of a boat.
+  t += line("0", "[camera_alfa]") + line(real(current.heading), "[camera_beta]") + "\n";
   // No eye offset: each vehicle keeps the eye its own file places.
   t += "// additional data\n\n";
   t += routes + "\n";
