@@ -67,7 +67,8 @@ void BM_TerrainUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_TerrainUpdate)->Unit(benchmark::kMillisecond);
 
-// The same heights, normals and triangle lists written into arrays of the program's own memory.
+// The same heights, normals and triangle lists, of the near tiles and the far ring, written into
+// arrays of the program's own memory.
 void BM_TerrainFillPlainArrays(benchmark::State& state) {
   if (!open_coast()) return state.SkipWithError("no device or coast");
   const ::terrain& t = world.land.terrain;
@@ -114,8 +115,17 @@ void BM_TerrainFillPlainArrays(benchmark::State& state) {
   for (auto _ : state) {
     for (int r = 0; r < terrain::tiles_per_side; ++r) {
       for (int c = 0; c < terrain::tiles_per_side; ++c) {
-        fill(t.near_tiles[r * terrain::tiles_per_side + c], 32 * c - t.column_offset,
-             32 * r - t.row_offset);
+        fill(t.near_tiles[r * terrain::tiles_per_side + c],
+             terrain::cells_per_tile * c - t.column_offset,
+             terrain::cells_per_tile * r - t.row_offset);
+      }
+    }
+    constexpr std::int32_t far_cells = terrain::cells_per_tile * terrain::tiles_per_side;
+    for (int r = 0; r < terrain::far_per_side; ++r) {
+      for (int c = 0; c < terrain::far_per_side; ++c) {
+        if (r * terrain::far_per_side + c == terrain::far_centre) continue;
+        fill(t.far_tiles[r * terrain::far_per_side + c], (c - 2) * far_cells - t.column_offset,
+             (r - 2) * far_cells - t.row_offset);
       }
     }
     benchmark::ClobberMemory();

@@ -264,9 +264,17 @@ void terrain_tile::build_lists(const terrain_vertex* v) {
       const auto b = static_cast<std::uint16_t>(a + 1);
       const auto e = static_cast<std::uint16_t>(a + n + 1);
       const auto f = static_cast<std::uint16_t>(a + n + 2);
+      // T1 = (a, e, f), T2 = (f, b, a): below the sea level first, then above. Most quads lie
+      // wholly on one side: both triangles go to that list alone.
+      const std::uint32_t quad = side[a] & side[b] & side[e] & side[f];
+      if (quad != 0) {
+        std::uint16_t* list = quad == 1 ? down_at + downs : up_at + ups;
+        list[0] = a, list[1] = e, list[2] = f, list[3] = f, list[4] = b, list[5] = a;
+        (quad == 1 ? downs : ups) += 6;
+        continue;
+      }
       const std::uint32_t first = side[a] | side[e] | side[f];
       const std::uint32_t second = side[f] | side[b] | side[a];
-      // T1 = (a, e, f), T2 = (f, b, a): below the sea level first, then above.
       put(down_at, downs, a, e, f, first & 1);
       put(down_at, downs, f, b, a, second & 1);
       put(up_at, ups, a, e, f, first >> 1);

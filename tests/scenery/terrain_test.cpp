@@ -231,7 +231,11 @@ TEST_F(Terrain, ListsSplitAtTheSeaLevelAndCountACrossingTriangleTwice) {
   proxie.tide_alt = 0.0f;  // now all above
   t().update();
   EXPECT_EQ(tile->below_count, 0u);
-  EXPECT_EQ(tile->above_count, 6u);
+  EXPECT_EQ(indices_of(tile->above, tile->above_count), both);
+  proxie.tide_alt = 40.0f;  // now all at or below
+  t().update();
+  EXPECT_EQ(indices_of(tile->below, tile->below_count), both);
+  EXPECT_EQ(tile->above_count, 0u);
   proxie.tide_alt = 0.0f;
 }
 
