@@ -4,7 +4,9 @@
 // runs frames of its real loop; a probe finishes the device's queued work
 // at each pass boundary, so the rasterising is charged to the pass that asked for it. Prints the
 // start-up to the start screen and the way from it to the first frame of the world, the mean and
-// 95th percentile of each pass that ran, in milliseconds, and the resident size at the end.
+// 95th percentile of each pass that ran, in milliseconds, the mean frame of as many frames again
+// without the probe (the frame as the user has it: the device overlaps its passes' work, which
+// the probe's finishing serialises), and the resident size at the end.
 //
 //   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--situation NAME]
 //               [--warmup N] [--frames N] [--offscreen all] [--night-vision]
@@ -245,10 +247,19 @@ int main(int argc, char** argv) {
     timer.end_frame(frame >= o.warmup);
   }
   world.probe = nullptr;
+  const clock_type::time_point unprobed = clock_type::now();
+  int unprobed_frames = 0;
+  for (; unprobed_frames < o.frames && program.settle(); ++unprobed_frames) {
+    if (o.all_offscreen) run_every_offscreen_pass(o.width, o.height, thumbnail);
+  }
+  app.device->finish();
+  const double unprobed_ms = ms_since(unprobed) / std::max(1, unprobed_frames);
   platform::gfx::release(thumbnail);
   std::printf("start-up to the start screen %.0f ms\n", start_up_ms);
   std::printf("start screen to the world's first frame %.0f ms\n", to_world_ms);
   timer.print(o.frames, o.width, o.height);
+  std::printf("frame without the probe %.3f ms (%.1f frames a second)\n", unprobed_ms,
+              1000.0 / unprobed_ms);
   std::printf("resident %.0f MB\n", resident_mb());
   return 0;
 }

@@ -2,6 +2,7 @@
 // buffer (a framebuffer object shown by a flipping blit, so the top-left origin holds
 // everywhere), clear, present to any of the program's windows, reset and render targets.
 #include <epoxy/glx.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,12 @@ bool ensure_gl_window(os::window* w) {
   return true;
 }
 
+int available_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 bool load_gl(device_type type) {
   if (gl_library_loaded) return true;
   if (type == device_type::software) {
@@ -60,6 +67,11 @@ bool load_gl(device_type type) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
   }
+  // With cores to spare, Mesa's drivers run the GL commands on a thread of their own and the
+  // main thread only queues its draws: the software renderer shades vertices in the call that
+  // draws. On fewer cores that thread competes with the renderer's own rasterising threads and
+  // the frame is slower. A user's own value of the variable holds.
+  if (available_cpus() >= 4) setenv("mesa_glthread", "true", 0);
   if (SDL_GL_LoadLibrary(nullptr) != 0) return false;
   gl_library_loaded = true;
   loaded_driver = type;
