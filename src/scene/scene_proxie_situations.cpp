@@ -15,6 +15,7 @@
 #include "platform/os/files.h"
 #include "platform/os/replace_file.h"
 #include "platform/os/text.h"
+#include "net/session_messages.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene/situation_file.h"
@@ -427,6 +428,10 @@ void scene_proxie::load_situation(const char* path) {
   }
   graphics_record.hide_loading_screen();
   release_loading_picture();
+  // The other players take the situation's place, weather, route and vehicles.
+  namespace kind = net_message_kind;
+  for (int k : {kind::position, kind::weather, kind::route, kind::vehicle_list})
+    send_scene_message(k, all_players);
   world.apply_volumes();
 }
 
