@@ -437,6 +437,8 @@ void session::take_player_left() {
   const int index = player_event.index;
   proxie.set_status("%s has disconnected", players_[index].name);
   remove_entry(index);
+  // This machine's entry moved down with the others after it.
+  if (index < own_index_) --own_index_;
   proxie.show_message_history = 1;
 }
 

@@ -345,6 +345,12 @@ TEST_F(ClientReceives, TheTableFollowsTheHostsNewsAndRefusesWhatDoesNotFit) {
   EXPECT_TRUE(taken.empty());
   receive(message(kind::chat, line, 1));
   EXPECT_STREQ(proxie.status_line, "P1 - who");
+  // A player before this machine leaves: its own entry moves down with it.
+  left.index = 1;
+  receive(message(kind::player_left, left));
+  EXPECT_EQ(s.player_count(), 2);
+  EXPECT_EQ(s.own_index(), 1);
+  EXPECT_STREQ(s.player_name(1), s.own_name);
   // 24 acts only from the host.
   receive(message(kind::host_leaves, header_message{}, 1));
   EXPECT_TRUE(s.is_active());
