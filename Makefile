@@ -35,15 +35,16 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) --target fuzz_all -j $(JOBS)
 	scripts/run-fuzz $(FUZZ_BUILD)
 
-# The vehicle hand-over queue and the loader threads under the thread sanitizer, in a build of
-# their own (not part of `make test`); run it under a display as the tests are.
+# The vehicle hand-over queue and the loader threads, the network loader's too, under the
+# thread sanitizer, in a build of their own (not part of `make test`); run it under a display
+# as the tests are.
 tsan: deps
 	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake -S . -B $(TSAN_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Tsan -DKS_BENCH=OFF
 	cmake --build $(TSAN_BUILD) --target scene_test -j $(JOBS)
 	cd $(TSAN_BUILD)/tests/scene && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
 	  suppressions=$(CURDIR)/tests/support/tsan_suppressions.txt" \
-	  ./scene_test --gtest_filter='VehicleQueue.*:Loaders.*'
+	  ./scene_test --gtest_filter='VehicleQueue.*:Loaders.*:NetworkLoaders.*'
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
