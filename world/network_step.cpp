@@ -22,7 +22,8 @@ std::uint32_t player_picture(float s, float t) {
   const float head = inside_circle(s, t, 0.5f, 0.36f, 0.16f);
   // Shoulders: the top of a wide ellipse below the head, cut by the disc.
   const float dx = (s - 0.5f) / 0.32f, dy = (t - 0.92f) / 0.36f;
-  const float shoulders = std::fmin(1.0f, std::fmax(0.0f, (1.0f - std::sqrt(dx * dx + dy * dy)) * 20.0f));
+  const float shoulders =
+      std::fmin(1.0f, std::fmax(0.0f, (1.0f - std::sqrt(dx * dx + dy * dy)) * 20.0f));
   const float figure = std::fmax(head, shoulders) * disc;
   // The disc darkens toward its rim; outside it the picture is black.
   const float shade = 0.75f + 0.25f * (1.0f - radius(s, t));

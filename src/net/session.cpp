@@ -62,9 +62,13 @@ bool relayed(int k) {
 
 }  // namespace
 
-session::session() { copy_name(own_name, platform::net::user_name().c_str()); }
+session::session() {
+  copy_name(own_name, platform::net::user_name().c_str());
+}
 
-session::~session() { close(); }
+session::~session() {
+  close();
+}
 
 const char* session::player_name(int index) const {
   return index >= 0 && index < player_count_ ? players_[index].name : "";
@@ -123,8 +127,7 @@ bool session::open(bool host, const char* name, const char* remote_address, cons
     app.log("An error occurred while trying to create Enet server.");
     return false;
   }
-  if (!app.load_texture(icon_file, &player_icon_, 0, false) &&
-      platform::os::path_exists(icon_file))
+  if (!app.load_texture(icon_file, &player_icon_, 0, false) && platform::os::path_exists(icon_file))
     app.log("Failed to load %s", icon_file);
   is_open = 1;
   proxie.session = this;
@@ -368,8 +371,8 @@ void session::receive(net_peer* from, const std::uint8_t* data, std::size_t leng
   if (!message_fits(k, data, length, player_count_)) {
     if (!refused_logged_[sender]) {
       refused_logged_[sender] = true;
-      app.log("Refused a network message of kind %d (%d bytes) from %s", k, static_cast<int>(length),
-              players_[sender].name);
+      app.log("Refused a network message of kind %d (%d bytes) from %s", k,
+              static_cast<int>(length), players_[sender].name);
     }
     return;
   }

@@ -78,8 +78,7 @@ bool message_fits(int k, const std::uint8_t* bytes, std::size_t length, int play
       return within(count_at(bytes, offsetof(route_message, route) + offsetof(::route, count)), 0,
                     ::route::capacity);
     case kind::vehicle_list:
-      return within(count_at(bytes, offsetof(vehicle_list_message, count)), 0,
-                    max_listed_vehicles);
+      return within(count_at(bytes, offsetof(vehicle_list_message, count)), 0, max_listed_vehicles);
     case kind::player_table:
       return within(count_at(bytes, offsetof(player_table_message, count)), 0, max_players);
     case kind::player_joined:
@@ -104,8 +103,7 @@ void terminate_texts(int k, void* message) {
       terminate(static_cast<new_vehicle_message*>(message)->name);
       return;
     case kind::player_table:
-      for (net_player& p : static_cast<player_table_message*>(message)->players)
-        terminate(p.name);
+      for (net_player& p : static_cast<player_table_message*>(message)->players) terminate(p.name);
       return;
     default:
       return;

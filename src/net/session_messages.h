@@ -41,8 +41,12 @@ inline constexpr int max_listed_vehicles = 24;
 constexpr std::uint32_t make_header(int kind, int sender = 0) {
   return static_cast<std::uint32_t>(sender) << 16 | static_cast<std::uint32_t>(kind & 0xFFFF);
 }
-constexpr int kind_of(std::uint32_t header) { return static_cast<int>(header & 0xFFFF); }
-constexpr int sender_of(std::uint32_t header) { return static_cast<int>(header >> 16); }
+constexpr int kind_of(std::uint32_t header) {
+  return static_cast<int>(header & 0xFFFF);
+}
+constexpr int sender_of(std::uint32_t header) {
+  return static_cast<int>(header >> 16);
+}
 
 // One entry of the player table, also sent whole in the player table message.
 struct net_player {
@@ -181,7 +185,8 @@ struct vehicle_state_message {
   std::uint8_t zero[8] = {};
 };
 static_assert(sizeof(vehicle_state_message) == 148);
-static_assert(offsetof(vehicle_state_message, frame) == 8 && offsetof(vehicle_state_message, zero) == 140);
+static_assert(offsetof(vehicle_state_message, frame) == 8 &&
+              offsetof(vehicle_state_message, zero) == 140);
 
 // Kinds 21 (the newcomer, at the count before it joined) and 22 (the player who left).
 struct player_event_message {

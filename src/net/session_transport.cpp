@@ -5,17 +5,27 @@
 
 namespace {
 
-ENetHost* host_of(void* h) { return static_cast<ENetHost*>(h); }
-ENetPeer* enet(net_peer* p) { return reinterpret_cast<ENetPeer*>(p); }
-net_peer* ours(ENetPeer* p) { return reinterpret_cast<net_peer*>(p); }
+ENetHost* host_of(void* h) {
+  return static_cast<ENetHost*>(h);
+}
+ENetPeer* enet(net_peer* p) {
+  return reinterpret_cast<ENetPeer*>(p);
+}
+net_peer* ours(ENetPeer* p) {
+  return reinterpret_cast<net_peer*>(p);
+}
 
 constexpr std::size_t channels = 2;
 
 }  // namespace
 
-bool session_transport::initialize() { return enet_initialize() == 0; }
+bool session_transport::initialize() {
+  return enet_initialize() == 0;
+}
 
-void session_transport::deinitialize() { enet_deinitialize(); }
+void session_transport::deinitialize() {
+  enet_deinitialize();
+}
 
 bool session_transport::resolve(const char* text, std::uint32_t& address) {
   ENetAddress a = {};
@@ -85,8 +95,7 @@ void session_transport::release(transport_event& e) {
 void session_transport::send(net_peer* const* peers, int count, const void* data,
                              std::size_t length, bool reliable) {
   if (!host_) return;
-  ENetPacket* packet =
-      enet_packet_create(data, length, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  ENetPacket* packet = enet_packet_create(data, length, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   if (!packet) return;
   for (int i = 0; i < count; ++i) {
     ENetPeer* p = enet(peers[i]);

@@ -47,8 +47,7 @@ class session_transport {
   void release(transport_event& e);
 
   // One packet to each of the peers that is connected; a packet no peer took is freed.
-  void send(net_peer* const* peers, int count, const void* data, std::size_t length,
-            bool reliable);
+  void send(net_peer* const* peers, int count, const void* data, std::size_t length, bool reliable);
   // Sends what is queued now.
   void flush();
   // Asks the peer to disconnect (an event follows), or drops it at once without one.

@@ -62,7 +62,9 @@ void loader_thread::run() {
   ended_.notify_all();
 }
 
-bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
+bool on_main_thread() {
+  return std::this_thread::get_id() == main_thread;
+}
 
 void run_on_main_thread(const std::function<void()>& task) {
   if (on_main_thread()) {

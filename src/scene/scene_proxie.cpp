@@ -15,7 +15,6 @@
 #include "platform/os/time.h"
 #include "scene/loader_thread.h"
 
-
 namespace {
 
 std::mutex loading_text_lock;

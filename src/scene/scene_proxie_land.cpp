@@ -25,7 +25,9 @@ attachment_deferral::attachment_deferral(std::vector<frame_attachment>& list) {
   deferred = &list;
 }
 
-attachment_deferral::~attachment_deferral() { deferred = nullptr; }
+attachment_deferral::~attachment_deferral() {
+  deferred = nullptr;
+}
 
 void scene_proxie::attach_to_managed_frame(frame* f) {
   if (f && deferred) {

@@ -12,7 +12,9 @@ namespace {
 
 enum slot { line_slot };
 
-gui_rect* line_of(gui_window* w) { return static_cast<gui_rect*>(w->handler_slots[line_slot]); }
+gui_rect* line_of(gui_window* w) {
+  return static_cast<gui_rect*>(w->handler_slots[line_slot]);
+}
 
 // Typing goes to the line, and the recent chat stays on screen meanwhile.
 void take_keys(gui_window* w) {

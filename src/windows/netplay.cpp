@@ -88,21 +88,21 @@ void build(gui_window* w) {
                                                "Sessions on tracker - Select session to join");
   w->handler_slots[session_list_slot] = add_list(w, -0.59f, -0.34f, 0.59f, 0.17f);
   w->handler_slots[find_slot] = add(w, -0.59f, 0.3f, -0.2f, 0.42f, rect_button, "Find sessions");
-  add(w, -0.59f, -0.48f, 0.59f, -0.4f, rect_label,
-      "Available trackers - Select to check sessions");
+  add(w, -0.59f, -0.48f, 0.59f, -0.4f, rect_label, "Available trackers - Select to check sessions");
   w->handler_slots[tracker_list_slot] = add_list(w, -0.59f, -0.95f, 0.59f, -0.48f);
   write_captions(w, active);
   w->wants_draw = true;
   shown_active = active;
 }
 
-const char* text_of(gui_window* w, int i) { return at<gui_rect>(w, i)->text; }
+const char* text_of(gui_window* w, int i) {
+  return at<gui_rect>(w, i)->text;
+}
 
 // Host or join; a session that did not open is closed again. From the start screen the empty
 // world loads and the main menu comes.
 void start(gui_window* w, bool host) {
-  const bool opened = net_session.open(host, text_of(w, name_slot),
-                                       text_of(w, remote_address_slot),
+  const bool opened = net_session.open(host, text_of(w, name_slot), text_of(w, remote_address_slot),
                                        text_of(w, host ? own_port_slot : remote_port_slot));
   if (!opened) net_session.close();
   at<gui_window>(w, session_list_slot)->list_clear();
@@ -160,7 +160,8 @@ void netplay_handler(gui_window* w, int event) {
 }
 
 void install_network_windows(gui& g) {
-  if (!g.hooks.handlers[netplay_handler_slot]) g.hooks.handlers[netplay_handler_slot] = netplay_handler;
+  if (!g.hooks.handlers[netplay_handler_slot])
+    g.hooks.handlers[netplay_handler_slot] = netplay_handler;
   if (!g.hooks.handlers[chat_input_handler_slot])
     g.hooks.handlers[chat_input_handler_slot] = chat_input_handler;
 }

@@ -29,9 +29,9 @@
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 #include "support/program_harness.h"
-#include "windows/program_view.h"
 #include "vehicles/body_point.h"
 #include "vehicles/vehicle.h"
+#include "windows/program_view.h"
 
 namespace {
 
@@ -144,7 +144,8 @@ class ProgramSession : public ::testing::Test {
     net_session.close();
   }
   bool started(peer& p) {
-    return until({&p}, frame, [&] { return p.count("ready") == 1; }, 20000);
+    return until(
+        {&p}, frame, [&] { return p.count("ready") == 1; }, 20000);
   }
   int taken_count(const std::string& line) const {
     return static_cast<int>(std::count(taken.begin(), taken.end(), line));
@@ -326,7 +327,8 @@ TEST_F(ProgramSession, FourProgramsGetWhatTheHostRelaysUnderTheSendersIndex) {
   for (int i = 0; i < 3; ++i) {
     ask(*all[i], all, frame, std::string("name ") + names[i]);
     ask(*all[i], all, frame, "join 127.0.0.1 " + port);
-    ASSERT_TRUE(until(all, frame, [&] { return all[i]->count(got(kind::route, 0)) == 1; }, 8000))
+    ASSERT_TRUE(until(
+        all, frame, [&] { return all[i]->count(got(kind::route, 0)) == 1; }, 8000))
         << names[i];
     ASSERT_TRUE(until(all, frame, [&] { return taken_count(got(kind::player_name, i + 1)) == 1; }));
   }
@@ -347,8 +349,8 @@ TEST_F(ProgramSession, FourProgramsGetWhatTheHostRelaysUnderTheSendersIndex) {
              taken_count(got(kind::chat, 1)) == barriers;
     });
   };
-  for (int k : {kind::position, kind::weather, kind::route, kind::new_vehicle,
-                kind::remove_vehicle, kind::vehicle_list}) {
+  for (int k : {kind::position, kind::weather, kind::route, kind::new_vehicle, kind::remove_vehicle,
+                kind::vehicle_list}) {
     ask(a, all, frame, "send " + std::to_string(k));
     ASSERT_TRUE(barrier()) << k << " host " << taken_count(got(kind::chat, 1)) << " b "
                            << b.count(got(kind::chat, 1)) << " c " << c.count(got(kind::chat, 1))
@@ -371,8 +373,8 @@ TEST_F(ProgramSession, FourProgramsGetWhatTheHostRelaysUnderTheSendersIndex) {
   settle_loads();
   ask(a, all, frame, "enter 0");
   ASSERT_TRUE(until(all, frame, [&] {
-    return taken_count(got(kind::vehicle_state, 1)) > 0 && b.count(got(kind::vehicle_state, 1)) > 0 &&
-           c.count(got(kind::vehicle_state, 1)) > 0;
+    return taken_count(got(kind::vehicle_state, 1)) > 0 &&
+           b.count(got(kind::vehicle_state, 1)) > 0 && c.count(got(kind::vehicle_state, 1)) > 0;
   }));
   EXPECT_EQ(a.count(got(kind::vehicle_state, 1)), 0);
 
@@ -397,7 +399,8 @@ TEST_F(ProgramSession, FourProgramsGetWhatTheHostRelaysUnderTheSendersIndex) {
   ASSERT_TRUE(started(d));
   ask(d, all, frame, "name D");
   ask(d, all, frame, "join 127.0.0.1 " + port);
-  ASSERT_TRUE(until(all, frame, [&] { return d.count(got(kind::route, 0)) == 1; }, 8000));
+  ASSERT_TRUE(until(
+      all, frame, [&] { return d.count(got(kind::route, 0)) == 1; }, 8000));
   ASSERT_TRUE(until(all, frame, [&] { return taken_count(got(kind::player_name, 3)) >= 1; }));
   const std::string table = ask(d, all, frame, "show table")[0];
   EXPECT_EQ(table.substr(0, 10), "table 4 3 ");

@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -32,7 +32,9 @@ constexpr float inf_value = std::numeric_limits<float>::infinity();
 
 net_peer* const host_peer = reinterpret_cast<net_peer*>(0x1000);
 
-bool logged(const std::string& text) { return app.log_text().find(text) != std::string::npos; }
+bool logged(const std::string& text) {
+  return app.log_text().find(text) != std::string::npos;
+}
 bool in_history(const std::string& text) {
   for (int i = 0; i < scene_proxie::history_lines; ++i)
     if (history_line(i) == text) return true;
@@ -172,9 +174,9 @@ TEST_F(ClientReceives, OneNameChangedReloadsEveryVehicleAtItsPlace) {
   EXPECT_TRUE(in_history("Loading Vehicle [jeep]"));
   // Within the single-precision longitude's step at this place (about 1.7 m).
   for (int i = 0; i < 2; ++i)
-    EXPECT_LT(metres_from(*world.vehicles[i]->mass_frame, l.longitude[i], l.latitude[i],
-                          l.altitude[i]),
-              1.0f)
+    EXPECT_LT(
+        metres_from(*world.vehicles[i]->mass_frame, l.longitude[i], l.latitude[i], l.altitude[i]),
+        1.0f)
         << i;
 }
 
@@ -215,8 +217,7 @@ TEST_F(ClientReceives, ANewVehicleJoinsAtItsPlaceAndAnUnknownOneIsLogged) {
   settle_loads();
   ASSERT_EQ(world.vehicle_count, 2);
   EXPECT_STREQ(world.vehicles[1]->name, "jeep");
-  EXPECT_LT(metres_from(*world.vehicles[1]->mass_frame, one.longitude, one.latitude,
-                        one.altitude),
+  EXPECT_LT(metres_from(*world.vehicles[1]->mass_frame, one.longitude, one.latitude, one.altitude),
             1.0f);
   EXPECT_TRUE(logged("Vehicle [nosuch] was not found in your vehicles"));
 }

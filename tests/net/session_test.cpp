@@ -62,7 +62,9 @@ TEST(SessionClock, AClientTowardAPortWithNoHostClosesFiveSecondsLaterSilently) {
   time_out_from(1000);
 }
 
-TEST(SessionClock, TheDeadlineHoldsAcrossTheWrapOfTheClock) { time_out_from(0x7FFFFFFFu - 2000u); }
+TEST(SessionClock, TheDeadlineHoldsAcrossTheWrapOfTheClock) {
+  time_out_from(0x7FFFFFFFu - 2000u);
+}
 
 TEST(SessionClock, APortOutsideTheRangeFailsTheOpen) {
   for (const char* port : {"0", "65536", "-1", "25x", ""}) {
@@ -124,9 +126,9 @@ TEST_F(hosted, TheHostHasItsOwnEntryAndTellsANewcomerTheTableAndTheWorldInOrder)
   EXPECT_EQ(s->player(0).port, static_cast<std::uint32_t>(std::stoi(port)));
   EXPECT_EQ(app.use_forecast, 0);
   auto a = join();
-  EXPECT_STREQ(proxie.status_line,
-               ("Player has connected [127.0.0.1:" +
-                std::to_string(s->player(1).port) + "]").c_str());
+  EXPECT_STREQ(
+      proxie.status_line,
+      ("Player has connected [127.0.0.1:" + std::to_string(s->player(1).port) + "]").c_str());
   std::vector<int> kinds;
   for (const auto& r : a->received) kinds.push_back(kind_of(r[0] | r[1] << 8));
   const std::vector<int> expected = {kind::player_joined, kind::player_table, kind::position,
@@ -220,8 +222,11 @@ TEST_F(hosted, HostilePacketsAreRefusedWholeAndTheHonestClientStaysServed) {
     l.count = count;
     refused.push_back(message(kind::vehicle_list, l));
   }
-  for (const auto& place : {std::array<float, 3>{nan_value, 1, 1}, {1, inf_value, 1},
-                            {1, 1, -inf_value}, {1, 91, 1}, {361, 1, 1}}) {
+  for (const auto& place : {std::array<float, 3>{nan_value, 1, 1},
+                            {1, inf_value, 1},
+                            {1, 1, -inf_value},
+                            {1, 91, 1},
+                            {361, 1, 1}}) {
     position_message p;
     p.longitude = place[0], p.latitude = place[1], p.altitude = place[2];
     refused.push_back(message(kind::position, p));

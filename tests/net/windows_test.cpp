@@ -78,9 +78,7 @@ class NetworkWindows : public ::testing::Test {
     for (char c : text) view.program.post(os::wm_char, static_cast<os::wparam>(c));
     view.settle();
   }
-  void shift_f12() {
-    view.program.key(f12, true);
-  }
+  void shift_f12() { view.program.key(f12, true); }
   // Network > item n (from 1), as the pointer opens the menu and clicks the item.
   void choose_network(int item) {
     const float sx = graphics_record.screen_scale_x, sy = graphics_record.screen_scale_y;
@@ -155,8 +153,8 @@ TEST_F(NetworkWindows, PingAndShiftF12SendAPingAndThePongShowsTheRoundTrip) {
   ASSERT_TRUE(frames_until([&] { return other->of_kind(kind::ping).size() == 2; }, *other));
   other->send(net_test::sized(kind::pong, 4));
   // The raw client sent no name: the host knows it by none.
-  EXPECT_TRUE(frames_until([&] { return said_beginning("[] - Roundtrip Latency - "); }, *other,
-                           200));
+  EXPECT_TRUE(
+      frames_until([&] { return said_beginning("[] - Roundtrip Latency - "); }, *other, 200));
 }
 
 TEST_F(NetworkWindows, LoadSituationsNetPlayOpensTheWindowWithItsControls) {

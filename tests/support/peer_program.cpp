@@ -89,8 +89,8 @@ void show_vehicles() {
     const platform::math::vector3 at = v.mass_frame->world_position();
     double lon = 0.0, lat = 0.0;
     proxie.world_to_geo(at.x, at.z, lon, lat);
-    std::printf("vehicle %d %s %" PRId32 " %.9f %.9f %.4f\n", i, v.name, v.network_player, lon,
-                lat, static_cast<double>(at.y + proxie.origin_offset[1]));
+    std::printf("vehicle %d %s %" PRId32 " %.9f %.9f %.4f\n", i, v.name, v.network_player, lon, lat,
+                static_cast<double>(at.y + proxie.origin_offset[1]));
   }
 }
 
@@ -160,7 +160,8 @@ class peer {
       args >> address >> port;
       if (app.start_screen) program_.click_last_position();
       program_.settle();
-      const bool opened = net_session.open(false, net_session.own_name, address.c_str(), port.c_str());
+      const bool opened =
+          net_session.open(false, net_session.own_name, address.c_str(), port.c_str());
       std::printf(opened ? "joining\n" : "join failed\n");
     } else if (word == "add") {
       world.add_vehicle(rest.c_str());

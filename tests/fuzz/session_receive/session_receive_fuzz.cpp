@@ -16,7 +16,9 @@
 
 namespace {
 
-net_peer* peer_at(int i) { return reinterpret_cast<net_peer*>(static_cast<std::uintptr_t>(0x1000 + 0x100 * i)); }
+net_peer* peer_at(int i) {
+  return reinterpret_cast<net_peer*>(static_cast<std::uintptr_t>(0x1000 + 0x100 * i));
+}
 
 void connect(session& s, int i) {
   transport_event e;
