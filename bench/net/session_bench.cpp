@@ -4,10 +4,7 @@
 // median of 0.2 ms, and each frame must leave no event waiting. The counters report the states
 // sent, taken by the host and relayed against what the relay owes. The players are sessions
 // too, so the bench measures the program's own code at both ends.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +17,7 @@
 #include "app/d3d_app.h"
 #include "net/session.h"
 #include "net/session_messages.h"
+#include "support/free_port.h"
 
 namespace {
 
@@ -27,20 +25,8 @@ constexpr int clients = max_players - 1;
 constexpr int frames = 10000;
 constexpr int frames_per_state = 12;  // 5 Hz at 60 Hz
 
-int free_udp_port() {
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
-
 void host_service_with_a_full_table(benchmark::State& state) {
-  const std::string port = std::to_string(free_udp_port());
+  const std::string port = std::to_string(test_support::free_udp_port());
   session host;
   if (!host.open(true, "Host", nullptr, port.c_str())) {
     state.SkipWithError("the host did not open");

@@ -223,12 +223,12 @@ bool scene::get_target_direction(float& vertical, float& horizontal) {
 
 void scene::post_remove_all_vehicles() {
   std::lock_guard<std::mutex> guard(queue_lock);
-  queued.push_back({posted_change::remove_vehicles});
+  queued.push_back({posted_change::remove_vehicles, {}});
 }
 
 void scene::post_remove_all_animals() {
   std::lock_guard<std::mutex> guard(queue_lock);
-  queued.push_back({posted_change::remove_animals});
+  queued.push_back({posted_change::remove_animals, {}});
 }
 
 void scene::post_vehicle(vehicle_handover handed) {

@@ -3,11 +3,7 @@
 // the session and the clients over until something holds.
 #pragma once
 
-#include <arpa/inet.h>
 #include <enet/enet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -17,23 +13,12 @@
 
 #include "net/session.h"
 #include "net/session_messages.h"
+#include "support/free_port.h"
 
 namespace net_test {
 
 // A UDP port nothing on loopback uses at the moment, as decimal text.
-inline std::string free_udp_port() {
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  socklen_t size = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-  const int port = ntohs(a.sin_port);
-  ::close(s);
-  return std::to_string(port);
-}
+inline std::string free_udp_port() { return std::to_string(test_support::free_udp_port()); }
 
 // A message record's bytes with the header for `kind` (and sender bits) written in.
 template <class Record>

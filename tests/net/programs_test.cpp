@@ -20,6 +20,7 @@
 #include "app/d3d_app.h"
 #include "app/gui.h"
 #include "net/peer.h"
+#include "net/window_fixture.h"
 #include "net/session.h"
 #include "platform/net/machine.h"
 #include "platform/os/keys.h"
@@ -28,6 +29,7 @@
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
+#include "support/free_port.h"
 #include "support/program_harness.h"
 #include "vehicles/body_point.h"
 #include "vehicles/vehicle.h"
@@ -41,23 +43,12 @@ using net_test::ask;
 using net_test::peer;
 using net_test::until;
 
-constexpr int f12 = os::vk_f1 + 11;
+using net_test::choose_network;
+using net_test::control;
+using net_test::f12;
+using net_test::said;
+using net_test::shown;
 
-gui_rect* control(const gui_window* w, const char* text) {
-  for (int i = 0; i < w->rect_count; ++i)
-    if (w->rects[i]->text && std::strcmp(w->rects[i]->text, text) == 0) return w->rects[i];
-  return nullptr;
-}
-gui_window* shown(gui_handler_name name) {
-  gui_window* w = user_interface.find_child(user_interface.named(name));
-  return w && w->visible ? w : nullptr;
-}
-bool said(const std::string& start) {
-  if (std::string(proxie.status_line).rfind(start, 0) == 0) return true;
-  for (int i = 0; i < scene_proxie::history_lines; ++i)
-    if (history_line(i).rfind(start, 0) == 0) return true;
-  return false;
-}
 std::string got(int k, int sender) {
   return "got " + std::to_string(k) + " from " + std::to_string(sender);
 }
@@ -150,16 +141,6 @@ class ProgramSession : public ::testing::Test {
   int taken_count(const std::string& line) const {
     return static_cast<int>(std::count(taken.begin(), taken.end(), line));
   }
-  // Network > item n (from 1), as the pointer opens the menu and clicks the item.
-  void choose_network(int item) {
-    const float sx = graphics_record.screen_scale_x, sy = graphics_record.screen_scale_y;
-    const float x = -sx + 0.3f * 4.0f + 0.15f;
-    view.move(x, sy - 0.05f);
-    const float y = sy - 0.05f - 0.1f * static_cast<float>(item);
-    view.move(x, y);
-    view.press(x, y);
-    view.release(x, y);
-  }
   // The Netplay window as Load Situation's NetPlay opens it from the start screen, or as
   // Network > Connect opens it in a scene, with the remote port set.
   gui_window* netplay(const std::string& port) {
@@ -171,7 +152,7 @@ class ProgramSession : public ::testing::Test {
       if (!load) return nullptr;
       view.click(control(load, "NetPlay"));
     } else {
-      choose_network(1);
+      choose_network(view, 1);
     }
     view.frames(2);
     gui_window* w = shown(netplay_handler_slot);
@@ -319,7 +300,7 @@ TEST_F(ProgramSession, FourProgramsGetWhatTheHostRelaysUnderTheSendersIndex) {
   peer a, b, c;
   for (peer* p : {&a, &b, &c}) ASSERT_TRUE(started(*p));
   ASSERT_TRUE(view.program.start_situation("Airplane - coast circuit"));
-  const std::string port = std::to_string(9000 + ::getpid() % 20000);
+  const std::string port = std::to_string(test_support::free_udp_port());
   std::snprintf(net_session.own_name, sizeof net_session.own_name, "%s", "Host");
   ASSERT_TRUE(net_session.open(true, "Host", nullptr, port.c_str()));
   std::vector<peer*> all = {&a, &b, &c};

@@ -15,6 +15,7 @@
 #include "net/session.h"
 #include "platform/os/keys.h"
 #include "scene/scene_proxie.h"
+#include "net/window_fixture.h"
 #include "windows/program_view.h"
 
 namespace {
@@ -25,32 +26,13 @@ using net_test::free_udp_port;
 using net_test::raw_client;
 using windows_test::program_view;
 
-constexpr int f12 = os::vk_f1 + 11;
+using net_test::choose_network;
+using net_test::control;
+using net_test::f12;
+using net_test::said;
+using net_test::shown;
+using net_test::title_of;
 
-gui_rect* control(const gui_window* w, const char* text) {
-  for (int i = 0; i < w->rect_count; ++i)
-    if (w->rects[i]->text && std::strcmp(w->rects[i]->text, text) == 0) return w->rects[i];
-  return nullptr;
-}
-// The status line shows the text, or it has moved on into the message history.
-bool said(const std::string& text) {
-  if (text == proxie.status_line) return true;
-  for (int i = 0; i < scene_proxie::history_lines; ++i)
-    if (history_line(i) == text) return true;
-  return false;
-}
-// The same for a text that begins so.
-bool said_beginning(const std::string& start) {
-  if (std::string(proxie.status_line).rfind(start, 0) == 0) return true;
-  for (int i = 0; i < scene_proxie::history_lines; ++i)
-    if (history_line(i).rfind(start, 0) == 0) return true;
-  return false;
-}
-
-const char* title_of(const gui_window* w) {
-  const gui_rect* r = w->first_rect_of_kind(rect_title);
-  return r && r->text ? r->text : "";
-}
 // The window's two port boxes on ports nobody uses.
 void free_ports(gui_window* w) {
   for (gui_rect* r = control(w, "2502"); r; r = control(w, "2502"))
@@ -70,25 +52,11 @@ class NetworkWindows : public ::testing::Test {
     view.settle();
     ASSERT_EQ(user_interface.kind, window_menu_bar);
   }
-  gui_window* shown(gui_handler_name name) const {
-    gui_window* w = user_interface.find_child(user_interface.named(name));
-    return w && w->visible ? w : nullptr;
-  }
   void type(const std::string& text) {
     for (char c : text) view.program.post(os::wm_char, static_cast<os::wparam>(c));
     view.settle();
   }
   void shift_f12() { view.program.key(f12, true); }
-  // Network > item n (from 1), as the pointer opens the menu and clicks the item.
-  void choose_network(int item) {
-    const float sx = graphics_record.screen_scale_x, sy = graphics_record.screen_scale_y;
-    const float x = -sx + 0.3f * 4.0f + 0.15f;
-    view.move(x, sy - 0.05f);
-    const float y = sy - 0.05f - 0.1f * static_cast<float>(item);
-    view.move(x, y);
-    view.press(x, y);
-    view.release(x, y);
-  }
   // Hosts on a fresh port and lets a raw client join; frames run until it has the route.
   void host_with(std::unique_ptr<raw_client>& c) {
     port = free_udp_port();
@@ -147,14 +115,14 @@ TEST_F(NetworkWindows, PingAndShiftF12SendAPingAndThePongShowsTheRoundTrip) {
   enter_scene();
   std::unique_ptr<raw_client> other;
   host_with(other);
-  choose_network(3);  // Ping
+  choose_network(view, 3);  // Ping
   ASSERT_TRUE(frames_until([&] { return other->of_kind(kind::ping).size() == 1; }, *other));
   shift_f12();
   ASSERT_TRUE(frames_until([&] { return other->of_kind(kind::ping).size() == 2; }, *other));
   other->send(net_test::sized(kind::pong, 4));
   // The raw client sent no name: the host knows it by none.
   EXPECT_TRUE(
-      frames_until([&] { return said_beginning("[] - Roundtrip Latency - "); }, *other, 200));
+      frames_until([&] { return said("[] - Roundtrip Latency - "); }, *other, 200));
 }
 
 TEST_F(NetworkWindows, LoadSituationsNetPlayOpensTheWindowWithItsControls) {
@@ -200,7 +168,7 @@ TEST_F(NetworkWindows, AJoinFromTheStartScreenShowsTheMainMenuAndTheNullLoadsFai
 
 TEST_F(NetworkWindows, HostingThroughTheWindowRewritesItsCaptionsAndHidesIt) {
   enter_scene();
-  choose_network(1);  // Connect
+  choose_network(view, 1);  // Connect
   view.frames(1);
   gui_window* w = shown(netplay_handler_slot);
   ASSERT_NE(w, nullptr);

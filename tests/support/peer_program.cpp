@@ -28,10 +28,6 @@
 #include <sstream>
 #include <string>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "app/d3d_app.h"
 #include "net/session.h"
 #include "platform/os/keys.h"
@@ -39,6 +35,7 @@
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
+#include "support/free_port.h"
 #include "support/program_harness.h"
 #include "vehicles/body_point.h"
 #include "vehicles/vehicle.h"
@@ -47,18 +44,6 @@ namespace {
 
 namespace os = platform::os;
 constexpr int f12 = os::vk_f1 + 11;
-
-int free_udp_port() {
-  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 // The shipped situation of the scenery that names the vehicle, by its file's stem.
 std::string situation_with(const std::filesystem::path& folder, const std::string& scenery,
@@ -149,7 +134,7 @@ class peer {
         std::printf("host failed: no situation\n");
         return true;
       }
-      if (port == 0) port = free_udp_port();
+      if (port == 0) port = test_support::free_udp_port();
       const std::string text = std::to_string(port);
       if (net_session.open(true, net_session.own_name, nullptr, text.c_str()))
         std::printf("hosting %d\n", port);

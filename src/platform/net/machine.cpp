@@ -6,11 +6,8 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <pwd.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <vector>
+#include "platform/os/user.h"
 
 namespace platform::net {
 
@@ -33,17 +30,8 @@ std::string local_ipv4_address() {
 }
 
 std::string user_name() {
-  const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
-  passwd entry = {};
-  passwd* found = nullptr;
-  int error = 0;
-  while ((error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-         buffer.size() < 1024 * 1024) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (error != 0 || !found || !entry.pw_name) return {};
-  return entry.pw_name;
+  platform::os::user_entry user;
+  return platform::os::current_user(user) ? user.name : std::string();
 }
 
 }  // namespace platform::net
