@@ -98,7 +98,8 @@ TEST(VehicleEffects, TheJetOnTheAirfieldShowsItsFlamesSmokesTrailsAndHeatPlume) 
   EXPECT_GE(second_view.count, frames - 1) << "of " << frames << " frames";
   // The flames follow the throttle the situation set.
   for (int i = 0; i < v->flame_count; ++i) {
-    EXPECT_NEAR(v->flames[i]->scale_x, v->flames[i]->base_size * v->throttle[0], 1e-4f);
+    // The step's throttle, which moves on a little after the flames took it.
+    EXPECT_NEAR(v->flames[i]->scale_x, v->flames[i]->base_size * v->throttle[0], 0.02f);
     EXPECT_GT(v->flames[i]->scale_x, 0.0f);
   }
   const std::string log = app.log_text();
@@ -135,27 +136,28 @@ TEST(VehicleEffects, TheLaunchThrowsItsSprayAboveWalkingPaceAndBlowsSteam) {
     EXPECT_LE(c >> 24, static_cast<std::uint32_t>(steam.alpha_max));
   }
 
-  // From rest up to speed at full throttle: no spray at 2 m/s, spray at 5 m/s.
+  // Full throttle to 5 m/s through the water: a pair born in every sub-step, the newest at its
+  // birth alpha. Then the throttle closed down to 2 m/s: none born.
   for (int i = 0; i < 2; ++i) program.key(os::vk_f1 + 3);  // three times the real rate
-  program.key('E');
+  if (!v->engine_on) program.key('E');
+  const sprinkle& s = *v->spray;
+  const auto run_until = [&](float seconds, const auto& reached) {
+    for (float time = 0.0f; time < seconds; time += proxie.sim_frame_time) {
+      if (!program.settle()) return false;
+      if (reached(std::hypot(v->velocity.x, v->velocity.z))) return true;
+    }
+    return false;
+  };
   for (int i = 0; i < 20; ++i) program.key('6');
-  bool slow_seen = false, fast_seen = false;
-  for (float time = 0.0f; time < 40.0f && !fast_seen; time += proxie.sim_frame_time) {
-    ASSERT_TRUE(program.settle());
-    const float speed = std::hypot(v->velocity.x, v->velocity.z);
-    const sprinkle& s = *v->spray;
-    if (speed < 2.0f && s.speed < 2.0f) {
-      slow_seen = true;
-      EXPECT_EQ(s.count, 0) << "no spray at " << s.speed << " m/s";
-    }
-    if (speed > 5.0f && s.speed > 5.0f) {
-      fast_seen = true;
-      EXPECT_EQ(s.emitting, 1);
-      EXPECT_GT(s.count, 0) << "spray at " << s.speed << " m/s";
-    }
-  }
-  EXPECT_TRUE(slow_seen);
-  EXPECT_TRUE(fast_seen) << "the launch reached 5 m/s";
+  ASSERT_TRUE(run_until(60.0f, [&](float speed) { return speed > 5.0f && s.speed > 5.0f; }))
+      << "the launch reached 5 m/s";
+  EXPECT_EQ(s.emitting, 1);
+  EXPECT_GT(s.count, 0);
+  EXPECT_EQ(s.alpha[0], s.life_factor * s.fade_rate) << "born this frame at " << s.speed;
+  for (int i = 0; i < 20; ++i) program.key('5');
+  ASSERT_TRUE(run_until(180.0f, [&](float speed) { return speed < 2.0f && s.speed < 2.0f; }))
+      << "the launch slowed to 2 m/s";
+  EXPECT_LT(s.alpha[0], s.life_factor * s.fade_rate) << "none born at " << s.speed;
   EXPECT_EQ(main_test::joined(main_test::complaints(app.log_text())), "");
 }
 
