@@ -148,6 +148,7 @@ void bm_draw_puffs(benchmark::State& state) {
     world.camera.apply_view(0);
     for (smoke* s : e->smokes) s->render();
     d.end_scene();
+    d.finish();  // the rasterising charged to the frame that asked for it
   }
   for (const smoke* s : e->smokes) {
     const smoke::puff_path path = s->fire ? smoke::puff_path::fire : smoke::puff_path::plain;
@@ -177,6 +178,13 @@ void bm_draw_raw_quads(benchmark::State& state) {
       const smoke::puff_path path = s->fire ? smoke::puff_path::fire : smoke::puff_path::plain;
       d.set_render_state(gfx::rs::cull_mode, gfx::value::cull_none);
       d.set_render_state(gfx::rs::zwrite_enable, 0);
+      d.set_render_state(gfx::rs::ambient_material_source, gfx::value::mcs_color1);
+      if (s->fire) {
+        d.set_render_state(gfx::rs::fog_color, 0xFF000000u);
+        d.set_render_state(gfx::rs::lighting, 0);
+      } else {
+        d.set_render_state(gfx::rs::ambient, app.ambient_color);
+      }
       d.set_material(proxie.material_plain);
       d.set_texture(0, s->texture);
       d.set_fvf(puff_fvf);
@@ -202,14 +210,19 @@ void bm_draw_raw_quads(benchmark::State& state) {
       }
       d.set_render_state(gfx::rs::cull_mode, static_cast<std::uint32_t>(app.cull_mode));
       d.set_render_state(gfx::rs::zwrite_enable, 1);
+      d.set_render_state(gfx::rs::ambient_material_source, gfx::value::mcs_material);
+      d.set_render_state(gfx::rs::fog_color, app.fog_color);
+      d.set_render_state(gfx::rs::lighting, 1);
+      d.set_render_state(gfx::rs::ambient, 0);
     }
     d.end_scene();
+    d.finish();
   }
   state.counters["quads"] = quads;
 }
 
 BENCHMARK(bm_update_effects)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_draw_puffs)->Unit(benchmark::kMillisecond);
-BENCHMARK(bm_draw_raw_quads)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_draw_puffs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_draw_raw_quads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
