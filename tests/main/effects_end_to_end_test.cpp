@@ -84,7 +84,9 @@ TEST(VehicleEffects, TheJetOnTheAirfieldShowsItsFlamesSmokesTrailsAndHeatPlume) 
     EXPECT_EQ(v->smokes[i]->heat_plume, 1) << "a jet's smokes are plumes";
   }
   for (int s = 89; s <= 93; ++s) {
-    if (const mesh* part = v->named_parts[s]) EXPECT_EQ(part->active, 0) << "flame part " << s;
+    if (const mesh* part = v->named_parts[s]) {
+      EXPECT_EQ(part->active, 0) << "flame part " << s;
+    }
   }
 
   // Two seconds at the real rate: the second view drawn for the plumes every frame.
