@@ -193,6 +193,7 @@ TEST_F(hosted, ATwentyFifthConnectionIsDisconnectedAtOnce) {
 // Every hostile packet gets its outcome: nothing taken, nothing relayed, the table as it was,
 // and the honest client served after it.
 TEST_F(hosted, HostilePacketsAreRefusedWholeAndTheHonestClientStaysServed) {
+  app.clear_log();  // what earlier sessions in this program logged is not counted
   auto honest = join();
   auto hostile = join();
   std::vector<std::vector<std::uint8_t>> refused;
