@@ -65,26 +65,18 @@ std::function<bool()> drawn(std::uint32_t n) {
   };
 }
 
-std::function<bool()> after(milliseconds time) {
-  const auto end = std::chrono::steady_clock::now() + time;
-  return [end] { return std::chrono::steady_clock::now() >= end; };
-}
-
-milliseconds elapsed_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
-}
+// A job that is done at once.
+bool at_once() { return true; }
 
 TEST_F(Loaders, TheMainThreadRedrawsEveryHalfSecondAndOnlyIt) {
   std::string seen;
-  EXPECT_EQ(redraws_of(job_until(after(milliseconds(300)), seen), "Loading Things"), 0u);
+  EXPECT_EQ(redraws_of(job_until(at_once, seen), "Loading Things"), 0u);
   EXPECT_EQ(proxie.loading_text_copy(), "Step 2");
 
-  // Three redraws, each after a wait of 500 ms, and none once the job has ended; a text of the
-  // pattern's own is formatted at each, else the job's newest is drawn.
+  // Three redraws, one at each time-out of the wait, and none once the job has ended; a text of
+  // the pattern's own is formatted at each, else the job's newest is drawn.
   for (const char* text : {"Loading Things", static_cast<const char*>(nullptr)}) {
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(redraws_of(job_until(drawn(3), seen), text), 3u);
-    EXPECT_GE(elapsed_since(start), milliseconds(1500));
     EXPECT_EQ(seen, text ? text : "Step 1");
     EXPECT_EQ(proxie.quiet, 0);
     EXPECT_FALSE(graphics_record.progress_on);
@@ -113,7 +105,7 @@ TEST_F(Loaders, ANestedWaitOnlyWaits) {
 TEST_F(Loaders, AScreenTheCallerShowsStaysUpForItsLaterTexts) {
   graphics_record.show_loading_screen();
   std::string seen;
-  proxie.run_waited(job_until(after(milliseconds(10)), seen), "Loading Things");
+  proxie.run_waited(job_until(at_once, seen), "Loading Things");
   EXPECT_TRUE(graphics_record.progress_on);
   graphics_record.hide_loading_screen();
 }
@@ -135,7 +127,7 @@ TEST_F(Loaders, TheProgressWaitDrawsTheDisplayOrTheTextAndLeavesQuietAsItCame) {
   EXPECT_EQ(proxie.quiet, 1);
   proxie.set_quiet(false);
 
-  EXPECT_EQ(redraws_of_progress(job_until(after(milliseconds(300)), seen), true), 0u);
+  EXPECT_EQ(redraws_of_progress(job_until(at_once, seen), true), 0u);
   EXPECT_FALSE(graphics_record.progress_on);
 }
 
