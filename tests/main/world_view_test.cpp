@@ -93,7 +93,10 @@ TEST(WorldView, ATenKilometreFlightShowsSkyGroundAndTheVehicleAndNothingJumpsAtT
   ASSERT_EQ(world.camera.followed, trainer->mass_frame);
   ASSERT_EQ(world.camera.look_at_mode, 0);
 
-  for (int i = 0; i < 2; ++i) program.key(os::vk_f1 + 3);  // three times the real rate
+  // Ten times the real rate: a third of a simulated second a frame, in sub-steps of about 10 ms
+  // as at the real rate, and the flight in under a thousand frames.
+  for (int i = 0; i < 9; ++i) program.key(os::vk_f1 + 3);
+  ASSERT_FLOAT_EQ(proxie.sim_rate, 10.0f);
   absolute plane = where(trainer->mass_frame->world_position());
   absolute eye = where(world.camera.world_position());
   double flown = 0.0;
