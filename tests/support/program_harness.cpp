@@ -38,7 +38,9 @@ class fixed_frame_clock final : public platform::os::time_source {
   }
 
  private:
-  std::atomic<std::uint64_t> microseconds_{0};
+  // An hour in, as a machine's tick count stands when a user starts the program: what the
+  // program times from the clock's zero (the lockout after a crash) is long past.
+  std::atomic<std::uint64_t> microseconds_{3'600'000'000};
   std::uint64_t frame_microseconds_ = 0;
 };
 
