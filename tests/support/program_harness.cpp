@@ -12,9 +12,9 @@
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
-#include "scene/scene.h"
 #include "platform/os/keys.h"
 #include "platform/os/time.h"
+#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "windows/situation_windows.h"
 
@@ -33,6 +33,9 @@ class fixed_frame_clock final : public platform::os::time_source {
   }
   void sleep_ms(int) override {}  // the frame's pause is part of its fixed time
   void next_frame() { microseconds_ += frame_microseconds_; }
+  void pass(float seconds) {
+    microseconds_ += static_cast<std::uint64_t>(std::lround(seconds * 1e6f));
+  }
   void set_frame_time(float seconds) {
     frame_microseconds_ = static_cast<std::uint64_t>(std::lround(seconds * 1e6f));
   }
@@ -133,6 +136,10 @@ bool program_harness::run_for(float seconds) {
     if (!settle()) return false;
   }
   return true;
+}
+
+void program_harness::pass_time(float seconds) {
+  harness_clock().pass(seconds);
 }
 
 bool program_harness::settle() {

@@ -66,6 +66,9 @@ class program_harness {
   // Runs frames until `seconds` of the program's clock have passed; false when the loop ended
   // first.
   bool run_for(float seconds);
+  // Moves the program's clock on by `seconds` without a frame, as time passes while a load
+  // holds the main thread; any thread may call it.
+  static void pass_time(float seconds);
   const temp_folder& folder() const { return folder_; }
   // Posts a message to the main window.
   void post(std::uint32_t id, platform::os::wparam wp = 0, platform::os::lparam lp = 0);
