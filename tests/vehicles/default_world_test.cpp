@@ -161,7 +161,7 @@ class default_vehicles : public default_world {
  protected:
   void SetUp() override {
     const std::string command = std::string("\"") + KS_WORLD_GEN + "\" \"" +
-                                folder.path().string() + "\" sounds vehicle_sounds vehicles vehicle_meshes vehicle_figures";
+                                folder.path().string() + "\" sounds vehicle_sounds vehicles vehicles_models vehicle_figures";
     ASSERT_EQ(std::system(command.c_str()), 0);
     app.clear_log();
   }
