@@ -154,12 +154,11 @@ bool write_seated_pilot(const fs::path& path) {
          turn("arm_left", x_axis, {0.5f, -0.5f, 0.5f}, 10)}},
        {"prone", {turn("hips", x_axis, {0.0f, 1.45f}, 20)}},
        {"pull",
-        {turn("arm", x_axis, {-0.3f, 0.0f, 0.3f}, 15), turn("arm_left", x_axis, {-0.3f, 0.0f, 0.3f}, 15)}},
-       {"left",
-        {turn("spine", z_axis, {-0.12f, 0.0f, 0.12f}, 15), turn("arm", y_axis, {0.2f, 0.0f, -0.2f}, 15)}},
+        {turn("arm", x_axis, {-0.3f, 0.3f}, 15), turn("arm_left", x_axis, {-0.3f, 0.3f}, 15)}},
+       {"left", {turn("spine", z_axis, {-0.12f, 0.12f}, 15), turn("arm", y_axis, {0.2f, -0.2f}, 15)}},
        {"stand", {turn("spine", x_axis, {0.0f, 0.0f}, 15)}},
        {"push", {turn("arm_left", x_axis, {0.0f, -0.35f}, 15)}},
-       {"right", {turn("head", y_axis, {0.5f, 0.0f, -0.5f}, 15)}}});
+       {"right", {turn("head", y_axis, {0.5f, -0.5f}, 15)}}});
 }
 
 // A round canopy of `radius` whose crown is `height` above its skirt, along `axis` from `skirt`
@@ -215,21 +214,21 @@ bool write_ejected_pilot(const fs::path& path) {
                                    {"canopy", -1, top}};
   model_kit::track open;
   open.frame = "canopy";
-  open.scales = {{0, {0.12f, 0.9f, 0.12f}}, {10, {0.5f, 0.95f, 0.5f}}, {15, {1, 1, 1}}};
+  open.scales = {{0, {0.12f, 0.9f, 0.12f}}, {20, {0.5f, 0.95f, 0.5f}}, {30, {1, 1, 1}}};
   model_kit::track collapse;
   collapse.frame = "canopy";
-  collapse.scales = {{0, {1, 1, 1}}, {15, {1.1f, 0.15f, 1.1f}}};
-  collapse.places = {{0, top}, {15, top * 0.3f}};
+  collapse.scales = {{0, {1, 1, 1}}, {30, {1.1f, 0.15f, 1.1f}}};
+  collapse.places = {{0, top}, {30, top * 0.3f}};
   return write_figure(
       path, {{&p.hips, 0}, {&p.spine, 1}, {&p.arm, 2}, {&p.arm_left, 3}, {&p.head, 4}, {&chute, 5}},
       bones,
       {{"stand",
-        {turn("arm", z_axis, {0.2f, 2.7f}, 15), turn("arm_left", z_axis, {-0.2f, -2.7f}, 15), open}},
-       {"left", {turn("spine", z_axis, {0.0f, 0.3f}, 15), turn("arm", z_axis, {2.7f, 2.4f}, 15),
-                 turn("arm_left", z_axis, {-2.7f, -2.9f}, 15)}},
+        {turn("arm", z_axis, {0.2f, 2.7f}, 30), turn("arm_left", z_axis, {-0.2f, -2.7f}, 30), open}},
+       {"left", {turn("spine", z_axis, {0.0f, 0.3f, 0.0f}, 15), turn("arm", z_axis, {2.7f, 2.4f, 2.7f}, 15),
+                 turn("arm_left", z_axis, {-2.7f, -2.9f, -2.7f}, 15)}},
        {"stop",
-        {turn("spine", x_axis, {0.0f, 0.5f}, 15), turn("arm", z_axis, {2.7f, 0.3f}, 15),
-         turn("arm_left", z_axis, {-2.7f, -0.3f}, 15), collapse}}});
+        {turn("spine", x_axis, {0.0f, 0.5f, 0.2f}, 15), turn("arm", z_axis, {2.7f, 0.3f}, 30),
+         turn("arm_left", z_axis, {-2.7f, -0.3f}, 30), collapse}}});
 }
 
 // The deckhand: frames "body" (at the hips, 0.9 m above his feet at the origin) and "head"
@@ -262,15 +261,16 @@ bool write_chute(const fs::path& path) {
   return model_kit::write_model(path, {chute}, {{"open", {open}}}, 30);
 }
 
-// The figures and the parachute of the default world.
+// The ejected pilot and the parachute of the default world.
 bool make_pilots(const fs::path& root) {
   return write_ejected_pilot(root / "pilots" / "eject_pilot" / "pilot.x") &&
-         write_deckhand(root / "pilots" / "deckhand.x") &&
          write_chute(root / "common" / "chute.x");
 }
 
+// The figures the vehicles load: the seated pilot and the catamaran's deckhand.
 bool make_vehicle_figures(const fs::path& root) {
-  return write_seated_pilot(root / "pilots" / "pilot_a" / "pilot.x");
+  return write_seated_pilot(root / "pilots" / "pilot_a" / "pilot.x") &&
+         write_deckhand(root / "pilots" / "deckhand.x");
 }
 
 const world_step pilots_step("pilots", &make_pilots);

@@ -224,10 +224,12 @@ bool write_para_wing(const vehicle_spec& v) {
   const vector3 frame{v.get("wing_x", 0), v.get("wing_y", 0), v.get("wing_z", 0)};
   const vector3 centre = vector3{0, span, -0.1f * span} - frame;
   const canopy_shape c = canopy(span, v.get("wing_sur", 25.0f), centre, -frame + vector3{0, 0.6f, 0}, false);
+  // In plain paint: a skinned model's textures load only on a graphics device, and the wing
+  // loads without one too.
   shape s;
-  s.add_material(model_kit::paint(1, 1, 1, 1, 0.3f, livery_file));
+  s.add_material(model_kit::paint(0.95f, 0.45f, 0.1f, 1, 0.3f));
   s.add_material(model_kit::paint(0.15f, 0.15f, 0.18f));
-  s.loft(c.sections, 0, livery::surfaces(0.5f * span));
+  s.loft(c.sections, 0, model_kit::no_uv);
   for (const auto& [top, bottom] : c.lines) s.tube(top, bottom, 0.008f, 4, 1);
   const float tip = 0.2f * span;
   const vector3 along{0, 0, 1};
@@ -305,10 +307,8 @@ std::vector<node> balloon(const vehicle_spec& v, bool simple) {
   return {body};
 }
 
-bool write(const vehicle_spec& v, std::vector<node> (*make)(const vehicle_spec&, bool),
-           const livery::scheme& paint) {
-  return write_vehicle(v, "vehicle.x", make(v, false), make(v, true)) &&
-         livery::draw(v.path / livery_file, paint);
+bool write(const vehicle_spec& v, model_maker make, const livery::scheme& paint) {
+  return write_painted(v, "vehicle.x", make, paint);
 }
 
 }  // namespace

@@ -216,10 +216,8 @@ std::vector<node> quad(const vehicle_spec& v, bool simple) {
   return {body};
 }
 
-bool write(const vehicle_spec& v, std::vector<node> (*make)(const vehicle_spec&, bool),
-           const livery::scheme& paint) {
-  return write_vehicle(v, "vehicle.x", make(v, false), make(v, true)) &&
-         livery::draw(v.path / livery_file, paint);
+bool write(const vehicle_spec& v, model_maker make, const livery::scheme& paint) {
+  return write_painted(v, "vehicle.x", make, paint);
 }
 
 }  // namespace

@@ -389,10 +389,6 @@ bool write_catamaran(const vehicle_spec& v, const livery::scheme& paint) {
   return ok;
 }
 
-bool write(const vehicle_spec& v, const std::string& file, std::vector<node> (*make)(const vehicle_spec&, bool),
-           const livery::scheme& paint) {
-  return write_vehicle(v, file, make(v, false), make(v, true)) && livery::draw(v.path / livery_file, paint);
-}
 
 }  // namespace
 
@@ -406,8 +402,8 @@ bool write_surface_vehicles(const fs::path& root) {
                    {{0.33f, 0.4f, 0.2f}, {0.25f, 0.3f, 0.15f}, {0.2f, 0.22f, 0.12f}, "KS-4X4", 0.4f, 0.85f}) &&
          write_car(read_spec(root, "amphib"),
                    {{0.95f, 0.78f, 0.12f}, {0.15f, 0.15f, 0.18f}, {0.85f, 0.3f, 0.1f}, "KS-AMP", 0.4f, 0.7f}) &&
-         write(read_spec(root, "launch"), "boat.x", launch, launch_paint) &&
-         write(read_spec(root, "submarine"), "vehicle.x", submarine, sub_paint) &&
+         write_painted(read_spec(root, "launch"), "boat.x", launch, launch_paint) &&
+         write_painted(read_spec(root, "submarine"), "vehicle.x", submarine, sub_paint) &&
          write_catamaran(read_spec(root, "catamaran"), cat_paint);
 }
 

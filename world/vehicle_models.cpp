@@ -149,6 +149,12 @@ bool write_vehicle(const vehicle_spec& v, const std::string& file, const std::ve
          (simple.empty() || model_kit::write_model(v.path / "simple.x", simple));
 }
 
+bool write_painted(const vehicle_spec& v, const std::string& file, model_maker make,
+                   const livery::scheme& paint) {
+  return write_vehicle(v, file, make(v, false), make(v, true)) &&
+         livery::draw(v.path / livery_file, paint);
+}
+
 namespace {
 
 namespace img = platform::image;

@@ -76,6 +76,12 @@ bool write_surface_vehicles(const fs::path& root);
 bool write_vehicle(const vehicle_spec& v, const std::string& file, const std::vector<node>& main,
                    const std::vector<node>& simple);
 
+// A vehicle's main mesh (into `file`) and its simple far mesh as `make` builds them, and its
+// livery in `paint`.
+using model_maker = std::vector<node> (*)(const vehicle_spec&, bool simple);
+bool write_painted(const vehicle_spec& v, const std::string& file, model_maker make,
+                   const livery::scheme& paint);
+
 // The most triangles a vehicle's main mesh has.
 inline constexpr std::size_t main_mesh_budget = 6000;
 
