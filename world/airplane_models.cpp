@@ -141,13 +141,15 @@ void canopy(node& body, node* slider, const airframe& a) {
     if (windscreen || !slider) screen.push_back(row(z, top));
     if (slider && i >= 1) hood.push_back(row(z, top));
   }
-  body.mesh.sheet(screen, glass, model_kit::no_uv, glass);
+  // Seen from outside only: from the seat the eye looks through it.
+  const vector3 inside{0.0f, a.sill, 0.5f * (a.cockpit_front + a.cockpit_back)};
+  body.mesh.shell(screen, glass, model_kit::no_uv, inside);
   // The windscreen's frame: its foot and the hoop at its top.
   for (const std::vector<vector3>* r : {&screen[1], &screen[0]}) {
     for (std::size_t i = 0; i + 1 < r->size(); ++i) strut(body.mesh, (*r)[i], (*r)[i + 1], 0.018f, dark);
   }
   if (slider) {
-    slider->mesh.sheet(hood, glass, model_kit::no_uv, glass);
+    slider->mesh.shell(hood, glass, model_kit::no_uv, inside);
     const std::vector<vector3>& back = hood.back();
     for (std::size_t i = 0; i + 1 < back.size(); ++i) strut(slider->mesh, back[i], back[i + 1], 0.02f, dark);
   }

@@ -106,14 +106,13 @@ struct skinned_mesh {
 
 void append(skinned_mesh& out, const model::x_mesh& part, int bone_index) {
   const auto base = static_cast<std::uint16_t>(out.mesh.vertices.size());
+  const auto first_material = static_cast<std::uint32_t>(out.mesh.materials.size());
   out.mesh.vertices.insert(out.mesh.vertices.end(), part.vertices.begin(), part.vertices.end());
   for (std::uint16_t i : part.indices) out.mesh.indices.push_back(static_cast<std::uint16_t>(base + i));
-  out.mesh.attributes.insert(out.mesh.attributes.end(), part.attributes.begin(), part.attributes.end());
-  if (out.mesh.materials.empty()) {
-    out.mesh.materials = part.materials;
-    out.mesh.has_normals = part.has_normals;
-    out.mesh.has_texcoords = part.has_texcoords;
-  }
+  for (std::uint32_t a : part.attributes) out.mesh.attributes.push_back(first_material + a);
+  out.mesh.materials.insert(out.mesh.materials.end(), part.materials.begin(), part.materials.end());
+  out.mesh.has_normals = part.has_normals;
+  out.mesh.has_texcoords = part.has_texcoords;
   out.bone_of.insert(out.bone_of.end(), part.vertices.size(), bone_index);
 }
 

@@ -237,6 +237,26 @@ void shape::sheet(const std::vector<std::vector<vector3>>& rows, std::uint32_t m
   }
 }
 
+void shape::shell(const std::vector<std::vector<vector3>>& rows, std::uint32_t material,
+                  const uv_map& uv, const vector3& inside) {
+  const int patch = new_patch();
+  const auto outwards = [&](const vector3& a, const vector3& b, const vector3& c) {
+    if (math::dot(math::cross(b - a, c - a), (a + b + c) * (1.0f / 3.0f) - inside) >= 0.0f) {
+      triangle(a, b, c, patch, material, uv);
+    } else {
+      triangle(a, c, b, patch, material, uv);
+    }
+  };
+  for (std::size_t k = 0; k + 1 < rows.size(); ++k) {
+    const std::vector<vector3>& p = rows[k];
+    const std::vector<vector3>& q = rows[k + 1];
+    for (std::size_t j = 0; j + 1 < std::min(p.size(), q.size()); ++j) {
+      outwards(p[j], p[j + 1], q[j + 1]);
+      outwards(p[j], q[j + 1], q[j]);
+    }
+  }
+}
+
 void shape::revolve(const vector3& base, const vector3& axis, const std::vector<vector2>& profile,
                     int sides, std::uint32_t material, const uv_map& uv, bool capped) {
   vector3 u, v;
@@ -315,7 +335,16 @@ void shape::disc(const vector3& centre, const vector3& axis, float radius, int s
 model::x_mesh shape::build(const std::string& name) const {
   model::x_mesh m;
   m.name = name;
-  m.materials = materials_.empty() ? std::vector{paint(0.7f, 0.7f, 0.7f)} : materials_;
+  // Only the materials its faces use, in their order: each is a draw of its own.
+  const std::vector<model::x_material> all =
+      materials_.empty() ? std::vector{paint(0.7f, 0.7f, 0.7f)} : materials_;
+  std::vector<int> used(all.size(), -1);
+  for (const face& f : faces_) used[std::min<std::size_t>(f.material, all.size() - 1)] = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (used[i] < 0) continue;
+    used[i] = static_cast<int>(m.materials.size());
+    m.materials.push_back(all[i]);
+  }
   using position_key = std::tuple<float, float, float, int>;
   using vertex_key = std::tuple<float, float, float, float, float, int>;
   std::map<position_key, vector3> normals;
@@ -340,8 +369,8 @@ model::x_mesh shape::build(const std::string& name) const {
       }
       m.indices.push_back(it->second);
     }
-    m.attributes.push_back(std::min<std::uint32_t>(f.material,
-                                                   static_cast<std::uint32_t>(m.materials.size() - 1)));
+    m.attributes.push_back(
+        static_cast<std::uint32_t>(used[std::min<std::size_t>(f.material, all.size() - 1)]));
   }
   m.has_normals = m.has_texcoords = true;
   return m;

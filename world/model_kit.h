@@ -77,6 +77,10 @@ class shape {
   // from both sides: its front in `material`, its back in `back`.
   void sheet(const std::vector<std::vector<vector3>>& rows, std::uint32_t material,
              const uv_map& uv, std::uint32_t back);
+  // A sheet seen from outside only, its faces turned away from `inside`: glass that the eye
+  // behind it looks through without drawing it again.
+  void shell(const std::vector<std::vector<vector3>>& rows, std::uint32_t material,
+             const uv_map& uv, const vector3& inside);
   // A surface of revolution about the axis through `base` along `axis`: (radius, height along
   // the axis) pairs from one end to the other, `sides` round.
   void revolve(const vector3& base, const vector3& axis, const std::vector<vector2>& profile,

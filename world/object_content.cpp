@@ -203,12 +203,10 @@ bool write_coast(const fs::path& root) {
          write_text(coast / "grass.txt",
                     "\n// User objects saved in tile units at grass.jpg\n"
                     "// Original tile size = 868.125\n\n"
-                    // A farm on every grass tile: its house, barn and a cottage down the lane,
-                    // a copse and a wood, a few trees beside them.
+                    // A farm on every grass tile, its house and barn, a copse and a wood, a
+                    // few trees beside them.
                     "house_hipped.x\t0.3\t0.6\t0\t0.5\t1\t1\t1\n"
                     "barn.x\t0.34\t0.64\t0\t0.5\t1\t1\t1\n"
-                    "house.x\t0.62\t0.4\t0\t2.1\t1\t1\t1\n"
-                    "house_tall.x\t0.8\t0.85\t0\t1.2\t1\t1\t1\n"
                     "tree_decal.dds\t0.7\t0.2\t0\t0\t6\t9\t1\n"
                     "tree_decal.dds\t0.2\t0.3\t0\t0\t5\t8\t1\n"
                     "tree_array.dds\t0.5\t0.5\t0\t40\t6\t10\t150\n"

@@ -148,7 +148,7 @@ std::vector<node> autogyro(const vehicle_spec& v, bool simple) {
       }
       screen.push_back(r);
     }
-    body.mesh.sheet(screen, glass, model_kit::no_uv, glass);
+    body.mesh.shell(screen, glass, model_kit::no_uv, {0.0f, sill, -0.2f});
   }
   // The keel to the tail, the fin, the mast to the rotor head and the engine behind the seat.
   strut(body.mesh, {0, -0.35f, -0.6f}, {0, -0.05f, -2.3f}, 0.05f);

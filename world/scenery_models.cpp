@@ -80,9 +80,10 @@ void gabled_house(shape& s, const vector3& at, float width, float depth, int sto
     windows(s, false, at.x - hw, at.z - hd, at.z + hd, n, sill);
     windows(s, true, at.z + hd, at.x - hw, at.x + hw, std::max(1, static_cast<int>(width / 3.5f)), sill);
   }
-  s.box(at + vector3{-0.5f, 0, -hd - 0.05f}, at + vector3{0.5f, 2.1f, -hd + 0.05f}, door);
-  // A chimney through the roof.
-  s.box(at + vector3{0.3f * hw, wall_h, 0.3f * hd}, at + vector3{0.3f * hw + 0.6f, ridge + 0.6f, 0.3f * hd + 0.6f}, trim);
+  // The door dark as the windows and the chimney in the roof's paint: a house is drawn in
+  // three materials, as the lists place hundreds.
+  s.box(at + vector3{-0.5f, 0, -hd - 0.05f}, at + vector3{0.5f, 2.1f, -hd + 0.05f}, window);
+  s.box(at + vector3{0.3f * hw, wall_h, 0.3f * hd}, at + vector3{0.3f * hw + 0.6f, ridge + 0.6f, 0.3f * hd + 0.6f}, roof);
 }
 
 // A house under a hipped roof: its four sides slope to a short ridge.
@@ -108,15 +109,14 @@ void hipped_house(shape& s, const vector3& at, float width, float depth, int sto
     windows(s, true, at.z - hd, at.x - hw + 1.5f, at.x + hw, std::max(1, static_cast<int>(width / 3.0f) - 1), sill);
     windows(s, false, at.x + hw, at.z - hd, at.z + hd, std::max(1, static_cast<int>(depth / 3.0f)), sill);
   }
-  s.box(at + vector3{-hw + 0.5f, 0, -hd - 0.05f}, at + vector3{-hw + 1.5f, 2.1f, -hd + 0.05f}, door);
+  s.box(at + vector3{-hw + 0.5f, 0, -hd - 0.05f}, at + vector3{-hw + 1.5f, 2.1f, -hd + 0.05f}, window);
 }
 
 // A block of the town centre: shops under flats, a flat roof behind a parapet, window bands.
 void block(shape& s, const vector3& at, float width, float depth, int storeys) {
   const float h = 3.0f * static_cast<float>(storeys) + 0.8f, hw = 0.5f * width, hd = 0.5f * depth;
   s.box(at + vector3{-hw, 0, -hd}, at + vector3{hw, h, hd}, wall);
-  s.box(at + vector3{-hw - 0.1f, h, -hd - 0.1f}, at + vector3{hw + 0.1f, h + 0.5f, hd + 0.1f}, trim);
-  s.box(at + vector3{-hw + 0.4f, h, -hd + 0.4f}, at + vector3{hw - 0.4f, h + 0.3f, hd - 0.4f}, dark_metal);
+  s.box(at + vector3{-hw - 0.1f, h, -hd - 0.1f}, at + vector3{hw + 0.1f, h + 0.5f, hd + 0.1f}, roof);
   // The shop fronts: glass with an awning over it.
   s.box(at + vector3{-hw + 0.5f, 0.3f, -hd - 0.06f}, at + vector3{hw - 0.5f, 2.6f, -hd + 0.05f}, window);
   s.box(at + vector3{-hw + 0.3f, 2.7f, -hd - 1.2f}, at + vector3{hw - 0.3f, 2.85f, -hd}, roof);

@@ -124,7 +124,7 @@ std::vector<node> jeep_body(bool simple, const std::vector<car_wheel>& wheels, f
   // The folding windscreen, its frame, the roll bar, the bumpers, lamps and the spare wheel.
   std::vector<std::vector<vector3>> screen = {{{-0.78f, 1.1f, 0.58f}, {0.78f, 1.1f, 0.58f}},
                                               {{-0.78f, 1.55f, 0.5f}, {0.78f, 1.55f, 0.5f}}};
-  body.mesh.sheet(screen, glass, model_kit::no_uv, glass);
+  body.mesh.shell(screen, glass, model_kit::no_uv, {0.0f, 1.3f, -0.3f});
   for (const float x : {-0.8f, 0.8f}) strut(body.mesh, {x, 1.08f, 0.58f}, {x, 1.58f, 0.5f}, 0.025f, dark);
   strut(body.mesh, {-0.8f, 1.58f, 0.5f}, {0.8f, 1.58f, 0.5f}, 0.025f, dark);
   for (const float x : {-0.75f, 0.75f}) strut(body.mesh, {x, 1.05f, -0.75f}, {x, 1.6f, -0.8f}, 0.035f);
@@ -215,9 +215,9 @@ std::vector<node> launch(const vehicle_spec& v, bool simple) {
     body.mesh.box({-0.6f, deck + 0.58f, 0.88f}, {0.6f, deck + 0.61f, 1.6f}, dark);
   }
   if (!simple) {
-    body.mesh.sheet({{{-0.5f, deck + 0.65f, 0.6f}, {0.5f, deck + 0.65f, 0.6f}},
+    body.mesh.shell({{{-0.5f, deck + 0.65f, 0.6f}, {0.5f, deck + 0.65f, 0.6f}},
                      {{-0.5f, deck + 1.0f, 0.45f}, {0.5f, deck + 1.0f, 0.45f}}},
-                    glass, model_kit::no_uv, glass);
+                    glass, model_kit::no_uv, {0.0f, deck + 1.0f, -0.5f});
     for (const float x : {-1.3f, 1.3f}) {
       strut(body.mesh, {x, deck + 0.45f, -3.6f}, {x, deck + 0.45f, 2.8f}, 0.02f);
       for (const float z : {-3.6f, -1.6f, 0.4f, 2.4f}) strut(body.mesh, {x, deck, z}, {x, deck + 0.45f, z}, 0.015f);

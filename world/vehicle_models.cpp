@@ -115,8 +115,16 @@ void add_cockpit(node& body, const cockpit& c) {
   // The panel's shell, its glare shield a little above, both under the line of sight.
   const float face = e.z + c.panel_ahead;
   const float w = c.half_width - 0.02f;
-  s.box({-w, e.y - 0.55f, face}, {w, e.y - 0.14f, face + 0.14f}, dark);
+  s.box({-w, e.y - 0.55f, face}, {w, e.y - 0.14f, face + 0.14f}, cloth);
   s.box({-w, e.y - 0.14f, face - 0.06f}, {w, e.y - 0.11f, face + 0.22f}, dark);
+  // The bezels where the instruments go: two rows of three before the pilot.
+  for (int row = 0; row < 2; ++row) {
+    for (int column = -1; column <= 1; ++column) {
+      const vector3 at{e.x + 0.11f * static_cast<float>(column), e.y - 0.23f - 0.12f * static_cast<float>(row),
+                       face - 0.004f};
+      s.disc(at, {0, 0, -1}, 0.045f, 12, dark);
+    }
+  }
   s.box({-0.08f, seat - 0.05f, face - 0.35f}, {0.08f, e.y - 0.56f, face}, dark);  // the console
   if (c.control.empty()) return;
   if (c.yoke) {
