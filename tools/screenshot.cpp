@@ -89,7 +89,8 @@ bool save_picture(const std::vector<std::uint32_t>& pixels, const std::string& p
                      pixels.size());
   std::vector<std::uint8_t> file;
   const bool jpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
-  return (jpeg ? img::write_jpeg(picture, 85, file, error) : img::write_png(picture, file, error)) &&
+  return (jpeg ? img::write_jpeg(picture, 85, file, error)
+               : img::write_png(picture, file, error)) &&
          img::write_file(path, file, error);
 }
 
@@ -121,7 +122,8 @@ std::vector<std::string> shipped_situations(const std::filesystem::path& folder)
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder / "situations", error)) {
     const std::filesystem::path p = entry.path();
-    if (p.extension() == ".txt" && p.stem().string().front() != '#') names.push_back(p.stem().string());
+    if (p.extension() == ".txt" && p.stem().string().front() != '#')
+      names.push_back(p.stem().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -142,7 +144,9 @@ int situation_pictures(test_support::program_harness& program, const std::filesy
     load(name);
     // Looking up at the canopies and the envelope, level with the submarine under water.
     const auto starts = [&](const char* type) { return name.rfind(type, 0) == 0; };
-    const float pitch = starts("Balloon") || starts("Para") ? -0.35f : starts("Submarine") ? 0.0f : 0.25f;
+    const float pitch = starts("Balloon") || starts("Para") ? -0.35f
+                        : starts("Submarine")               ? 0.0f
+                                                            : 0.25f;
     outside_view(program, 0.6f, pitch);
     run_frames(program, 12);
     platform::gfx::texture* picture = nullptr;
@@ -151,9 +155,9 @@ int situation_pictures(test_support::program_harness& program, const std::filesy
     const bool saved = picture && app.save_texture(picture, own.c_str(), image_file::jpeg);
     if (picture) picture->release();
     const std::filesystem::path from = program.folder().path() / "situations" / (name + ".jpg");
-    if (!saved || !std::filesystem::copy_file(from, out / (name + ".jpg"),
-                                              std::filesystem::copy_options::overwrite_existing,
-                                              error)) {
+    if (!saved ||
+        !std::filesystem::copy_file(from, out / (name + ".jpg"),
+                                    std::filesystem::copy_options::overwrite_existing, error)) {
       std::fprintf(stderr, "screenshot: the picture of \"%s\" was not saved\n", name.c_str());
       return 1;
     }
@@ -191,8 +195,8 @@ void retag(std::string& text, const std::string& tag, const std::string& value) 
 // The situation moved to another place, saved beside the shipped ones under its own name.
 std::string moved(const std::filesystem::path& folder, const view& v) {
   std::string text;
-  if (!platform::os::read_file((folder / "situations" / (std::string(v.situation) + ".txt")).string(),
-                               text, 1 << 20)) {
+  if (!platform::os::read_file(
+          (folder / "situations" / (std::string(v.situation) + ".txt")).string(), text, 1 << 20)) {
     return v.situation;
   }
   const auto number = [](double x) {
@@ -206,9 +210,9 @@ std::string moved(const std::filesystem::path& folder, const view& v) {
   const std::string name = std::string("# ") + v.file;
   std::string error;
   const std::filesystem::path path = folder / "situations" / (name + ".txt");
-  if (!platform::image::write_file(path.string(),
-                                   {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                                   error)) {
+  if (!platform::image::write_file(
+          path.string(), {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+          error)) {
     return v.situation;
   }
   return name;
@@ -260,7 +264,8 @@ int gallery(test_support::program_harness& program, const std::filesystem::path&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && (std::string(argv[1]) == "--gallery" || std::string(argv[1]) == "--situations")) {
+  if (argc == 3 &&
+      (std::string(argv[1]) == "--gallery" || std::string(argv[1]) == "--situations")) {
     const std::filesystem::path out = std::filesystem::absolute(argv[2]);
     test_support::program_harness program(test_support::default_world{});
     if (!program.started()) {

@@ -62,7 +62,7 @@ struct airframe {
   struct gear_leg {
     vector3 wheel;  // its centre
     float radius;
-    vector3 top;    // where its strut meets the airframe
+    vector3 top;  // where its strut meets the airframe
   };
   std::vector<gear_leg> fixed_gear;
   std::vector<std::pair<vector3, vector3>> struts;
@@ -105,7 +105,8 @@ void fuselage(node& body, const airframe& a, bool simple) {
   const station& b = a.body[front.size()];
   std::vector<std::vector<vector3>> rows;
   for (int i = 0; i <= 4; ++i) {
-    const float z = a.cockpit_front + (a.cockpit_back - a.cockpit_front) * static_cast<float>(i) / 4.0f;
+    const float z =
+        a.cockpit_front + (a.cockpit_back - a.cockpit_front) * static_cast<float>(i) / 4.0f;
     const station s = between(f, b, z);
     rows.push_back(model_kit::body_arc(z, s.bottom, s.widest, s.top, s.half_width, 13, a.sill));
   }
@@ -146,12 +147,14 @@ void canopy(node& body, node* slider, const airframe& a) {
   body.mesh.shell(screen, glass, model_kit::no_uv, inside);
   // The windscreen's frame: its foot and the hoop at its top.
   for (const std::vector<vector3>* r : {&screen[1], &screen[0]}) {
-    for (std::size_t i = 0; i + 1 < r->size(); ++i) strut(body.mesh, (*r)[i], (*r)[i + 1], 0.018f, dark);
+    for (std::size_t i = 0; i + 1 < r->size(); ++i)
+      strut(body.mesh, (*r)[i], (*r)[i + 1], 0.018f, dark);
   }
   if (slider) {
     slider->mesh.shell(hood, glass, model_kit::no_uv, inside);
     const std::vector<vector3>& back = hood.back();
-    for (std::size_t i = 0; i + 1 < back.size(); ++i) strut(slider->mesh, back[i], back[i + 1], 0.02f, dark);
+    for (std::size_t i = 0; i + 1 < back.size(); ++i)
+      strut(slider->mesh, back[i], back[i + 1], 0.02f, dark);
   }
 }
 
@@ -179,8 +182,8 @@ void surfaces(node& body, const airframe& a, bool simple, float span_cut) {
       for (const surface::mover& m : s.movers) {
         const char* name = side < 0 || !m.right ? m.left : m.right;
         node part = painted(name, {}, livery_file);
-        const vector3 at = model_kit::control_surface(part.mesh, p, m.from, m.to, m.chord,
-                                                      livery_paint, uv);
+        const vector3 at =
+            model_kit::control_surface(part.mesh, p, m.from, m.to, m.chord, livery_paint, uv);
         part.local = platform::math::matrix_translation(at.x, at.y, at.z);
         body.children.push_back(std::move(part));
       }
@@ -191,7 +194,8 @@ void surfaces(node& body, const airframe& a, bool simple, float span_cut) {
 void propeller_and_spinner(node& body, const airframe& a, bool simple) {
   if (a.prop_diameter <= 0.0f) return;
   const vector3 f = a.prop_facing;
-  body.mesh.revolve(a.hub - f * 0.25f, f, {{0.16f, 0.0f}, {0.14f, 0.2f}, {0.07f, 0.33f}, {0.0f, 0.38f}},
+  body.mesh.revolve(a.hub - f * 0.25f, f,
+                    {{0.16f, 0.0f}, {0.14f, 0.2f}, {0.07f, 0.33f}, {0.0f, 0.38f}},
                     detail_points(simple, 12), metal, model_kit::no_uv);
   if (simple) {
     body.mesh.disc(a.hub + f * 0.02f, f, 0.5f * a.prop_diameter, 12, blur);
@@ -207,8 +211,10 @@ void gear_and_struts(node& body, const airframe& a, bool simple) {
     if (!simple) {
       // A spat over the upper half of the wheel.
       body.mesh.revolve(g.wheel + vector3{0, 0, -1.3f * g.radius}, {0, 0, 1},
-                        {{0.0f, 0.0f}, {0.55f * g.radius, 0.5f * g.radius},
-                         {0.62f * g.radius, 1.3f * g.radius}, {0.45f * g.radius, 2.3f * g.radius},
+                        {{0.0f, 0.0f},
+                         {0.55f * g.radius, 0.5f * g.radius},
+                         {0.62f * g.radius, 1.3f * g.radius},
+                         {0.45f * g.radius, 2.3f * g.radius},
                          {0.0f, 2.6f * g.radius}},
                         10, livery_paint, livery::sides(-8, 8, -2, 2));
     }
@@ -223,14 +229,15 @@ void tip_lights(node& body, const airframe& a) {
     wing_plan p = wing.plan;
     p.side = side;
     const model_kit::wing_station tip = model_kit::station(p, 1.0f);
-    node& lens = painted_child(body, side < 0 ? "lightsl" : "lightsr",
-                               tip.leading_edge + vector3{side * 0.03f, 0, -0.3f * tip.chord},
-                               livery_file);
-    const std::uint32_t colour = lens.mesh.add_material(
-        side < 0 ? model_kit::paint(0.9f, 0.1f, 0.1f, 0.6f, 0.9f)
-                 : model_kit::paint(0.1f, 0.85f, 0.2f, 0.6f, 0.9f));
-    lens.mesh.revolve({0, 0, -0.12f}, {0, 0, 1}, {{0.0f, 0.0f}, {0.05f, 0.06f}, {0.05f, 0.18f}, {0.0f, 0.24f}},
-                      8, colour, model_kit::no_uv);
+    node& lens =
+        painted_child(body, side < 0 ? "lightsl" : "lightsr",
+                      tip.leading_edge + vector3{side * 0.03f, 0, -0.3f * tip.chord}, livery_file);
+    const std::uint32_t colour =
+        lens.mesh.add_material(side < 0 ? model_kit::paint(0.9f, 0.1f, 0.1f, 0.6f, 0.9f)
+                                        : model_kit::paint(0.1f, 0.85f, 0.2f, 0.6f, 0.9f));
+    lens.mesh.revolve({0, 0, -0.12f}, {0, 0, 1},
+                      {{0.0f, 0.0f}, {0.05f, 0.06f}, {0.05f, 0.18f}, {0.0f, 0.24f}}, 8, colour,
+                      model_kit::no_uv);
   }
 }
 
@@ -251,7 +258,8 @@ void levers(node& body, const airframe& a) {
   trim.mesh.revolve({-0.012f, 0, 0}, {1, 0, 0}, {{0.07f, 0.0f}, {0.07f, 0.024f}}, 12, dark,
                     model_kit::no_uv);
   for (const auto& [name, side] : {std::pair{"pedall", -1.0f}, {"pedalr", 1.0f}}) {
-    node& pedal = painted_child(body, name, {e.x + 0.12f * side, seat + 0.1f, face - 0.12f}, livery_file);
+    node& pedal =
+        painted_child(body, name, {e.x + 0.12f * side, seat + 0.1f, face - 0.12f}, livery_file);
     pedal.mesh.tube({}, {0, -0.22f, 0.04f}, 0.01f, 6, metal);
     pedal.mesh.box({-0.05f, -0.3f, 0.02f}, {0.05f, -0.18f, 0.06f}, dark);
   }
@@ -266,8 +274,9 @@ std::vector<node> airframe_model(const airframe& a, bool simple, float span_cut 
   propeller_and_spinner(body, a, simple);
   gear_and_struts(body, a, simple);
   for (const vector3& n : a.nozzles) {
-    body.mesh.revolve(n + vector3{0, 0, 0.5f}, {0, 0, -1}, {{0.42f, 0.0f}, {0.4f, 0.35f}, {0.34f, 0.5f}},
-                      detail_points(simple, 14), dark, model_kit::no_uv, false);
+    body.mesh.revolve(n + vector3{0, 0, 0.5f}, {0, 0, -1},
+                      {{0.42f, 0.0f}, {0.4f, 0.35f}, {0.34f, 0.5f}}, detail_points(simple, 14),
+                      dark, model_kit::no_uv, false);
   }
   if (!simple && span_cut >= 1.0f) {
     canopy(body, slider, a);
@@ -289,7 +298,7 @@ std::vector<node> airframe_model(const airframe& a, bool simple, float span_cut 
 // ---------------------------------------------------------------------------------------------
 // The trainer: a low-wing two-seater with a retracting tricycle gear and a sliding canopy.
 
-airframe trainer(const vehicle_spec& v, const std::string& registration) {
+airframe trainer(const vehicle_config& v, const std::string& registration) {
   const float span = v.get("wing_span", 10.0f), area = v.get("wing_sur", 16.0f);
   const float chord = area / span;
   airframe a;
@@ -301,20 +310,23 @@ airframe trainer(const vehicle_spec& v, const std::string& registration) {
   a.cockpit_front = 1.5f;
   a.cockpit_back = -0.75f;
   a.sill = 0.42f;
-  a.canopy = {{1.45f, 0.64f}, {0.95f, 1.16f}, {0.5f, 1.23f}, {0.0f, 1.23f}, {-0.4f, 1.1f},
-              {-0.75f, 0.72f}};
+  a.canopy = {{1.45f, 0.64f}, {0.95f, 1.16f}, {0.5f, 1.23f},
+              {0.0f, 1.23f},  {-0.4f, 1.1f},  {-0.75f, 0.72f}};
   a.sliding_canopy = true;
   a.seat = {{v.get("camera_x", 0), v.get("camera_y", 0), v.get("camera_z", 0)}, 0.56f};
-  const wing_plan wing = model_kit::wing({0.0f, -0.32f, 0.25f + 0.6f * chord}, 0.5f * span,
-                                         1.15f * chord, 0.85f * chord, 0.1f,
-                                         v.get("wing_dihedral", 0.0f), 0.15f, 0.025f);
-  a.surfaces.push_back({wing, {{"aileronl", "aileronr", 0.6f, 0.94f, 0.26f},
-                               {"flapl", "flapr", 0.1f, 0.57f, 0.26f}}});
-  a.surfaces.push_back({model_kit::wing({0.0f, 0.28f, -3.05f}, 1.75f, 0.95f, 0.62f, 0.2f, 0.0f, 0.1f, 0.0f, 1, 2, 6),
-                        {{"elevatorl", "elevatorr", 0.06f, 1.0f, 0.38f}}});
-  a.surfaces.push_back({model_kit::wing({0.0f, 0.42f, -2.95f}, 0.85f, 1.0f, 0.55f, 0.38f, 0.0f, 0.1f, 0.0f, 0, 2, 6),
-                        {{"rudderl", nullptr, 0.08f, 1.0f, 0.36f}},
-                        false});
+  const wing_plan wing =
+      model_kit::wing({0.0f, -0.32f, 0.25f + 0.6f * chord}, 0.5f * span, 1.15f * chord,
+                      0.85f * chord, 0.1f, v.get("wing_dihedral", 0.0f), 0.15f, 0.025f);
+  a.surfaces.push_back(
+      {wing,
+       {{"aileronl", "aileronr", 0.6f, 0.94f, 0.26f}, {"flapl", "flapr", 0.1f, 0.57f, 0.26f}}});
+  a.surfaces.push_back(
+      {model_kit::wing({0.0f, 0.28f, -3.05f}, 1.75f, 0.95f, 0.62f, 0.2f, 0.0f, 0.1f, 0.0f, 1, 2, 6),
+       {{"elevatorl", "elevatorr", 0.06f, 1.0f, 0.38f}}});
+  a.surfaces.push_back(
+      {model_kit::wing({0.0f, 0.42f, -2.95f}, 0.85f, 1.0f, 0.55f, 0.38f, 0.0f, 0.1f, 0.0f, 0, 2, 6),
+       {{"rudderl", nullptr, 0.08f, 1.0f, 0.36f}},
+       false});
   a.wing_half_span = 0.5f * span;
   a.hub = {0.0f, 0.12f, 3.5f};
   a.prop_diameter = v.get("prop_diam", 0.6f);
@@ -323,7 +335,8 @@ airframe trainer(const vehicle_spec& v, const std::string& registration) {
 
 // The retracting gear: each wheel on a leg that folds, in the set "retract" over 10 ticks (the
 // gear time runs in ticks), the main legs inwards under the wings and the nose leg backwards.
-std::vector<node> trainer_gear(const vehicle_spec& v, std::vector<model_kit::animation_set>& sets) {
+std::vector<node> trainer_gear(const vehicle_config& v,
+                               std::vector<model_kit::animation_set>& sets) {
   const float gx = v.get("main_gear_x", 1.0f), gy = v.get("main_gear_y", -1.2f);
   const float gz = v.get("main_gear_z", -0.5f);
   const float ny = v.get("nose_gear_y", -1.2f), nz = v.get("nose_gear_z", 1.5f);
@@ -353,7 +366,7 @@ std::vector<node> trainer_gear(const vehicle_spec& v, std::vector<model_kit::ani
   return frames;
 }
 
-bool write_trainer(const vehicle_spec& v, const std::string& registration) {
+bool write_trainer(const vehicle_config& v, const std::string& registration) {
   const airframe a = trainer(v, registration);
   node slider = painted("canopy", {}, livery_file);
   std::vector<node> main = airframe_model(a, false, 1.0f, &slider);
@@ -364,13 +377,19 @@ bool write_trainer(const vehicle_spec& v, const std::string& registration) {
       {"open", {{"canopy", {1, 0, 0}, {}, {{0, {}}, {20, {0, 0, -0.7f}}}, {}}}}};
   // The engine's exhausts under the cowl, trembling with its power.
   node exhaust = painted("exhaust", {0, -0.32f, 2.4f}, livery_file);
-  for (const float x : {-0.2f, 0.2f}) strut(exhaust.mesh, {x, 0, 0}, {x * 1.2f, -0.12f, -0.25f}, 0.035f, dark);
+  for (const float x : {-0.2f, 0.2f})
+    strut(exhaust.mesh, {x, 0, 0}, {x * 1.2f, -0.12f, -0.25f}, 0.035f, dark);
   const std::vector<model_kit::animation_set> run = {
-      {"run", {{"exhaust", {1, 0, 0}, {}, {{0, {0, -0.32f, 2.4f}}, {2, {0.004f, -0.326f, 2.4f}},
-                                           {4, {0, -0.32f, 2.4f}}}, {}}}}};
+      {"run",
+       {{"exhaust",
+         {1, 0, 0},
+         {},
+         {{0, {0, -0.32f, 2.4f}}, {2, {0.004f, -0.326f, 2.4f}}, {4, {0, -0.32f, 2.4f}}},
+         {}}}}};
   node lights = painted("landing_lamp", {-1.9f, -0.22f, 1.02f + 0.6f}, livery_file);
-  lights.mesh.revolve({0, 0, -0.04f}, {0, 0, 1}, {{0.0f, 0.0f}, {0.09f, 0.02f}, {0.09f, 0.05f}, {0.0f, 0.07f}},
-                      10, glass, model_kit::no_uv);
+  lights.mesh.revolve({0, 0, -0.04f}, {0, 0, 1},
+                      {{0.0f, 0.0f}, {0.09f, 0.02f}, {0.09f, 0.05f}, {0.0f, 0.07f}}, 10, glass,
+                      model_kit::no_uv);
   return write_vehicle(v, "vehicle.x", main, airframe_model(a, true)) &&
          model_kit::write_model(v.path / "broken.x", airframe_model(a, true, 0.35f)) &&
          model_kit::write_model(v.path / "gear.x", gear, gear_sets) &&
@@ -381,7 +400,7 @@ bool write_trainer(const vehicle_spec& v, const std::string& registration) {
 }
 
 // The element-built twin of the trainer flies the same airframe in its own colours.
-bool write_trainer_twin(const vehicle_spec& v) {
+bool write_trainer_twin(const vehicle_config& v) {
   airframe a = trainer(v, "KS-TEL");
   a.paint.base = {0.2f, 0.32f, 0.62f};
   a.paint.stripe = {0.95f, 0.8f, 0.15f};
@@ -392,16 +411,17 @@ bool write_trainer_twin(const vehicle_spec& v) {
 // ---------------------------------------------------------------------------------------------
 // The ultralight: a high-wing pod-and-boom two-seater on a fixed gear, its wings on struts.
 
-bool write_ultralight(const vehicle_spec& v) {
+bool write_ultralight(const vehicle_config& v) {
   const float span = v.get("wing_span", 10.0f), chord = v.get("wing_sur", 12.0f) / span;
   const float gx = v.get("main_gear_x", 1.0f), gy = v.get("main_gear_y", -1.2f);
   const float gz = v.get("main_gear_z", -0.5f), ny = v.get("nose_gear_y", -1.2f),
               nz = v.get("nose_gear_z", 1.5f);
   airframe a;
-  a.paint = {{0.98f, 0.82f, 0.1f}, {0.12f, 0.28f, 0.7f}, {0.9f, 0.9f, 0.88f}, "KS-ULT", 0.55f, 0.8f};
-  a.body = {{1.85f, -0.3f, -0.05f, 0.2f, 0.2f}, {1.5f, -0.5f, -0.05f, 0.55f, 0.42f},
-            {0.8f, -0.55f, 0.0f, 0.92f, 0.5f},  {-0.2f, -0.5f, 0.1f, 0.98f, 0.5f},
-            {-0.9f, -0.2f, 0.4f, 0.9f, 0.32f},  {-1.5f, 0.3f, 0.5f, 0.68f, 0.12f},
+  a.paint = {
+      {0.98f, 0.82f, 0.1f}, {0.12f, 0.28f, 0.7f}, {0.9f, 0.9f, 0.88f}, "KS-ULT", 0.55f, 0.8f};
+  a.body = {{1.85f, -0.3f, -0.05f, 0.2f, 0.2f},  {1.5f, -0.5f, -0.05f, 0.55f, 0.42f},
+            {0.8f, -0.55f, 0.0f, 0.92f, 0.5f},   {-0.2f, -0.5f, 0.1f, 0.98f, 0.5f},
+            {-0.9f, -0.2f, 0.4f, 0.9f, 0.32f},   {-1.5f, 0.3f, 0.5f, 0.68f, 0.12f},
             {-2.45f, 0.42f, 0.52f, 0.62f, 0.06f}};
   a.cockpit_front = 1.2f;
   a.cockpit_back = -0.5f;
@@ -409,15 +429,17 @@ bool write_ultralight(const vehicle_spec& v) {
   a.canopy = {{1.45f, 0.34f}, {0.9f, 0.92f}, {0.2f, 0.98f}, {-0.5f, 0.95f}};
   a.seat = {{v.get("camera_x", 0), v.get("camera_y", 0), v.get("camera_z", 0)}, 0.5f, 0.8f, 0.8f};
   const float wing_y = 0.98f;
-  a.surfaces.push_back({model_kit::wing({0.0f, wing_y, 0.55f + 0.3f * chord}, 0.5f * span, chord, 0.9f * chord,
-                         0.0f, 0.02f, 0.13f, 0.035f),
-                        {{"aileronl", "aileronr", 0.55f, 0.96f, 0.25f},
-                         {"flapl", "flapr", 0.08f, 0.53f, 0.25f}}});
-  a.surfaces.push_back({model_kit::wing({0.0f, 0.55f, -1.95f}, 1.3f, 0.6f, 0.45f, 0.12f, 0.0f, 0.1f, 0.0f, 1, 2, 6),
-                        {{"elevatorl", "elevatorr", 0.05f, 1.0f, 0.4f}}});
-  a.surfaces.push_back({model_kit::wing({0.0f, 0.6f, -1.8f}, 0.5f, 0.75f, 0.45f, 0.25f, 0.0f, 0.1f, 0.0f, 0, 2, 6),
-                        {{"rudderl", nullptr, 0.05f, 1.0f, 0.4f}},
-                        false});
+  a.surfaces.push_back(
+      {model_kit::wing({0.0f, wing_y, 0.55f + 0.3f * chord}, 0.5f * span, chord, 0.9f * chord, 0.0f,
+                       0.02f, 0.13f, 0.035f),
+       {{"aileronl", "aileronr", 0.55f, 0.96f, 0.25f}, {"flapl", "flapr", 0.08f, 0.53f, 0.25f}}});
+  a.surfaces.push_back(
+      {model_kit::wing({0.0f, 0.55f, -1.95f}, 1.3f, 0.6f, 0.45f, 0.12f, 0.0f, 0.1f, 0.0f, 1, 2, 6),
+       {{"elevatorl", "elevatorr", 0.05f, 1.0f, 0.4f}}});
+  a.surfaces.push_back(
+      {model_kit::wing({0.0f, 0.6f, -1.8f}, 0.5f, 0.75f, 0.45f, 0.25f, 0.0f, 0.1f, 0.0f, 0, 2, 6),
+       {{"rudderl", nullptr, 0.05f, 1.0f, 0.4f}},
+       false});
   a.wing_half_span = 0.5f * span;
   a.hub = {0.0f, 0.0f, 1.95f};
   a.prop_diameter = v.get("prop_diam", 0.6f);
@@ -434,26 +456,31 @@ bool write_ultralight(const vehicle_spec& v) {
 // ---------------------------------------------------------------------------------------------
 // The glider: a slender fuselage on one wheel, long tapered wings with airbrakes, a tall fin.
 
-bool write_glider(const vehicle_spec& v) {
+bool write_glider(const vehicle_config& v) {
   const float span = v.get("wing_span", 10.0f), chord = v.get("wing_sur", 10.5f) / span;
   const float tail = v.get("nose_gear_z", -5.0f);
   airframe a;
-  a.paint = {{0.96f, 0.96f, 0.95f}, {0.85f, 0.2f, 0.12f}, {0.93f, 0.93f, 0.92f}, "KS-GLD", 0.62f, 0.9f};
-  a.body = {{2.05f, -0.05f, 0.05f, 0.15f, 0.08f},  {1.7f, -0.32f, 0.0f, 0.35f, 0.27f},
-            {1.0f, -0.45f, 0.0f, 0.48f, 0.33f},    {0.2f, -0.42f, 0.02f, 0.5f, 0.32f},
-            {-0.6f, -0.25f, 0.08f, 0.38f, 0.22f},  {-2.0f, -0.08f, 0.1f, 0.25f, 0.12f},
+  a.paint = {
+      {0.96f, 0.96f, 0.95f}, {0.85f, 0.2f, 0.12f}, {0.93f, 0.93f, 0.92f}, "KS-GLD", 0.62f, 0.9f};
+  a.body = {{2.05f, -0.05f, 0.05f, 0.15f, 0.08f},      {1.7f, -0.32f, 0.0f, 0.35f, 0.27f},
+            {1.0f, -0.45f, 0.0f, 0.48f, 0.33f},        {0.2f, -0.42f, 0.02f, 0.5f, 0.32f},
+            {-0.6f, -0.25f, 0.08f, 0.38f, 0.22f},      {-2.0f, -0.08f, 0.1f, 0.25f, 0.12f},
             {tail + 0.45f, 0.0f, 0.12f, 0.22f, 0.08f}, {tail, 0.05f, 0.12f, 0.2f, 0.05f}};
   a.cockpit_front = 1.55f;
   a.cockpit_back = 0.2f;
   a.sill = 0.2f;
   a.canopy = {{1.7f, 0.3f}, {1.35f, 0.62f}, {0.9f, 0.8f}, {0.45f, 0.78f}, {0.2f, 0.52f}};
-  a.seat = {{v.get("camera_x", 0), v.get("camera_y", 0), v.get("camera_z", 0)}, 0.32f, 0.72f, 0.55f};
-  a.surfaces.push_back({model_kit::wing({0.0f, 0.12f, 0.35f + 0.4f * chord}, 0.5f * span, 1.3f * chord,
-                         0.6f * chord, 0.12f, 0.045f, 0.14f, 0.035f, 1, 5, 7),
-                        {{"aileronl", "aileronr", 0.58f, 0.97f, 0.24f}}});
-  a.surfaces.push_back({model_kit::wing({0.0f, 0.2f, tail + 0.7f}, 1.4f, 0.6f, 0.35f, 0.15f, 0.0f, 0.1f, 0.0f, 1, 2, 6),
+  a.seat = {
+      {v.get("camera_x", 0), v.get("camera_y", 0), v.get("camera_z", 0)}, 0.32f, 0.72f, 0.55f};
+  a.surfaces.push_back(
+      {model_kit::wing({0.0f, 0.12f, 0.35f + 0.4f * chord}, 0.5f * span, 1.3f * chord, 0.6f * chord,
+                       0.12f, 0.045f, 0.14f, 0.035f, 1, 5, 7),
+       {{"aileronl", "aileronr", 0.58f, 0.97f, 0.24f}}});
+  a.surfaces.push_back({model_kit::wing({0.0f, 0.2f, tail + 0.7f}, 1.4f, 0.6f, 0.35f, 0.15f, 0.0f,
+                                        0.1f, 0.0f, 1, 2, 6),
                         {{"elevatorl", "elevatorr", 0.05f, 1.0f, 0.4f}}});
-  a.surfaces.push_back({model_kit::wing({0.0f, 0.22f, tail + 0.95f}, 0.95f, 1.0f, 0.55f, 0.4f, 0.0f, 0.1f, 0.0f, 0, 2, 6),
+  a.surfaces.push_back({model_kit::wing({0.0f, 0.22f, tail + 0.95f}, 0.95f, 1.0f, 0.55f, 0.4f, 0.0f,
+                                        0.1f, 0.0f, 0, 2, 6),
                         {{"rudderl", nullptr, 0.05f, 1.0f, 0.4f}},
                         false});
   a.wing_half_span = 0.5f * span;
@@ -467,12 +494,15 @@ bool write_glider(const vehicle_spec& v) {
     p.side = side;
     const model_kit::wing_station s = model_kit::station(p, 0.36f);
     node& brake = painted_child(main.front(), side < 0 ? "spoill" : "spoilr",
-                                s.leading_edge + vector3{0.0f, 0.06f * s.chord, -0.42f * s.chord}, livery_file);
+                                s.leading_edge + vector3{0.0f, 0.06f * s.chord, -0.42f * s.chord},
+                                livery_file);
     brake.mesh.box({-0.55f, -0.04f, -0.01f}, {0.55f, 0.02f, 0.01f}, metal);
   }
   main.front().children.erase(
       std::remove_if(main.front().children.begin(), main.front().children.end(),
-                     [](const node& n) { return n.name == "thrott" || n.name == "flapsh" || n.name == "gearh"; }),
+                     [](const node& n) {
+                       return n.name == "thrott" || n.name == "flapsh" || n.name == "gearh";
+                     }),
       main.front().children.end());
   return write_vehicle(v, "vehicle.x", main, airframe_model(a, true)) &&
          livery::draw(v.path / livery_file, a.paint);
@@ -482,11 +512,12 @@ bool write_glider(const vehicle_spec& v) {
 // The twin jet: a side-by-side trainer with swept wings, twin fins and two afterburning engines,
 // its flames at the nozzles the flames file places.
 
-bool write_jet(const vehicle_spec& v) {
+bool write_jet(const vehicle_config& v) {
   const float span = v.get("wing_span", 10.0f), area = v.get("wing_sur", 30.0f);
   const float chord = area / span;
   airframe a;
-  a.paint = {{0.62f, 0.65f, 0.68f}, {0.2f, 0.22f, 0.26f}, {0.78f, 0.8f, 0.82f}, "KS-JET", 0.55f, 0.8f};
+  a.paint = {
+      {0.62f, 0.65f, 0.68f}, {0.2f, 0.22f, 0.26f}, {0.78f, 0.8f, 0.82f}, "KS-JET", 0.55f, 0.8f};
   a.body = {{5.6f, -0.02f, 0.1f, 0.18f, 0.06f},   {4.6f, -0.35f, 0.05f, 0.42f, 0.4f},
             {2.8f, -0.6f, 0.05f, 0.62f, 0.62f},   {1.3f, -0.72f, 0.05f, 0.66f, 0.7f},
             {-0.8f, -0.78f, 0.05f, 0.72f, 0.85f}, {-3.0f, -0.72f, 0.05f, 0.6f, 1.0f},
@@ -496,15 +527,17 @@ bool write_jet(const vehicle_spec& v) {
   a.sill = 0.3f;
   a.canopy = {{1.25f, 0.64f}, {1.0f, 1.15f}, {0.4f, 1.3f}, {-0.3f, 1.28f}, {-0.8f, 0.9f}};
   a.seat = {{v.get("camera_x", 0), v.get("camera_y", 0), v.get("camera_z", 0)}, 0.7f};
-  a.surfaces.push_back({model_kit::wing({0.0f, -0.25f, 0.6f}, 0.5f * span, 1.6f * chord, 0.45f * chord,
-                         0.6f * chord, -0.04f, 0.06f, 0.0f, 1, 4, 7),
-                        {{"aileronl", "aileronr", 0.55f, 0.92f, 0.22f},
-                         {"flapl", "flapr", 0.18f, 0.52f, 0.22f}}});
-  a.surfaces.push_back({model_kit::wing({0.0f, 0.05f, -4.6f}, 2.6f, 1.9f, 0.8f, 1.1f, -0.05f, 0.07f, 0.0f, 1, 2, 6),
-                        {{"elevatorl", "elevatorr", 0.3f, 1.0f, 0.35f}}});
-  a.surfaces.push_back({model_kit::wing({0.0f, 0.4f, -4.2f}, 1.45f, 2.0f, 0.8f, 1.2f, 0.0f, 0.06f, 0.0f, 0, 2, 6),
-                        {{"rudderl", nullptr, 0.1f, 0.95f, 0.3f}},
-                        false});
+  a.surfaces.push_back(
+      {model_kit::wing({0.0f, -0.25f, 0.6f}, 0.5f * span, 1.6f * chord, 0.45f * chord, 0.6f * chord,
+                       -0.04f, 0.06f, 0.0f, 1, 4, 7),
+       {{"aileronl", "aileronr", 0.55f, 0.92f, 0.22f}, {"flapl", "flapr", 0.18f, 0.52f, 0.22f}}});
+  a.surfaces.push_back(
+      {model_kit::wing({0.0f, 0.05f, -4.6f}, 2.6f, 1.9f, 0.8f, 1.1f, -0.05f, 0.07f, 0.0f, 1, 2, 6),
+       {{"elevatorl", "elevatorr", 0.3f, 1.0f, 0.35f}}});
+  a.surfaces.push_back(
+      {model_kit::wing({0.0f, 0.4f, -4.2f}, 1.45f, 2.0f, 0.8f, 1.2f, 0.0f, 0.06f, 0.0f, 0, 2, 6),
+       {{"rudderl", nullptr, 0.1f, 0.95f, 0.3f}},
+       false});
   a.wing_half_span = 0.5f * span;
   a.nozzles = {{0.6f, 0.0f, -7.0f}, {-0.6f, 0.0f, -7.0f}};
   const float gx = v.get("main_gear_x", 1.0f), gy = v.get("main_gear_y", -1.2f);
@@ -522,20 +555,22 @@ bool write_jet(const vehicle_spec& v) {
 // The kit: its fuselage component and the wing the components folder shares.
 
 bool write_kit(const fs::path& root) {
-  const vehicle_spec v = read_spec(root, "kit");
+  const vehicle_config v = read_config(root, "kit");
   airframe a;
   a.paint = {{0.9f, 0.55f, 0.15f}, {0.15f, 0.15f, 0.18f}, {0.92f, 0.92f, 0.9f}, "KS-KIT"};
-  a.body = {{2.0f, -0.2f, 0.05f, 0.3f, 0.2f}, {1.2f, -0.58f, 0.0f, 0.68f, 0.48f},
-            {-0.5f, -0.5f, 0.1f, 0.65f, 0.45f}, {-2.5f, -0.1f, 0.2f, 0.5f, 0.2f},
+  a.body = {{2.0f, -0.2f, 0.05f, 0.3f, 0.2f},
+            {1.2f, -0.58f, 0.0f, 0.68f, 0.48f},
+            {-0.5f, -0.5f, 0.1f, 0.65f, 0.45f},
+            {-2.5f, -0.1f, 0.2f, 0.5f, 0.2f},
             {-3.5f, 0.1f, 0.25f, 0.4f, 0.06f}};
   std::vector<node> fuselage_model = airframe_model(a, true);
   const float span = 9.0f, chord = 1.4f;
   node wing = painted("shared_wing", {}, livery_file);
   for (const int side : {-1, 1}) {
-    wing.mesh.loft(model_kit::wing_sections(model_kit::wing({0.0f, 0.0f, 0.5f * chord}, 0.5f * span,
-                                                             chord, chord, 0.0f, 0.0f, 0.12f,
-                                                             0.03f, side, 3, 7)),
-                   livery_paint, livery::surfaces(0.5f * span));
+    wing.mesh.loft(
+        model_kit::wing_sections(model_kit::wing({0.0f, 0.0f, 0.5f * chord}, 0.5f * span, chord,
+                                                 chord, 0.0f, 0.0f, 0.12f, 0.03f, side, 3, 7)),
+        livery_paint, livery::surfaces(0.5f * span));
   }
   return model_kit::write_model(v.path / "components" / "fuselage.x", fuselage_model) &&
          livery::draw(v.path / "components" / livery_file, a.paint) &&
@@ -546,10 +581,11 @@ bool write_kit(const fs::path& root) {
 }  // namespace
 
 bool write_airplanes(const fs::path& root) {
-  return write_trainer(read_spec(root, "trainer"), "KS-TRN") &&
-         write_trainer_twin(read_spec(root, "trainer_el")) &&
-         write_ultralight(read_spec(root, "ultralight")) && write_glider(read_spec(root, "glider")) &&
-         write_jet(read_spec(root, "jet")) && write_kit(root);
+  return write_trainer(read_config(root, "trainer"), "KS-TRN") &&
+         write_trainer_twin(read_config(root, "trainer_el")) &&
+         write_ultralight(read_config(root, "ultralight")) &&
+         write_glider(read_config(root, "glider")) && write_jet(read_config(root, "jet")) &&
+         write_kit(root);
 }
 
 }  // namespace vehicle_models

@@ -40,8 +40,12 @@ void limb(shape& s, const vector3& a, const vector3& b, float ra, float rb, std:
   namespace math = platform::math;
   const float length = math::length(b - a);
   s.revolve(a, b - a,
-            {{0.0f, -ra}, {0.7f * ra, -0.7f * ra}, {ra, 0.0f}, {rb, length},
-             {0.7f * rb, length + 0.7f * rb}, {0.0f, length + rb}},
+            {{0.0f, -ra},
+             {0.7f * ra, -0.7f * ra},
+             {ra, 0.0f},
+             {rb, length},
+             {0.7f * rb, length + 0.7f * rb},
+             {0.0f, length + rb}},
             8, m, model_kit::no_uv, false);
 }
 
@@ -108,7 +112,8 @@ void append(skinned_mesh& out, const model::x_mesh& part, int bone_index) {
   const auto base = static_cast<std::uint16_t>(out.mesh.vertices.size());
   const auto first_material = static_cast<std::uint32_t>(out.mesh.materials.size());
   out.mesh.vertices.insert(out.mesh.vertices.end(), part.vertices.begin(), part.vertices.end());
-  for (std::uint16_t i : part.indices) out.mesh.indices.push_back(static_cast<std::uint16_t>(base + i));
+  for (std::uint16_t i : part.indices)
+    out.mesh.indices.push_back(static_cast<std::uint16_t>(base + i));
   for (std::uint32_t a : part.attributes) out.mesh.attributes.push_back(first_material + a);
   out.mesh.materials.insert(out.mesh.materials.end(), part.materials.begin(), part.materials.end());
   out.mesh.has_normals = part.has_normals;
@@ -122,11 +127,12 @@ bool write_figure(const fs::path& path, const std::vector<std::pair<const shape*
   skinned_mesh m;
   for (const auto& [s, b] : parts) append(m, s->build({}), b);
   m.mesh.name = "body";
-  return model_kit::write_skinned(path, "figure", m.mesh, bones,
-                                  [&](std::size_t vertex, const vector3&) -> bone_weights {
-                                    return {{m.bone_of[vertex], 1.0f}};
-                                  },
-                                  sets);
+  return model_kit::write_skinned(
+      path, "figure", m.mesh, bones,
+      [&](std::size_t vertex, const vector3&) -> bone_weights {
+        return {{m.bone_of[vertex], 1.0f}};
+      },
+      sets);
 }
 
 const vector3 x_axis{1, 0, 0}, y_axis{0, 1, 0}, z_axis{0, 0, 1};
@@ -149,12 +155,14 @@ bool write_seated_pilot(const fs::path& path) {
       path, {{&p.hips, 0}, {&p.spine, 1}, {&p.arm, 2}, {&p.arm_left, 3}, {&p.head, 4}}, bones,
       {{"stop", {turn("spine", x_axis, {0.0f, 0.3f}, 15)}},
        {"run",
-        {turn("hips", y_axis, {-0.2f, 0.2f, -0.2f}, 10), turn("arm", x_axis, {-0.5f, 0.5f, -0.5f}, 10),
+        {turn("hips", y_axis, {-0.2f, 0.2f, -0.2f}, 10),
+         turn("arm", x_axis, {-0.5f, 0.5f, -0.5f}, 10),
          turn("arm_left", x_axis, {0.5f, -0.5f, 0.5f}, 10)}},
        {"prone", {turn("hips", x_axis, {0.0f, 1.45f}, 20)}},
        {"pull",
         {turn("arm", x_axis, {-0.3f, 0.3f}, 15), turn("arm_left", x_axis, {-0.3f, 0.3f}, 15)}},
-       {"left", {turn("spine", z_axis, {-0.12f, 0.12f}, 15), turn("arm", y_axis, {0.2f, -0.2f}, 15)}},
+       {"left",
+        {turn("spine", z_axis, {-0.12f, 0.12f}, 15), turn("arm", y_axis, {0.2f, -0.2f}, 15)}},
        {"stand", {turn("spine", x_axis, {0.0f, 0.0f}, 15)}},
        {"push", {turn("arm_left", x_axis, {0.0f, -0.35f}, 15)}},
        {"right", {turn("head", y_axis, {0.5f, -0.5f}, 15)}}});
@@ -167,7 +175,7 @@ void round_canopy(shape& s, const vector3& skirt, const vector3& axis, float rad
   namespace math = platform::math;
   const vector3 a = math::vec3_normalize(axis);
   const vector3 u = std::fabs(a.y) < 0.9f ? math::vec3_normalize(math::cross(a, y_axis))
-                                            : math::vec3_normalize(math::cross(a, x_axis));
+                                          : math::vec3_normalize(math::cross(a, x_axis));
   const vector3 v = math::cross(a, u);
   constexpr int rings = 6;
   std::vector<std::vector<vector3>> rows;
@@ -203,8 +211,8 @@ bool write_ejected_pilot(const fs::path& path) {
   shape chute;
   add_paints(chute, {0.45f, 0.47f, 0.3f});
   const vector3 top{0, 8.0f, 0};
-  round_canopy(chute, top + vector3{0, -1.4f, 0}, y_axis, 3.6f, 1.8f, top * -1.0f + vector3{0, 0.45f, 0},
-               canopy_cloth, line, 12);
+  round_canopy(chute, top + vector3{0, -1.4f, 0}, y_axis, 3.6f, 1.8f,
+               top * -1.0f + vector3{0, 0.45f, 0}, canopy_cloth, line, 12);
   const std::vector<bone> bones = {{"hips", -1, {}},
                                    {"spine", 0, {0, 0.12f, 0}},
                                    {"arm", 1, {0.22f, 0.3f, 0}},
@@ -222,9 +230,11 @@ bool write_ejected_pilot(const fs::path& path) {
       path, {{&p.hips, 0}, {&p.spine, 1}, {&p.arm, 2}, {&p.arm_left, 3}, {&p.head, 4}, {&chute, 5}},
       bones,
       {{"stand",
-        {turn("arm", z_axis, {0.2f, 2.7f}, 30), turn("arm_left", z_axis, {-0.2f, -2.7f}, 30), open}},
-       {"left", {turn("spine", z_axis, {0.0f, 0.3f, 0.0f}, 15), turn("arm", z_axis, {2.7f, 2.4f, 2.7f}, 15),
-                 turn("arm_left", z_axis, {-2.7f, -2.9f, -2.7f}, 15)}},
+        {turn("arm", z_axis, {0.2f, 2.7f}, 30), turn("arm_left", z_axis, {-0.2f, -2.7f}, 30),
+         open}},
+       {"left",
+        {turn("spine", z_axis, {0.0f, 0.3f, 0.0f}, 15), turn("arm", z_axis, {2.7f, 2.4f, 2.7f}, 15),
+         turn("arm_left", z_axis, {-2.7f, -2.9f, -2.7f}, 15)}},
        {"stop",
         {turn("spine", x_axis, {0.0f, 0.5f, 0.2f}, 15), turn("arm", z_axis, {2.7f, 0.3f}, 30),
          turn("arm_left", z_axis, {-2.7f, -0.3f}, 30), collapse}}});
@@ -240,10 +250,10 @@ bool write_deckhand(const fs::path& path) {
   add_paints(head.mesh, colour);
   make_person({&body.mesh, &body.mesh, &head.mesh, &body.mesh, &body.mesh}, {}, false,
               {0, 0.48f, 0});
-  return model_kit::write_model(
-      path, {body},
-      {{"work", {turn("body", x_axis, {0.0f, 0.5f, 0.0f}, 30),
-                 turn("head", y_axis, {0.0f, 0.8f, 0.0f}, 30)}}});
+  return model_kit::write_model(path, {body},
+                                {{"work",
+                                  {turn("body", x_axis, {0.0f, 0.5f, 0.0f}, 30),
+                                   turn("head", y_axis, {0.0f, 0.8f, 0.0f}, 30)}}});
 }
 
 // The parachute a vehicle deploys: a round canopy trailing along -z from the hook at the origin,

@@ -37,9 +37,11 @@ void flex_wing(shape& s, float span, float area, float drop, bool simple) {
       const float x = -half + span * static_cast<float>(i) / static_cast<float>(across);
       const float c = chord(x);
       // Billow between the tubes, most at mid-chord; the tips washed out upwards.
-      const float billow = 0.07f * c * std::sin(model_kit::pi * t) * (1.0f - 0.5f * std::fabs(x) / half);
+      const float billow =
+          0.07f * c * std::sin(model_kit::pi * t) * (1.0f - 0.5f * std::fabs(x) / half);
       const float washout = 0.06f * (std::fabs(x) / half) * t * c;
-      row.push_back({x, 0.08f + billow + washout - 0.04f * std::fabs(x) / half, leading_z(x) - t * c});
+      row.push_back(
+          {x, 0.08f + billow + washout - 0.04f * std::fabs(x) / half, leading_z(x) - t * c});
     }
     rows.push_back(std::move(row));
   }
@@ -67,7 +69,7 @@ void flex_wing(shape& s, float span, float area, float drop, bool simple) {
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<node> hang_glider(const vehicle_spec& v, bool simple) {
+std::vector<node> hang_glider(const vehicle_config& v, bool simple) {
   node body = painted("hang", {}, livery_file);
   const float drop = 0.8f * v.get("wing_height", 1.5f);
   // The strap the pilot hangs from, under the hang point.
@@ -77,7 +79,7 @@ std::vector<node> hang_glider(const vehicle_spec& v, bool simple) {
   return {body};
 }
 
-std::vector<node> trike(const vehicle_spec& v, bool simple) {
+std::vector<node> trike(const vehicle_config& v, bool simple) {
   const float height = v.get("wing_height", 1.5f);
   const float gx = v.get("main_gear_x", 1.0f), gy = v.get("main_gear_y", -1.2f);
   const float gz = v.get("main_gear_z", -0.5f), ny = v.get("nose_gear_y", -1.2f),
@@ -96,8 +98,9 @@ std::vector<node> trike(const vehicle_spec& v, bool simple) {
   }
   body.mesh.loft(fairing, livery_paint, uv);
   body.mesh.box({-0.25f, -0.45f, -0.9f}, {0.25f, -0.3f, 0.3f}, dark);
-  body.mesh.revolve({0, 0.35f, -0.75f}, {0, 0, -1}, {{0.0f, 0.0f}, {0.22f, 0.08f}, {0.24f, 0.4f}, {0.15f, 0.5f}},
-                    n, dark, model_kit::no_uv);
+  body.mesh.revolve({0, 0.35f, -0.75f}, {0, 0, -1},
+                    {{0.0f, 0.0f}, {0.22f, 0.08f}, {0.24f, 0.4f}, {0.15f, 0.5f}}, n, dark,
+                    model_kit::no_uv);
   // The mast up to the hang point, its strut forward, the fork and the rear axle.
   const vector3 hang{0, height, 0};
   strut(body.mesh, {0, -0.3f, -0.6f}, hang + vector3{0, -0.05f, 0}, 0.05f);
@@ -111,7 +114,10 @@ std::vector<node> trike(const vehicle_spec& v, bool simple) {
   fixed_wheel(body.mesh, {0, ny + 0.2f, nz}, 0.2f, 0.12f);
   if (!simple) {
     add_cockpit(body, {{v.get("camera_x", 0), v.get("camera_y", 0), v.get("camera_z", 0)},
-                       0.3f, 0.8f, 0.75f, ""});
+                       0.3f,
+                       0.8f,
+                       0.75f,
+                       ""});
     propeller(body, "spropl", "fpropl", {0, 0.35f, -1.3f}, v.get("prop_diam", 0.6f), 3, {0, 0, -1});
   } else {
     body.mesh.disc({0, 0.35f, -1.3f}, {0, 0, 1}, 0.5f * v.get("prop_diam", 0.6f), 12, blur);
@@ -135,8 +141,8 @@ canopy_shape canopy(float span, float area, const vector3& centre, const vector3
                     bool simple) {
   canopy_shape c;
   const float half = 0.5f * span;
-  const float arc = 0.55f;                      // the arch's half angle
-  const float radius = half / std::sin(arc);     // of the arch, about a point below the middle
+  const float arc = 0.55f;                    // the arch's half angle
+  const float radius = half / std::sin(arc);  // of the arch, about a point below the middle
   const float mean_chord = area / span;
   const int stations = simple ? 6 : 16, points = simple ? 4 : 7;
   for (int i = 0; i <= stations; ++i) {
@@ -145,7 +151,8 @@ canopy_shape canopy(float span, float area, const vector3& centre, const vector3
     const vector3 up{std::sin(a), std::cos(a), 0.0f};
     const vector3 at = centre + vector3{radius * std::sin(a), radius * (std::cos(a) - 1.0f), 0.0f};
     // An elliptical planform: the chord falls to a third at the tips.
-    const float chord = mean_chord * 1.2f * (0.35f + 0.65f * std::sqrt(std::max(0.0f, 1.0f - t * t)));
+    const float chord =
+        mean_chord * 1.2f * (0.35f + 0.65f * std::sqrt(std::max(0.0f, 1.0f - t * t)));
     section s;
     for (const model_kit::vector2& p : model_kit::airfoil(0.16f, 0.05f, points)) {
       s.points.push_back(at + up * (p.y * chord) + vector3{0, 0, (0.35f - p.x) * chord});
@@ -163,14 +170,15 @@ canopy_shape canopy(float span, float area, const vector3& centre, const vector3
   return c;
 }
 
-std::vector<node> paraplane(const vehicle_spec& v, bool simple) {
+std::vector<node> paraplane(const vehicle_config& v, bool simple) {
   node body = painted("harness", {}, livery_file);
   // The paramotor on the pilot's back: its frame, engine and the cage round the propeller.
   const float prop = v.get("prop_diam", 0.6f);
   const vector3 hub{0, 0.35f, -0.45f};
   body.mesh.box({-0.22f, -0.25f, -0.32f}, {0.22f, 0.75f, -0.22f}, dark);
-  body.mesh.revolve(hub + vector3{0, 0, 0.15f}, {0, 0, 1}, {{0.0f, 0.0f}, {0.16f, 0.05f}, {0.17f, 0.25f}, {0.0f, 0.3f}},
-                    10, metal, model_kit::no_uv);
+  body.mesh.revolve(hub + vector3{0, 0, 0.15f}, {0, 0, 1},
+                    {{0.0f, 0.0f}, {0.16f, 0.05f}, {0.17f, 0.25f}, {0.0f, 0.3f}}, 10, metal,
+                    model_kit::no_uv);
   const float cage = 0.5f * prop + 0.06f;
   for (int i = 0; i < (simple ? 8 : 16); ++i) {
     const int count = simple ? 8 : 16;
@@ -188,7 +196,8 @@ std::vector<node> paraplane(const vehicle_spec& v, bool simple) {
   if (simple) {
     body.mesh.disc(hub + vector3{0, 0, -0.08f}, {0, 0, 1}, 0.5f * prop, 12, blur);
     node& wing = body.child("canopy", shoulders);
-    wing.mesh.loft(canopy(span, area, centre, {}, true).sections, livery_paint, livery::surfaces(0.5f * span));
+    wing.mesh.loft(canopy(span, area, centre, {}, true).sections, livery_paint,
+                   livery::surfaces(0.5f * span));
     return {body};
   }
   propeller(body, "spropl", "fpropl", hub + vector3{0, 0, -0.08f}, prop, 2, {0, 0, -1});
@@ -200,7 +209,7 @@ std::vector<node> paraplane(const vehicle_spec& v, bool simple) {
 }
 
 // The paraglider's harness: a seat pod and its two risers to the carabiners.
-std::vector<node> para_glider(const vehicle_spec&, bool simple) {
+std::vector<node> para_glider(const vehicle_config&, bool simple) {
   node body = painted("harness", {}, livery_file);
   std::vector<section> pod;
   for (const auto& [z, bottom, widest, top, w] :
@@ -211,19 +220,21 @@ std::vector<node> para_glider(const vehicle_spec&, bool simple) {
     pod.push_back(model_kit::body_section(z, bottom, widest, top, w, simple ? 8 : 12));
   }
   body.mesh.loft(pod, livery_paint, livery::sides(-0.4f, 0.4f, -0.6f, 0.6f));
-  for (const float x : {-0.22f, 0.22f}) strut(body.mesh, {x, 0.1f, -0.05f}, {x * 1.1f, 0.58f, 0.0f}, 0.012f, dark);
+  for (const float x : {-0.22f, 0.22f})
+    strut(body.mesh, {x, 0.1f, -0.05f}, {x * 1.1f, 0.58f, 0.0f}, 0.012f, dark);
   return {body};
 }
 
 // The skinned canopy of the paraglider: on the bone "canopy" with its tips on "left" and
 // "right", blended between; "pull" brakes both tips down, "left" the left one, "close" folds them.
-bool write_para_wing(const vehicle_spec& v) {
+bool write_para_wing(const vehicle_config& v) {
   // The wing's frame stands where the vehicle file puts it; the canopy flies where the physics
   // has it, a span above the harness and a tenth of it behind.
   const float span = v.get("wing_span", 10.0f);
   const vector3 frame{v.get("wing_x", 0), v.get("wing_y", 0), v.get("wing_z", 0)};
   const vector3 centre = vector3{0, span, -0.1f * span} - frame;
-  const canopy_shape c = canopy(span, v.get("wing_sur", 25.0f), centre, -frame + vector3{0, 0.6f, 0}, false);
+  const canopy_shape c =
+      canopy(span, v.get("wing_sur", 25.0f), centre, -frame + vector3{0, 0.6f, 0}, false);
   // In plain paint: a skinned model's textures load only on a graphics device, and the wing
   // loads without one too.
   shape s;
@@ -240,22 +251,27 @@ bool write_para_wing(const vehicle_spec& v) {
              [&](std::size_t, const vector3& p) -> model_kit::bone_weights {
                // Each tip's bone takes over across the fifth of the span outside it.
                const float x = p.x - centre.x, blend = 0.1f * span;
-               const float share = std::clamp((std::fabs(x) - tip + blend) / (2.0f * blend), 0.0f, 1.0f);
+               const float share =
+                   std::clamp((std::fabs(x) - tip + blend) / (2.0f * blend), 0.0f, 1.0f);
                const int side = x < 0.0f ? 1 : 2;
                if (share <= 0.0f) return {{0, 1.0f}};
                if (share >= 1.0f) return {{side, 1.0f}};
                return {{0, 1.0f - share}, {side, share}};
              },
-             {{"pull", {turn("left", along, {0.0f, 0.5f}, 15), turn("right", along, {0.0f, -0.5f}, 15)}},
+             {{"pull",
+               {turn("left", along, {0.0f, 0.5f}, 15), turn("right", along, {0.0f, -0.5f}, 15)}},
               {"left", {turn("left", along, {0.0f, 0.8f}, 15)}},
-              {"close", {turn("left", along, {0.0f, 1.5f}, 15), turn("right", along, {0.0f, -1.5f}, 15)}}}) &&
-         livery::draw(v.path / livery_file, {{0.95f, 0.45f, 0.1f}, {0.15f, 0.3f, 0.75f}, {0.95f, 0.95f, 0.9f}, "KS-PG"});
+              {"close",
+               {turn("left", along, {0.0f, 1.5f}, 15),
+                turn("right", along, {0.0f, -1.5f}, 15)}}}) &&
+         livery::draw(v.path / livery_file,
+                      {{0.95f, 0.45f, 0.1f}, {0.15f, 0.3f, 0.75f}, {0.95f, 0.95f, 0.9f}, "KS-PG"});
 }
 
 // ---------------------------------------------------------------------------------------------
 // The balloon: the envelope its volume fills, the basket under it, the burner and its flame.
 
-std::vector<node> balloon(const vehicle_spec& v, bool simple) {
+std::vector<node> balloon(const vehicle_config& v, bool simple) {
   const float volume = v.get("volume", 2500.0f);
   const float r = std::cbrt(0.75f * volume / model_kit::pi);
   node body = painted("basket", {}, livery_file);
@@ -277,8 +293,9 @@ std::vector<node> balloon(const vehicle_spec& v, bool simple) {
   for (int i = 0; i <= rows; ++i) {
     const float t = static_cast<float>(i) / static_cast<float>(rows);
     const float y = mouth + (top - mouth) * t;
-    const float width = t < 0.62f ? 0.2f + 0.8f * std::sin(0.5f * model_kit::pi * t / 0.62f)
-                                  : std::sqrt(std::max(0.0f, 1.0f - std::pow((t - 0.62f) / 0.38f, 2.0f)));
+    const float width = t < 0.62f
+                            ? 0.2f + 0.8f * std::sin(0.5f * model_kit::pi * t / 0.62f)
+                            : std::sqrt(std::max(0.0f, 1.0f - std::pow((t - 0.62f) / 0.38f, 2.0f)));
     profile.push_back({std::max(0.0f, 1.05f * r * width), y});
   }
   // Both its faces show: it is seen from the basket too, up into its mouth.
@@ -287,7 +304,8 @@ std::vector<node> balloon(const vehicle_spec& v, bool simple) {
   for (const model_kit::vector2& p : profile) {
     std::vector<vector3> ring;
     for (int i = 0; i <= sides; ++i) {
-      const float a = 2.0f * model_kit::pi * static_cast<float>(i % sides) / static_cast<float>(sides);
+      const float a =
+          2.0f * model_kit::pi * static_cast<float>(i % sides) / static_cast<float>(sides);
       ring.push_back({p.x * std::cos(a), p.y, p.x * std::sin(a)});
     }
     rings.push_back(std::move(ring));
@@ -298,7 +316,8 @@ std::vector<node> balloon(const vehicle_spec& v, bool simple) {
   model::x_material fire = model_kit::paint(1.0f, 0.6f, 0.2f, 0.55f, 0.0f);
   fire.material.emissive = {1.0f, 0.55f, 0.15f, 1.0f};
   const std::uint32_t f = flame.mesh.add_material(fire);
-  flame.mesh.revolve({}, {0, 1, 0}, {{0.15f, 0.0f}, {0.22f, 0.6f}, {0.0f, 1.5f}}, 10, f, model_kit::no_uv, false);
+  flame.mesh.revolve({}, {0, 1, 0}, {{0.15f, 0.0f}, {0.22f, 0.6f}, {0.0f, 1.5f}}, 10, f,
+                     model_kit::no_uv, false);
   node& blast = painted_child(body, "burnerh", {0.3f, burner - 0.2f, 0.3f}, livery_file);
   blast.mesh.tube({}, {0, -0.25f, 0}, 0.015f, 6, metal);
   node& valve = painted_child(body, "canopyh", {-0.3f, rim + 0.6f, -0.3f}, livery_file);
@@ -307,26 +326,27 @@ std::vector<node> balloon(const vehicle_spec& v, bool simple) {
   return {body};
 }
 
-bool write(const vehicle_spec& v, model_maker make, const livery::scheme& paint) {
+bool write(const vehicle_config& v, model_maker make, const livery::scheme& paint) {
   return write_painted(v, "vehicle.x", make, paint);
 }
 
 }  // namespace
 
 bool write_light_wings(const fs::path& root) {
-  livery::scheme envelope{{0.85f, 0.12f, 0.1f}, {0.98f, 0.85f, 0.15f}, {0.15f, 0.25f, 0.6f}, "KS-BAL"};
+  livery::scheme envelope{
+      {0.85f, 0.12f, 0.1f}, {0.98f, 0.85f, 0.15f}, {0.15f, 0.25f, 0.6f}, "KS-BAL"};
   envelope.kind = livery::layout::envelope;
   envelope.stripe_at = 0.42f;
-  const vehicle_spec glider = read_spec(root, "para_glider");
-  return write(read_spec(root, "hang_glider"), hang_glider,
+  const vehicle_config glider = read_config(root, "para_glider");
+  return write(read_config(root, "hang_glider"), hang_glider,
                {{0.95f, 0.5f, 0.1f}, {0.95f, 0.95f, 0.92f}, {0.9f, 0.9f, 0.9f}, "KS-HG"}) &&
-         write(read_spec(root, "trike"), trike,
+         write(read_config(root, "trike"), trike,
                {{0.15f, 0.35f, 0.8f}, {0.95f, 0.95f, 0.93f}, {0.3f, 0.3f, 0.35f}, "KS-TRK"}) &&
-         write(read_spec(root, "paraplane"), paraplane,
+         write(read_config(root, "paraplane"), paraplane,
                {{0.85f, 0.15f, 0.12f}, {0.98f, 0.98f, 0.95f}, {0.2f, 0.2f, 0.24f}, "KS-PPL"}) &&
          write(glider, para_glider,
                {{0.95f, 0.45f, 0.1f}, {0.15f, 0.3f, 0.75f}, {0.2f, 0.2f, 0.24f}, "KS-PG"}) &&
-         write_para_wing(glider) && write(read_spec(root, "balloon"), balloon, envelope);
+         write_para_wing(glider) && write(read_config(root, "balloon"), balloon, envelope);
 }
 
 }  // namespace vehicle_models

@@ -118,8 +118,8 @@ bool draw(const std::filesystem::path& path, const scheme& s) {
   }
   img::image picture;
   std::string error;
-  if (!img::create_image(picture, img::format::x8r8g8b8, img::image_type::texture, width, height,
-                         1, 1, error)) {
+  if (!img::create_image(picture, img::format::x8r8g8b8, img::image_type::texture, width, height, 1,
+                         1, error)) {
     std::fprintf(stderr, "world_gen: cannot write %s: %s\n", path.c_str(), error.c_str());
     return false;
   }

@@ -22,9 +22,9 @@ enum class layout {
 struct scheme {
   colour base;
   colour stripe;
-  colour belly;        // under the stripe (a hull's antifouling, an airframe's underside)
-  std::string mark;    // the registration or hull number, on both sides
-  float stripe_at = 0.5f;   // the stripe's middle, 0 at the top of the sides and 1 at the bottom
+  colour belly;            // under the stripe (a hull's antifouling, an airframe's underside)
+  std::string mark;        // the registration or hull number, on both sides
+  float stripe_at = 0.5f;  // the stripe's middle, 0 at the top of the sides and 1 at the bottom
   float belly_from = 0.75f;
   bool mark_forward = false;  // near the bow instead of near the tail
   layout kind = layout::airframe;

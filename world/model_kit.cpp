@@ -55,8 +55,8 @@ vector2 no_uv(const vector3&, const vector3&) {
   return {};
 }
 
-section ring(const vector3& centre, const vector3& u, const vector3& v, float a, float b,
-             int count, float roundness) {
+section ring(const vector3& centre, const vector3& u, const vector3& v, float a, float b, int count,
+             float roundness) {
   section s;
   const float e = 2.0f / roundness;
   for (int i = 0; i < count; ++i) {
@@ -86,16 +86,18 @@ std::vector<vector3> body_arc(float z, float bottom, float widest, float top, fl
   // The angle from the top at which the section's height is `cut`.
   const float r = roundness / 2.0f;
   const float from =
-      cut >= widest ? std::acos(std::pow(std::clamp((cut - widest) / (top - widest), 0.0f, 1.0f), r))
-                    : std::acos(-std::pow(std::clamp((widest - cut) / (widest - bottom), 0.0f, 1.0f), r));
+      cut >= widest
+          ? std::acos(std::pow(std::clamp((cut - widest) / (top - widest), 0.0f, 1.0f), r))
+          : std::acos(-std::pow(std::clamp((widest - cut) / (widest - bottom), 0.0f, 1.0f), r));
   const float e = 2.0f / roundness;
   std::vector<vector3> row;
   for (int i = 0; i < count; ++i) {
-    const float t = from + (2.0f * pi - 2.0f * from) * static_cast<float>(i) /
-                               static_cast<float>(count - 1);
+    const float t =
+        from + (2.0f * pi - 2.0f * from) * static_cast<float>(i) / static_cast<float>(count - 1);
     const float up = std::cos(t);
     const float height = up >= 0.0f ? top - widest : widest - bottom;
-    row.push_back({half_width * signed_power(std::sin(t), e), widest + height * signed_power(up, e), z});
+    row.push_back(
+        {half_width * signed_power(std::sin(t), e), widest + height * signed_power(up, e), z});
   }
   return row;
 }
@@ -120,7 +122,8 @@ std::vector<vector2> airfoil_between(float thickness, float camber, int count, f
                                      float to) {
   std::vector<vector2> points;
   const auto at = [&](int i) {
-    const float k = 0.5f * (1.0f - std::cos(pi * static_cast<float>(i) / static_cast<float>(count)));
+    const float k =
+        0.5f * (1.0f - std::cos(pi * static_cast<float>(i) / static_cast<float>(count)));
     return from + (to - from) * k;
   };
   for (int i = count; i >= 0; --i) {
@@ -162,8 +165,8 @@ void shape::triangle(const vector3& a, const vector3& b, const vector3& c, int p
   const vector3 n = math::cross(b - a, c - a);
   if (math::length(n) < 1e-9f) return;
   const vector3 out = math::vec3_normalize(n);
-  faces_.push_back({{{a, uv(a, out), patch}, {b, uv(b, out), patch}, {c, uv(c, out), patch}},
-                    material});
+  faces_.push_back(
+      {{{a, uv(a, out), patch}, {b, uv(b, out), patch}, {c, uv(c, out), patch}}, material});
 }
 
 void shape::loft(const std::vector<section>& sections, std::uint32_t material, const uv_map& uv,
@@ -206,7 +209,8 @@ void shape::loft(const std::vector<section>& sections, std::uint32_t material, c
     for (const section* s : {&sections.front(), &sections.back()}) {
       const vector3 c = centroid(s->points);
       const int patch = new_patch();
-      for (std::size_t j = 0; j < n; ++j) faces.push_back({c, s->points[j], s->points[(j + 1) % n], patch});
+      for (std::size_t j = 0; j < n; ++j)
+        faces.push_back({c, s->points[j], s->points[(j + 1) % n], patch});
     }
   }
   // Outwards: the faces' signed volume about any point is positive.
@@ -349,8 +353,8 @@ model::x_mesh shape::build(const std::string& name) const {
   using vertex_key = std::tuple<float, float, float, float, float, int>;
   std::map<position_key, vector3> normals;
   for (const face& f : faces_) {
-    const vector3 n = math::cross(f.c[1].position - f.c[0].position,
-                                  f.c[2].position - f.c[0].position);
+    const vector3 n =
+        math::cross(f.c[1].position - f.c[0].position, f.c[2].position - f.c[0].position);
     for (const corner& c : f.c) {
       normals[{c.position.x, c.position.y, c.position.z, c.patch}] += n;
     }
@@ -363,7 +367,8 @@ model::x_mesh shape::build(const std::string& name) const {
       if (added) {
         model::x_vertex v;
         v.position = c.position;
-        v.normal = math::vec3_normalize(normals[{c.position.x, c.position.y, c.position.z, c.patch}]);
+        v.normal =
+            math::vec3_normalize(normals[{c.position.x, c.position.y, c.position.z, c.patch}]);
         v.texcoord = c.uv;
         m.vertices.push_back(v);
       }
@@ -511,12 +516,20 @@ void wheel(shape& s, float radius, float width, std::uint32_t tyre, std::uint32_
   const float w = 0.5f * width, inner = 0.55f * radius;
   const vector3 axis{1, 0, 0};
   s.revolve(centre, axis,
-            {{inner, -0.8f * w}, {0.8f * radius, -w}, {radius, -0.55f * w}, {radius, 0.55f * w},
-             {0.8f * radius, w}, {inner, 0.8f * w}},
+            {{inner, -0.8f * w},
+             {0.8f * radius, -w},
+             {radius, -0.55f * w},
+             {radius, 0.55f * w},
+             {0.8f * radius, w},
+             {inner, 0.8f * w}},
             16, tyre, no_uv, false);
   s.revolve(centre, axis,
-            {{0.0f, -0.85f * w}, {0.3f * radius, -0.85f * w}, {inner, -0.75f * w},
-             {inner, 0.75f * w}, {0.3f * radius, 0.85f * w}, {0.0f, 0.85f * w}},
+            {{0.0f, -0.85f * w},
+             {0.3f * radius, -0.85f * w},
+             {inner, -0.75f * w},
+             {inner, 0.75f * w},
+             {0.3f * radius, 0.85f * w},
+             {0.0f, 0.85f * w}},
             12, hub, no_uv, false);
 }
 
@@ -562,7 +575,8 @@ vector3 place_of(const std::vector<node>& frames, const std::string& name) {
 }
 
 void add_keys(model::x_document& doc, model::x_object& animation, std::uint32_t type,
-              std::uint32_t values, const std::vector<std::pair<std::uint32_t, std::vector<float>>>& keys) {
+              std::uint32_t values,
+              const std::vector<std::pair<std::uint32_t, std::vector<float>>>& keys) {
   model::x_object& k = doc.add_object(standard(model::x_id::animation_key), {}, &animation);
   k.add_uint(type);
   k.add_uint(static_cast<std::uint32_t>(keys.size()));
@@ -732,8 +746,7 @@ bool write_skinned(const fs::path& path, const std::string& root_name, const mod
     const math::matrix offset = math::matrix_translation(-p.x, -p.y, -p.z);
     for (int i = 0; i < 16; ++i) w.add_float(offset.m[i / 4][i % 4]);
   }
-  return add_sets(doc, path, sets, named,
-                  [&](const std::string& name) { return rest.at(name); }) &&
+  return add_sets(doc, path, sets, named, [&](const std::string& name) { return rest.at(name); }) &&
          write_document(path, doc);
 }
 

@@ -45,8 +45,8 @@ struct section {
 // A ring of `count` points round `centre` in the plane of `u` and `v`, starting along `u`, each
 // at the radius the superellipse of half sizes `a` (along u) and `b` (along v) and exponent
 // `roundness` gives (2: an ellipse; larger: towards a rectangle).
-section ring(const vector3& centre, const vector3& u, const vector3& v, float a, float b,
-             int count, float roundness = 2.0f);
+section ring(const vector3& centre, const vector3& u, const vector3& v, float a, float b, int count,
+             float roundness = 2.0f);
 // The part of that section below `cut`, from one side round the bottom to the other: the open
 // rows of a cockpit's tub.
 std::vector<vector3> body_arc(float z, float bottom, float widest, float top, float half_width,
@@ -86,8 +86,8 @@ class shape {
   void revolve(const vector3& base, const vector3& axis, const std::vector<vector2>& profile,
                int sides, std::uint32_t material, const uv_map& uv, bool capped = true);
   // A tube of `sides` from `from` to `to` (struts, masts, lines, legs).
-  void tube(const vector3& from, const vector3& to, float radius, int sides,
-            std::uint32_t material, const uv_map& uv = no_uv);
+  void tube(const vector3& from, const vector3& to, float radius, int sides, std::uint32_t material,
+            const uv_map& uv = no_uv);
   void box(const vector3& lo, const vector3& hi, std::uint32_t material, const uv_map& uv = no_uv);
   // An ellipsoid of the half sizes `radii` about `centre` (heads, limbs' joints, floats).
   void ellipsoid(const vector3& centre, const vector3& radii, int sides, std::uint32_t material,
@@ -117,16 +117,16 @@ class shape {
 
 // A wing or tail surface, one side from its root outwards along +x (or -x), or upwards.
 struct wing_plan {
-  vector3 root;               // the leading edge at the root
-  float span = 5.0f;          // root to tip
+  vector3 root;       // the leading edge at the root
+  float span = 5.0f;  // root to tip
   float root_chord = 1.5f, tip_chord = 1.0f;
-  float sweep = 0.0f;         // the tip's leading edge this far behind the root's
-  float dihedral = 0.0f;      // radians, the tip raised
-  float thickness = 0.12f;    // of the chord
+  float sweep = 0.0f;       // the tip's leading edge this far behind the root's
+  float dihedral = 0.0f;    // radians, the tip raised
+  float thickness = 0.12f;  // of the chord
   float camber = 0.02f;
-  int side = 1;               // +1 out along +x, -1 along -x; 0 upwards (a fin)
-  int stations = 4;           // sections from root to tip
-  int points = 7;             // airfoil points a side
+  int side = 1;      // +1 out along +x, -1 along -x; 0 upwards (a fin)
+  int stations = 4;  // sections from root to tip
+  int points = 7;    // airfoil points a side
   // The part of the chord, from the leading edge, that this piece covers between two spans
   // (the rest is a control surface of its own); 1 over the whole span by default.
   struct cut {
@@ -191,8 +191,7 @@ struct animation_set {
 // is written whole beside its place and then renamed over it, so a failed write leaves no part of
 // it; on failure a line names the file. `ticks_per_second` 0 writes no tick rate.
 bool write_model(const std::filesystem::path& path, const std::vector<node>& frames,
-                 const std::vector<animation_set>& sets = {},
-                 std::uint32_t ticks_per_second = 0);
+                 const std::vector<animation_set>& sets = {}, std::uint32_t ticks_per_second = 0);
 // A turn of a frame about an axis through the angles, one every `step` ticks.
 track turn(std::string frame, const vector3& axis, const std::vector<float>& angles,
            std::uint32_t step);
@@ -210,9 +209,8 @@ using weigh_fn = std::function<bone_weights(std::size_t vertex, const vector3& p
 // A skinned model: the mesh under a root frame of the bones, each vertex weighted by `weigh`,
 // and the animation sets, whose tracks name bones.
 bool write_skinned(const std::filesystem::path& path, const std::string& root_name,
-                   const model::x_mesh& mesh, const std::vector<bone>& bones,
-                   const weigh_fn& weigh, const std::vector<animation_set>& sets,
-                   std::uint32_t ticks_per_second = 30);
+                   const model::x_mesh& mesh, const std::vector<bone>& bones, const weigh_fn& weigh,
+                   const std::vector<animation_set>& sets, std::uint32_t ticks_per_second = 30);
 // The same for one mesh at the file's top level.
 bool write_mesh(const std::filesystem::path& path, const model::x_mesh& mesh);
 // Writes bytes the same way (whole, then renamed over the target).

@@ -68,7 +68,10 @@ void gabled_house(shape& s, const vector3& at, float width, float depth, int sto
   const float wall_h = 2.8f * static_cast<float>(storeys), hw = 0.5f * width, hd = 0.5f * depth;
   s.box(at + vector3{-hw, 0, -hd}, at + vector3{hw, wall_h, hd}, wall);
   const float ridge = wall_h + (hw + 0.4f) * std::tan(pitch) * 0.75f;
-  prism(s, {{at.x - hw - 0.4f, wall_h - 0.15f}, {at.x, at.y + ridge}, {at.x + hw + 0.4f, wall_h - 0.15f}},
+  prism(s,
+        {{at.x - hw - 0.4f, wall_h - 0.15f},
+         {at.x, at.y + ridge},
+         {at.x + hw + 0.4f, wall_h - 0.15f}},
         at.z - hd - 0.3f, at.z + hd + 0.3f, roof);
   // The gables' walls under the roof, as prisms of the walls' paint.
   prism(s, {{at.x - hw, wall_h}, {at.x, at.y + ridge - 0.2f}, {at.x + hw, wall_h}}, at.z - hd,
@@ -78,12 +81,14 @@ void gabled_house(shape& s, const vector3& at, float width, float depth, int sto
     const int n = std::max(1, static_cast<int>(depth / 3.0f));
     windows(s, false, at.x + hw, at.z - hd, at.z + hd, n, sill);
     windows(s, false, at.x - hw, at.z - hd, at.z + hd, n, sill);
-    windows(s, true, at.z + hd, at.x - hw, at.x + hw, std::max(1, static_cast<int>(width / 3.5f)), sill);
+    windows(s, true, at.z + hd, at.x - hw, at.x + hw, std::max(1, static_cast<int>(width / 3.5f)),
+            sill);
   }
   // The door dark as the windows and the chimney in the roof's paint: a house is drawn in
   // three materials, as the lists place hundreds.
   s.box(at + vector3{-0.5f, 0, -hd - 0.05f}, at + vector3{0.5f, 2.1f, -hd + 0.05f}, window);
-  s.box(at + vector3{0.3f * hw, wall_h, 0.3f * hd}, at + vector3{0.3f * hw + 0.6f, ridge + 0.6f, 0.3f * hd + 0.6f}, roof);
+  s.box(at + vector3{0.3f * hw, wall_h, 0.3f * hd},
+        at + vector3{0.3f * hw + 0.6f, ridge + 0.6f, 0.3f * hd + 0.6f}, roof);
 }
 
 // A house under a hipped roof: its four sides slope to a short ridge.
@@ -105,20 +110,26 @@ void hipped_house(shape& s, const vector3& at, float width, float depth, int sto
   s.loft(roof_sections, roof, model_kit::no_uv);
   for (int f = 0; f < storeys; ++f) {
     const float sill = at.y + 0.9f + 2.8f * static_cast<float>(f);
-    windows(s, true, at.z + hd, at.x - hw, at.x + hw, std::max(1, static_cast<int>(width / 3.0f)), sill);
-    windows(s, true, at.z - hd, at.x - hw + 1.5f, at.x + hw, std::max(1, static_cast<int>(width / 3.0f) - 1), sill);
-    windows(s, false, at.x + hw, at.z - hd, at.z + hd, std::max(1, static_cast<int>(depth / 3.0f)), sill);
+    windows(s, true, at.z + hd, at.x - hw, at.x + hw, std::max(1, static_cast<int>(width / 3.0f)),
+            sill);
+    windows(s, true, at.z - hd, at.x - hw + 1.5f, at.x + hw,
+            std::max(1, static_cast<int>(width / 3.0f) - 1), sill);
+    windows(s, false, at.x + hw, at.z - hd, at.z + hd, std::max(1, static_cast<int>(depth / 3.0f)),
+            sill);
   }
-  s.box(at + vector3{-hw + 0.5f, 0, -hd - 0.05f}, at + vector3{-hw + 1.5f, 2.1f, -hd + 0.05f}, window);
+  s.box(at + vector3{-hw + 0.5f, 0, -hd - 0.05f}, at + vector3{-hw + 1.5f, 2.1f, -hd + 0.05f},
+        window);
 }
 
 // A block of the town centre: shops under flats, a flat roof behind a parapet, window bands.
 void block(shape& s, const vector3& at, float width, float depth, int storeys) {
   const float h = 3.0f * static_cast<float>(storeys) + 0.8f, hw = 0.5f * width, hd = 0.5f * depth;
   s.box(at + vector3{-hw, 0, -hd}, at + vector3{hw, h, hd}, wall);
-  s.box(at + vector3{-hw - 0.1f, h, -hd - 0.1f}, at + vector3{hw + 0.1f, h + 0.5f, hd + 0.1f}, roof);
+  s.box(at + vector3{-hw - 0.1f, h, -hd - 0.1f}, at + vector3{hw + 0.1f, h + 0.5f, hd + 0.1f},
+        roof);
   // The shop fronts: glass with an awning over it.
-  s.box(at + vector3{-hw + 0.5f, 0.3f, -hd - 0.06f}, at + vector3{hw - 0.5f, 2.6f, -hd + 0.05f}, window);
+  s.box(at + vector3{-hw + 0.5f, 0.3f, -hd - 0.06f}, at + vector3{hw - 0.5f, 2.6f, -hd + 0.05f},
+        window);
   s.box(at + vector3{-hw + 0.3f, 2.7f, -hd - 1.2f}, at + vector3{hw - 0.3f, 2.85f, -hd}, roof);
   for (int f = 1; f < storeys; ++f) {
     const float sill = at.y + 3.0f * static_cast<float>(f) + 0.9f;
@@ -183,7 +194,8 @@ node church() {
   gabled_house(n.mesh, {}, 10.0f, 20.0f, 3, 0.95f);
   n.mesh.box({-2.5f, 0, 8.0f}, {2.5f, 18.0f, 13.0f}, wall);
   n.mesh.box({-2.7f, 18.0f, 7.8f}, {2.7f, 18.6f, 13.2f}, trim);
-  n.mesh.revolve({0, 18.6f, 10.5f}, {0, 1, 0}, {{3.4f, 0.0f}, {0.0f, 11.0f}}, 4, roof, model_kit::no_uv);
+  n.mesh.revolve({0, 18.6f, 10.5f}, {0, 1, 0}, {{3.4f, 0.0f}, {0.0f, 11.0f}}, 4, roof,
+                 model_kit::no_uv);
   for (const float y : {13.0f, 15.5f}) windows(n.mesh, true, 13.0f, -1.5f, 1.5f, 2, y, 0.7f, 1.6f);
   return n;
 }
@@ -199,7 +211,8 @@ node hangar() {
   }
   prism(n.mesh, arch, -15.5f, 15.5f, roof);
   n.mesh.box({-18.0f, 0.0f, -15.08f}, {18.0f, 8.0f, -14.95f}, dark_metal);
-  for (float x = -18.0f; x < 18.0f; x += 6.0f) n.mesh.box({x, 0.0f, -15.12f}, {x + 0.15f, 8.0f, -15.0f}, metal);
+  for (float x = -18.0f; x < 18.0f; x += 6.0f)
+    n.mesh.box({x, 0.0f, -15.12f}, {x + 0.15f, 8.0f, -15.0f}, metal);
   return n;
 }
 
@@ -208,8 +221,10 @@ node tower() {
   node n = building("tower", white, slate);
   n.mesh.box({-2, 0, -2}, {2, 17.5f, 2}, wall);
   n.mesh.box({-3.2f, 17.5f, -3.2f}, {3.2f, 18.0f, 3.2f}, trim);
-  n.mesh.revolve({0, 18.0f, 0}, {0, 1, 0}, {{3.0f, 0.0f}, {3.3f, 2.8f}}, 8, window, model_kit::no_uv);
-  n.mesh.revolve({0, 20.8f, 0}, {0, 1, 0}, {{3.6f, 0.0f}, {3.6f, 0.3f}, {0.0f, 0.6f}}, 8, roof, model_kit::no_uv);
+  n.mesh.revolve({0, 18.0f, 0}, {0, 1, 0}, {{3.0f, 0.0f}, {3.3f, 2.8f}}, 8, window,
+                 model_kit::no_uv);
+  n.mesh.revolve({0, 20.8f, 0}, {0, 1, 0}, {{3.6f, 0.0f}, {3.6f, 0.3f}, {0.0f, 0.6f}}, 8, roof,
+                 model_kit::no_uv);
   n.mesh.tube({0, 21.4f, 0}, {0, 24.0f, 0}, 0.06f, 4, metal);
   windows(n.mesh, true, 2.0f, -1.0f, 1.0f, 1, 2.0f, 1.2f, 2.1f);
   return n;
@@ -233,19 +248,25 @@ node windsock() {
 node lighthouse() {
   node n = building("lighthouse", {0.95f, 0.95f, 0.92f}, {0.75f, 0.1f, 0.1f});
   n.mesh.revolve({}, {0, 1, 0}, {{2.4f, 0.0f}, {2.0f, 9.0f}}, 16, wall, model_kit::no_uv, false);
-  n.mesh.revolve({0, 9.0f, 0}, {0, 1, 0}, {{2.0f, 0.0f}, {1.75f, 4.0f}}, 16, roof, model_kit::no_uv, false);
-  n.mesh.revolve({0, 13.0f, 0}, {0, 1, 0}, {{1.75f, 0.0f}, {1.5f, 7.0f}}, 16, wall, model_kit::no_uv, false);
-  n.mesh.revolve({0, 20.0f, 0}, {0, 1, 0}, {{2.6f, 0.0f}, {2.6f, 0.4f}}, 16, roof, model_kit::no_uv);
-  n.mesh.revolve({0, 20.4f, 0}, {0, 1, 0}, {{1.3f, 0.0f}, {1.3f, 2.1f}}, 12, window, model_kit::no_uv);
-  n.mesh.revolve({0, 22.5f, 0}, {0, 1, 0}, {{1.5f, 0.0f}, {0.0f, 1.0f}}, 12, roof, model_kit::no_uv);
+  n.mesh.revolve({0, 9.0f, 0}, {0, 1, 0}, {{2.0f, 0.0f}, {1.75f, 4.0f}}, 16, roof, model_kit::no_uv,
+                 false);
+  n.mesh.revolve({0, 13.0f, 0}, {0, 1, 0}, {{1.75f, 0.0f}, {1.5f, 7.0f}}, 16, wall,
+                 model_kit::no_uv, false);
+  n.mesh.revolve({0, 20.0f, 0}, {0, 1, 0}, {{2.6f, 0.0f}, {2.6f, 0.4f}}, 16, roof,
+                 model_kit::no_uv);
+  n.mesh.revolve({0, 20.4f, 0}, {0, 1, 0}, {{1.3f, 0.0f}, {1.3f, 2.1f}}, 12, window,
+                 model_kit::no_uv);
+  n.mesh.revolve({0, 22.5f, 0}, {0, 1, 0}, {{1.5f, 0.0f}, {0.0f, 1.0f}}, 12, roof,
+                 model_kit::no_uv);
   return n;
 }
 
 // The buoy: a float half under its origin and a mast in red and white bands.
 node buoy() {
   node n = building("buoy", {0.85f, 0.1f, 0.1f}, {0.95f, 0.95f, 0.95f});
-  n.mesh.revolve({0, -0.5f, 0}, {0, 1, 0}, {{0.0f, 0.0f}, {0.45f, 0.2f}, {0.55f, 0.8f}, {0.0f, 1.0f}}, 12,
-                 wall, model_kit::no_uv);
+  n.mesh.revolve({0, -0.5f, 0}, {0, 1, 0},
+                 {{0.0f, 0.0f}, {0.45f, 0.2f}, {0.55f, 0.8f}, {0.0f, 1.0f}}, 12, wall,
+                 model_kit::no_uv);
   for (int b = 0; b < 4; ++b) {
     const float y = 0.5f + 0.5f * static_cast<float>(b);
     n.mesh.tube({0, y, 0}, {0, y + 0.5f, 0}, 0.08f, 6, b % 2 ? roof : wall);
@@ -257,11 +278,17 @@ node buoy() {
 node robo_boat() {
   node n = building("workboat", {0.9f, 0.9f, 0.88f}, {0.7f, 0.15f, 0.1f});
   std::vector<section> hull;
-  for (const auto& [z, b, keel] : std::vector<std::tuple<float, float, float>>{
-           {-4.0f, 1.4f, -0.3f}, {-1.0f, 1.5f, -0.5f}, {2.0f, 1.3f, -0.45f}, {3.5f, 0.6f, -0.1f},
-           {4.0f, 0.05f, 0.6f}}) {
+  for (const auto& [z, b, keel] :
+       std::vector<std::tuple<float, float, float>>{{-4.0f, 1.4f, -0.3f},
+                                                    {-1.0f, 1.5f, -0.5f},
+                                                    {2.0f, 1.3f, -0.45f},
+                                                    {3.5f, 0.6f, -0.1f},
+                                                    {4.0f, 0.05f, 0.6f}}) {
     section s;
-    s.points = {{-b, 1.0f, z}, {b, 1.0f, z}, {0.8f * b, keel + 0.2f, z}, {0, keel, z},
+    s.points = {{-b, 1.0f, z},
+                {b, 1.0f, z},
+                {0.8f * b, keel + 0.2f, z},
+                {0, keel, z},
                 {-0.8f * b, keel + 0.2f, z}};
     s.creases = {true, true, false, true, false};
     hull.push_back(s);
@@ -279,7 +306,8 @@ node robo_boat() {
 node crane(std::vector<model_kit::animation_set>& sets) {
   node n = building("anim_robo_crane", {0.95f, 0.7f, 0.1f}, {0.3f, 0.32f, 0.34f});
   for (const float x : {-3.0f, 3.0f}) {
-    for (const float z : {-3.0f, 3.0f}) n.mesh.box({x - 0.3f, 0, z - 0.3f}, {x + 0.3f, 8.0f, z + 0.3f}, wall);
+    for (const float z : {-3.0f, 3.0f})
+      n.mesh.box({x - 0.3f, 0, z - 0.3f}, {x + 0.3f, 8.0f, z + 0.3f}, wall);
   }
   n.mesh.box({-3.5f, 8.0f, -3.5f}, {3.5f, 9.0f, 3.5f}, wall);
   node& jib = n.child("jib", {0, 9.0f, 0});
@@ -289,7 +317,8 @@ node crane(std::vector<model_kit::animation_set>& sets) {
   jib.mesh.box({-0.5f, 2.0f, 1.5f}, {0.5f, 2.8f, 18.0f}, wall);
   jib.mesh.box({-0.6f, 1.0f, -5.0f}, {0.6f, 2.4f, -1.5f}, roof);
   jib.mesh.tube({0, 2.0f, 16.0f}, {0, -6.0f, 16.0f}, 0.03f, 3, dark_metal);
-  sets.push_back({"swing", {model_kit::turn("jib", {0, 1, 0}, {0.0f, 0.6f, 0.0f, -0.6f, 0.0f}, 30)}});
+  sets.push_back(
+      {"swing", {model_kit::turn("jib", {0, 1, 0}, {0.0f, 0.6f, 0.0f, -0.6f, 0.0f}, 30)}});
   return n;
 }
 
@@ -304,7 +333,8 @@ node beam() {
 node crate() {
   node n = building("crate", {0.55f, 0.38f, 0.2f}, {0.4f, 0.27f, 0.14f});
   n.mesh.box({-0.6f, 0, -0.6f}, {0.6f, 1.2f, 0.6f}, wall);
-  for (const float y : {0.05f, 1.05f}) n.mesh.box({-0.62f, y, -0.62f}, {0.62f, y + 0.1f, 0.62f}, roof);
+  for (const float y : {0.05f, 1.05f})
+    n.mesh.box({-0.62f, y, -0.62f}, {0.62f, y + 0.1f, 0.62f}, roof);
   return n;
 }
 
@@ -315,10 +345,10 @@ bool write_scenery_models(const fs::path& root) {
   bool ok = model_kit::write_model(coast / "anim_robo_crane.x", {crane_model}, crane_sets, 30);
   for (const auto& [file, n] : town_models()) ok = ok && model_kit::write_model(coast / file, {n});
   const std::pair<fs::path, node> models[] = {
-      {root / "graphics" / "beam.x", beam()},       {root / "common" / "crate.x", crate()},
-      {coast / "windsock.x", windsock()},           {coast / "group_hangar.x", hangar()},
-      {coast / "tower.x", tower()},                 {coast / "group_church.x", church()},
-      {coast / "robo_boat.x", robo_boat()},         {coast / "lighthouse.x", lighthouse()},
+      {root / "graphics" / "beam.x", beam()}, {root / "common" / "crate.x", crate()},
+      {coast / "windsock.x", windsock()},     {coast / "group_hangar.x", hangar()},
+      {coast / "tower.x", tower()},           {coast / "group_church.x", church()},
+      {coast / "robo_boat.x", robo_boat()},   {coast / "lighthouse.x", lighthouse()},
       {coast / "buoy_float.x", buoy()},
   };
   for (const auto& [path, n] : models) ok = ok && model_kit::write_model(path, {n});

@@ -61,21 +61,23 @@ node propeller_part(const char* slow, const vector3& at, float diameter, int cou
   node n = painted(slow, at, livery_file);
   model_kit::blades(n.mesh, {0, 0, 1}, count, 0.5f * diameter, 0.35f * diameter, metal,
                     0.08f * diameter, 0.7f);
-  n.mesh.revolve({0, 0, -0.06f}, {0, 0, 1}, {{0.0f, 0.0f}, {0.07f * diameter, 0.02f}, {0.07f * diameter, 0.1f}, {0.0f, 0.14f}},
+  n.mesh.revolve({0, 0, -0.06f}, {0, 0, 1},
+                 {{0.0f, 0.0f}, {0.07f * diameter, 0.02f}, {0.07f * diameter, 0.1f}, {0.0f, 0.14f}},
                  8, metal, model_kit::no_uv);
   return n;
 }
 
 // A rudder blade hanging from its hinge at the frame's origin.
 void rudder_blade(shape& s, float depth, float chord) {
-  s.loft(model_kit::wing_sections(model_kit::wing({0, -depth, 0.2f * chord}, depth, chord, 0.8f * chord, 0.0f, 0.0f,
-                                                  0.12f, 0.0f, 0, 1, 5)),
+  s.loft(model_kit::wing_sections(model_kit::wing({0, -depth, 0.2f * chord}, depth, chord,
+                                                  0.8f * chord, 0.0f, 0.0f, 0.12f, 0.0f, 0, 1, 5)),
          livery_paint, model_kit::no_uv);
 }
 
 // A helm: its rim and spokes about the frame's z.
 void helm(shape& s, float radius) {
-  s.revolve({0, 0, -0.02f}, {0, 0, 1}, {{radius, 0.0f}, {radius, 0.04f}}, 20, dark, model_kit::no_uv);
+  s.revolve({0, 0, -0.02f}, {0, 0, 1}, {{radius, 0.0f}, {radius, 0.04f}}, 20, dark,
+            model_kit::no_uv);
   for (int i = 0; i < 3; ++i) {
     const float a = 2.0f * model_kit::pi * static_cast<float>(i) / 3.0f;
     s.tube({}, {radius * std::cos(a), radius * std::sin(a), 0}, 0.012f, 6, metal);
@@ -125,21 +127,25 @@ std::vector<node> jeep_body(bool simple, const std::vector<car_wheel>& wheels, f
   std::vector<std::vector<vector3>> screen = {{{-0.78f, 1.1f, 0.58f}, {0.78f, 1.1f, 0.58f}},
                                               {{-0.78f, 1.55f, 0.5f}, {0.78f, 1.55f, 0.5f}}};
   body.mesh.shell(screen, glass, model_kit::no_uv, {0.0f, 1.3f, -0.3f});
-  for (const float x : {-0.8f, 0.8f}) strut(body.mesh, {x, 1.08f, 0.58f}, {x, 1.58f, 0.5f}, 0.025f, dark);
+  for (const float x : {-0.8f, 0.8f})
+    strut(body.mesh, {x, 1.08f, 0.58f}, {x, 1.58f, 0.5f}, 0.025f, dark);
   strut(body.mesh, {-0.8f, 1.58f, 0.5f}, {0.8f, 1.58f, 0.5f}, 0.025f, dark);
-  for (const float x : {-0.75f, 0.75f}) strut(body.mesh, {x, 1.05f, -0.75f}, {x, 1.6f, -0.8f}, 0.035f);
+  for (const float x : {-0.75f, 0.75f})
+    strut(body.mesh, {x, 1.05f, -0.75f}, {x, 1.6f, -0.8f}, 0.035f);
   strut(body.mesh, {-0.75f, 1.6f, -0.8f}, {0.75f, 1.6f, -0.8f}, 0.035f);
-  for (const float z : {-2.02f, 2.03f}) body.mesh.box({-0.85f, 0.45f, z - 0.05f}, {0.85f, 0.6f, z + 0.05f}, dark);
+  for (const float z : {-2.02f, 2.03f})
+    body.mesh.box({-0.85f, 0.45f, z - 0.05f}, {0.85f, 0.6f, z + 0.05f}, dark);
   for (const float x : {-0.55f, 0.55f}) {
-    body.mesh.revolve({x, 0.88f, 1.98f}, {0, 0, 1}, {{0.0f, 0.0f}, {0.1f, 0.02f}, {0.1f, 0.06f}, {0.0f, 0.07f}}, 10,
-                      glass, model_kit::no_uv);
+    body.mesh.revolve({x, 0.88f, 1.98f}, {0, 0, 1},
+                      {{0.0f, 0.0f}, {0.1f, 0.02f}, {0.1f, 0.06f}, {0.0f, 0.07f}}, 10, glass,
+                      model_kit::no_uv);
     body.mesh.box({x - 0.08f, 0.8f, -2.0f}, {x + 0.08f, 0.88f, -1.95f}, dark);
   }
   model_kit::wheel(body.mesh, radius, 0.25f, rubber, metal, {0.0f, 0.85f, -2.15f});
   return {body};
 }
 
-bool write_car(const vehicle_spec& v, const livery::scheme& paint) {
+bool write_car(const vehicle_config& v, const livery::scheme& paint) {
   const float radius = 0.35f;
   const std::vector<car_wheel> wheels = {{-0.75f, radius, 1.3f, true},
                                          {0.75f, radius, 1.3f, true},
@@ -152,23 +158,30 @@ bool write_car(const vehicle_spec& v, const livery::scheme& paint) {
   // with the wheels.
   node tyre = painted("tyre", {}, livery_file);
   shape& t = tyre.mesh;
-  t.revolve({0, 0, -0.12f}, {0, 0, 1},
-            {{0.2f, 0.0f}, {0.3f, -0.01f}, {radius, 0.04f}, {radius, 0.2f}, {0.3f, 0.25f}, {0.2f, 0.24f}},
-            18, rubber, model_kit::no_uv, false);
-  t.revolve({0, 0, -0.1f}, {0, 0, 1}, {{0.0f, 0.0f}, {0.2f, 0.0f}, {0.2f, 0.2f}, {0.0f, 0.22f}}, 12, metal,
-            model_kit::no_uv);
+  t.revolve(
+      {0, 0, -0.12f}, {0, 0, 1},
+      {{0.2f, 0.0f}, {0.3f, -0.01f}, {radius, 0.04f}, {radius, 0.2f}, {0.3f, 0.25f}, {0.2f, 0.24f}},
+      18, rubber, model_kit::no_uv, false);
+  t.revolve({0, 0, -0.1f}, {0, 0, 1}, {{0.0f, 0.0f}, {0.2f, 0.0f}, {0.2f, 0.2f}, {0.0f, 0.22f}}, 12,
+            metal, model_kit::no_uv);
   node wheel_frame = painted("rim", {}, livery_file);
   helm(wheel_frame.mesh, 0.2f);
   node shaft = painted("drive_shaft", {0, 0.35f, 0}, livery_file);
   shaft.mesh.tube({0, 0, -1.25f}, {0, 0, 1.25f}, 0.04f, 8, metal);
   shaft.mesh.box({-0.12f, -0.08f, -1.4f}, {0.12f, 0.08f, -1.2f}, metal);
   const std::vector<model_kit::animation_set> roll = {
-      {"roll", {{"drive_shaft", {0, 0, 1}, {{0, 0.0f}, {15, model_kit::pi}, {30, 2.0f * model_kit::pi}}, {}, {}}}}};
+      {"roll",
+       {{"drive_shaft",
+         {0, 0, 1},
+         {{0, 0.0f}, {15, model_kit::pi}, {30, 2.0f * model_kit::pi}},
+         {},
+         {}}}}};
   // The steering wheel before the driver, its column leaning down to the floor ahead.
   std::string parts = "4 [n_wheels]\r\n";
   char line[160];
   for (const car_wheel& w : wheels) {
-    std::snprintf(line, sizeof line, "%g [x] %g [y] %g [z] %d [steer]\r\n", w.x, w.y, w.z, w.steers ? 1 : 0);
+    std::snprintf(line, sizeof line, "%g [x] %g [y] %g [z] %d [steer]\r\n", w.x, w.y, w.z,
+                  w.steers ? 1 : 0);
     parts += line;
   }
   std::snprintf(line, sizeof line,
@@ -190,11 +203,12 @@ bool write_car(const vehicle_spec& v, const livery::scheme& paint) {
 // The launch: a planing hull, a console with its windscreen, helm and radar, an outboard-style
 // propeller and rudder at the transom.
 
-std::vector<node> launch(const vehicle_spec& v, bool simple) {
+std::vector<node> launch(const vehicle_config& v, bool simple) {
   const float length = v.get("boat_length", 15.0f), keel = -0.5f, deck = 0.8f, beam = 1.4f;
   node body = painted("hull", {}, livery_file);
   const model_kit::uv_map uv = livery::sides(-0.5f * length, 0.5f * length, keel, deck + 0.1f);
-  body.mesh.loft(hull(-0.5f * length, 0.5f * length, keel, deck, beam, 0.0f, 0.3f), livery_paint, uv);
+  body.mesh.loft(hull(-0.5f * length, 0.5f * length, keel, deck, beam, 0.0f, 0.3f), livery_paint,
+                 uv);
   // The console amidships, and the cuddy cabin forward: its trunk's sides lean in, its front
   // slopes back to the roof, a dark band of windows round it.
   body.mesh.box({-0.5f, deck, -0.1f}, {0.5f, deck + 0.65f, 0.6f}, livery_paint, uv);
@@ -210,7 +224,8 @@ std::vector<node> launch(const vehicle_spec& v, bool simple) {
     }
     body.mesh.loft(trunk, livery_paint, uv);
     for (const float x : {-1.0f, 1.0f}) {
-      body.mesh.box({x * 0.91f - 0.012f, deck + 0.3f, 1.1f}, {x * 0.91f + 0.012f, deck + 0.46f, 1.8f}, dark);
+      body.mesh.box({x * 0.91f - 0.012f, deck + 0.3f, 1.1f},
+                    {x * 0.91f + 0.012f, deck + 0.46f, 1.8f}, dark);
     }
     body.mesh.box({-0.6f, deck + 0.58f, 0.88f}, {0.6f, deck + 0.61f, 1.6f}, dark);
   }
@@ -220,9 +235,11 @@ std::vector<node> launch(const vehicle_spec& v, bool simple) {
                     glass, model_kit::no_uv, {0.0f, deck + 1.0f, -0.5f});
     for (const float x : {-1.3f, 1.3f}) {
       strut(body.mesh, {x, deck + 0.45f, -3.6f}, {x, deck + 0.45f, 2.8f}, 0.02f);
-      for (const float z : {-3.6f, -1.6f, 0.4f, 2.4f}) strut(body.mesh, {x, deck, z}, {x, deck + 0.45f, z}, 0.015f);
+      for (const float z : {-3.6f, -1.6f, 0.4f, 2.4f})
+        strut(body.mesh, {x, deck, z}, {x, deck + 0.45f, z}, 0.015f);
     }
-    body.mesh.box({-0.35f, deck, -1.1f}, {0.35f, deck + 0.45f, -0.7f}, cloth);  // the helmsman's seat
+    body.mesh.box({-0.35f, deck, -1.1f}, {0.35f, deck + 0.45f, -0.7f},
+                  cloth);  // the helmsman's seat
   }
   // The radar's mast on the console.
   strut(body.mesh, {0, deck + 0.65f, 0.2f}, {0, deck + 1.5f, 0.2f}, 0.03f);
@@ -232,7 +249,8 @@ std::vector<node> launch(const vehicle_spec& v, bool simple) {
   node& radar = painted_child(body, "radarl", {0, deck + 1.5f, 0.2f}, livery_file);
   radar.mesh.box({-0.45f, 0.0f, -0.06f}, {0.45f, 0.08f, 0.06f}, metal);
   const float stern = -0.5f * length;
-  body.children.push_back(propeller_part("spropl", {0, keel + 0.15f, stern + 0.35f}, v.get("prop_diam", 0.6f), 3));
+  body.children.push_back(
+      propeller_part("spropl", {0, keel + 0.15f, stern + 0.35f}, v.get("prop_diam", 0.6f), 3));
   node& rudder = painted_child(body, "rudderl", {0, keel + 0.3f, stern + 0.05f}, livery_file);
   rudder_blade(rudder.mesh, 0.55f, 0.4f);
   return {body};
@@ -242,7 +260,7 @@ std::vector<node> launch(const vehicle_spec& v, bool simple) {
 // The submarine: a hull of revolution, its sail with the bridge on top, stern planes, rudder and
 // a seven-bladed propeller.
 
-std::vector<node> submarine(const vehicle_spec& v, bool simple) {
+std::vector<node> submarine(const vehicle_config& v, bool simple) {
   const float length = v.get("boat_length", 15.0f), radius = 1.5f;
   const float stern = -0.5f * length, bow = 0.5f * length;
   node body = painted("hull", {}, livery_file);
@@ -251,22 +269,25 @@ std::vector<node> submarine(const vehicle_spec& v, bool simple) {
     const float z = stern + length * t;
     float r = radius;
     if (t < 0.25f) r = radius * (0.12f + 0.88f * std::sin(0.5f * model_kit::pi * t / 0.25f));
-    if (t > 0.75f) r = radius * std::sqrt(std::max(0.0f, 1.0f - std::pow((t - 0.75f) / 0.25f, 2.0f)));
+    if (t > 0.75f)
+      r = radius * std::sqrt(std::max(0.0f, 1.0f - std::pow((t - 0.75f) / 0.25f, 2.0f)));
     profile.push_back({r, z - stern});
   }
   body.mesh.revolve({0, 0, stern}, {0, 0, 1}, profile, simple ? 10 : 20, livery_paint,
                     livery::sides(stern, bow, -radius, radius + 1.8f));
   // The sail: a streamlined fin standing on the hull, its bridge open on top.
   const float sail_top = 3.1f;
-  body.mesh.loft(model_kit::wing_sections(model_kit::wing({0, radius - 0.3f, 5.0f}, sail_top - radius + 0.3f, 4.2f,
-                                                          3.6f, 0.4f, 0.0f, 0.3f, 0.0f, 0, 2, 6)),
-                 livery_paint, livery::sides(stern, bow, -radius, radius + 1.8f));
+  body.mesh.loft(
+      model_kit::wing_sections(model_kit::wing({0, radius - 0.3f, 5.0f}, sail_top - radius + 0.3f,
+                                               4.2f, 3.6f, 0.4f, 0.0f, 0.3f, 0.0f, 0, 2, 6)),
+      livery_paint, livery::sides(stern, bow, -radius, radius + 1.8f));
   if (simple) return {body};
   // Fairwater planes on the sail, and the periscope and radar masts.
   for (const int side : {-1, 1}) {
-    body.mesh.loft(model_kit::wing_sections(model_kit::wing({0.3f * side, 2.2f, 4.0f}, 1.3f, 1.0f, 0.7f, 0.2f, 0.0f,
-                                                            0.12f, 0.0f, side, 1, 5)),
-                   livery_paint, livery::surfaces(1.6f));
+    body.mesh.loft(
+        model_kit::wing_sections(model_kit::wing({0.3f * side, 2.2f, 4.0f}, 1.3f, 1.0f, 0.7f, 0.2f,
+                                                 0.0f, 0.12f, 0.0f, side, 1, 5)),
+        livery_paint, livery::surfaces(1.6f));
   }
   strut(body.mesh, {0, sail_top, 3.2f}, {0, sail_top + 1.6f, 3.2f}, 0.1f);
   node& radar = painted_child(body, "radarl", {0, sail_top + 0.8f, 2.2f}, livery_file);
@@ -277,17 +298,20 @@ std::vector<node> submarine(const vehicle_spec& v, bool simple) {
   // The stern planes turn together about their hinge across the hull.
   node& planes = painted_child(body, "elevatorl", {0, 0, stern + 3.0f}, livery_file);
   for (const int side : {-1, 1}) {
-    planes.mesh.loft(model_kit::wing_sections(model_kit::wing({0.4f * side, 0, 0.3f}, 2.0f, 1.3f, 0.8f, 0.3f, 0.0f,
-                                                              0.12f, 0.0f, side, 1, 5)),
-                     livery_paint, livery::surfaces(2.4f));
+    planes.mesh.loft(
+        model_kit::wing_sections(model_kit::wing({0.4f * side, 0, 0.3f}, 2.0f, 1.3f, 0.8f, 0.3f,
+                                                 0.0f, 0.12f, 0.0f, side, 1, 5)),
+        livery_paint, livery::surfaces(2.4f));
   }
   node& rudder = painted_child(body, "rudderl", {0, 0, stern + 2.0f}, livery_file);
   for (const float up : {1.0f, -1.0f}) {
-    rudder.mesh.loft(model_kit::wing_sections(model_kit::wing({0, up > 0 ? 0.3f : -0.3f, 0.3f}, up * 2.0f, 1.4f,
-                                                              0.9f, 0.3f, 0.0f, 0.12f, 0.0f, 0, 1, 5)),
-                     livery_paint, model_kit::no_uv);
+    rudder.mesh.loft(
+        model_kit::wing_sections(model_kit::wing({0, up > 0 ? 0.3f : -0.3f, 0.3f}, up * 2.0f, 1.4f,
+                                                 0.9f, 0.3f, 0.0f, 0.12f, 0.0f, 0, 1, 5)),
+        livery_paint, model_kit::no_uv);
   }
-  body.children.push_back(propeller_part("spropl", {0, 0, stern + 0.25f}, v.get("prop_diam", 0.6f), 7));
+  body.children.push_back(
+      propeller_part("spropl", {0, 0, stern + 0.25f}, v.get("prop_diam", 0.6f), 7));
   return {body};
 }
 
@@ -295,7 +319,7 @@ std::vector<node> submarine(const vehicle_spec& v, bool simple) {
 // The catamaran: two hulls under a bridge deck with its mast in the main mesh; the helm, rudders,
 // propellers and sails in their files, placed by the parts file.
 
-std::vector<node> catamaran(const vehicle_spec& v, bool simple) {
+std::vector<node> catamaran(const vehicle_config& v, bool simple) {
   const float length = v.get("boat_length", 15.0f), keel = -0.4f, deck = 1.0f;
   node body = painted("hulls", {}, livery_file);
   const model_kit::uv_map uv = livery::sides(-0.5f * length, 0.5f * length, keel, deck + 0.2f);
@@ -307,8 +331,9 @@ std::vector<node> catamaran(const vehicle_spec& v, bool simple) {
   body.mesh.box({-1.4f, deck + 0.1f, -1.5f}, {1.4f, deck + 0.7f, 1.2f}, livery_paint, uv);
   if (!simple) {
     body.mesh.box({-1.35f, deck + 0.35f, 1.2f}, {1.35f, deck + 0.62f, 1.22f}, glass);
-    body.mesh.sheet({{{-1.9f, deck, 1.5f}, {1.9f, deck, 1.5f}}, {{-1.9f, deck, 4.5f}, {1.9f, deck, 4.5f}}}, cloth,
-                    model_kit::no_uv, cloth);
+    body.mesh.sheet(
+        {{{-1.9f, deck, 1.5f}, {1.9f, deck, 1.5f}}, {{-1.9f, deck, 4.5f}, {1.9f, deck, 4.5f}}},
+        cloth, model_kit::no_uv, cloth);
   }
   strut(body.mesh, {0, deck + 0.7f, -0.5f}, {0, deck + 12.5f, -0.5f}, 0.09f);
   return {body};
@@ -316,8 +341,8 @@ std::vector<node> catamaran(const vehicle_spec& v, bool simple) {
 
 // The catamaran's sails: the main sail from its mast foot aft, cambered to either side, and
 // furled along its boom; the jib from its tack back to the mast head; the spinnaker ahead.
-std::vector<std::vector<vector3>> sail_cloth(const vector3& tack, const vector3& head, const vector3& clew,
-                                             float camber) {
+std::vector<std::vector<vector3>> sail_cloth(const vector3& tack, const vector3& head,
+                                             const vector3& clew, float camber) {
   std::vector<std::vector<vector3>> rows;
   for (int k = 0; k <= 6; ++k) {
     const float t = static_cast<float>(k) / 6.0f;
@@ -327,7 +352,8 @@ std::vector<std::vector<vector3>> sail_cloth(const vector3& tack, const vector3&
     for (int i = 0; i <= 5; ++i) {
       const float u = static_cast<float>(i) / 5.0f;
       vector3 p = luff + (leech - luff) * u;
-      p.x += camber * (1.0f - t) * std::sin(model_kit::pi * u) * platform::math::length(leech - luff);
+      p.x +=
+          camber * (1.0f - t) * std::sin(model_kit::pi * u) * platform::math::length(leech - luff);
       row.push_back(p);
     }
     rows.push_back(std::move(row));
@@ -335,7 +361,7 @@ std::vector<std::vector<vector3>> sail_cloth(const vector3& tack, const vector3&
   return rows;
 }
 
-bool write_catamaran(const vehicle_spec& v, const livery::scheme& paint) {
+bool write_catamaran(const vehicle_config& v, const livery::scheme& paint) {
   const fs::path& d = v.path;
   node rudder = painted("rudder_blade", {}, livery_file);
   rudder_blade(rudder.mesh, 0.9f, 0.45f);
@@ -351,7 +377,8 @@ bool write_catamaran(const vehicle_spec& v, const livery::scheme& paint) {
   node boom = painted("boom", {}, livery_file);
   strut(boom.mesh, tack, clew, 0.06f);
   node furled = painted("furled", {}, livery_file);
-  furled.mesh.tube(tack + vector3{0, 0.12f, -0.2f}, clew + vector3{0, 0.12f, 0.3f}, 0.12f, 8, cloth);
+  furled.mesh.tube(tack + vector3{0, 0.12f, -0.2f}, clew + vector3{0, 0.12f, 0.3f}, 0.12f, 8,
+                   cloth);
   const vector3 jib_head{0, 11.3f, -2.5f}, jib_clew{0, 0.5f, -2.8f};
   node stay = painted("forestay", {}, livery_file);
   strut(stay.mesh, {}, jib_head, 0.012f, dark);
@@ -389,22 +416,35 @@ bool write_catamaran(const vehicle_spec& v, const livery::scheme& paint) {
   return ok;
 }
 
-
 }  // namespace
 
 bool write_surface_vehicles(const fs::path& root) {
-  livery::scheme launch_paint{{0.95f, 0.95f, 0.93f}, {0.12f, 0.25f, 0.6f}, {0.7f, 0.12f, 0.1f}, "KS 214", 0.35f, 0.62f,
+  livery::scheme launch_paint{{0.95f, 0.95f, 0.93f},
+                              {0.12f, 0.25f, 0.6f},
+                              {0.7f, 0.12f, 0.1f},
+                              "KS 214",
+                              0.35f,
+                              0.62f,
                               true};
-  livery::scheme sub_paint{{0.2f, 0.22f, 0.24f}, {0.2f, 0.22f, 0.24f}, {0.45f, 0.12f, 0.1f}, "S 41", 0.3f, 0.7f, true};
-  livery::scheme cat_paint{{0.96f, 0.96f, 0.95f}, {0.1f, 0.45f, 0.55f}, {0.12f, 0.2f, 0.45f}, "KS 7", 0.3f, 0.68f,
-                           true};
-  return write_car(read_spec(root, "jeep"),
-                   {{0.33f, 0.4f, 0.2f}, {0.25f, 0.3f, 0.15f}, {0.2f, 0.22f, 0.12f}, "KS-4X4", 0.4f, 0.85f}) &&
-         write_car(read_spec(root, "amphib"),
-                   {{0.95f, 0.78f, 0.12f}, {0.15f, 0.15f, 0.18f}, {0.85f, 0.3f, 0.1f}, "KS-AMP", 0.4f, 0.7f}) &&
-         write_painted(read_spec(root, "launch"), "boat.x", launch, launch_paint) &&
-         write_painted(read_spec(root, "submarine"), "vehicle.x", submarine, sub_paint) &&
-         write_catamaran(read_spec(root, "catamaran"), cat_paint);
+  livery::scheme sub_paint{
+      {0.2f, 0.22f, 0.24f}, {0.2f, 0.22f, 0.24f}, {0.45f, 0.12f, 0.1f}, "S 41", 0.3f, 0.7f, true};
+  livery::scheme cat_paint{
+      {0.96f, 0.96f, 0.95f}, {0.1f, 0.45f, 0.55f}, {0.12f, 0.2f, 0.45f}, "KS 7", 0.3f, 0.68f, true};
+  return write_car(read_config(root, "jeep"), {{0.33f, 0.4f, 0.2f},
+                                               {0.25f, 0.3f, 0.15f},
+                                               {0.2f, 0.22f, 0.12f},
+                                               "KS-4X4",
+                                               0.4f,
+                                               0.85f}) &&
+         write_car(read_config(root, "amphib"), {{0.95f, 0.78f, 0.12f},
+                                                 {0.15f, 0.15f, 0.18f},
+                                                 {0.85f, 0.3f, 0.1f},
+                                                 "KS-AMP",
+                                                 0.4f,
+                                                 0.7f}) &&
+         write_painted(read_config(root, "launch"), "boat.x", launch, launch_paint) &&
+         write_painted(read_config(root, "submarine"), "vehicle.x", submarine, sub_paint) &&
+         write_catamaran(read_config(root, "catamaran"), cat_paint);
 }
 
 }  // namespace vehicle_models

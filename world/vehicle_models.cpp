@@ -17,13 +17,13 @@ namespace vehicle_models {
 
 using model_kit::paint;
 
-float vehicle_spec::get(const std::string& key, float fallback) const {
+float vehicle_config::get(const std::string& key, float fallback) const {
   const auto it = values.find(key);
   return it == values.end() ? fallback : it->second;
 }
 
-vehicle_spec read_spec(const fs::path& root, const std::string& folder) {
-  vehicle_spec v;
+vehicle_config read_config(const fs::path& root, const std::string& folder) {
+  vehicle_config v;
   v.folder = folder;
   v.path = root / "vehicles" / folder;
   std::ifstream in(v.path / "vehicle.cfg", std::ios::binary);
@@ -120,8 +120,8 @@ void add_cockpit(node& body, const cockpit& c) {
   // The bezels where the instruments go: two rows of three before the pilot.
   for (int row = 0; row < 2; ++row) {
     for (int column = -1; column <= 1; ++column) {
-      const vector3 at{e.x + 0.11f * static_cast<float>(column), e.y - 0.23f - 0.12f * static_cast<float>(row),
-                       face - 0.004f};
+      const vector3 at{e.x + 0.11f * static_cast<float>(column),
+                       e.y - 0.23f - 0.12f * static_cast<float>(row), face - 0.004f};
       s.disc(at, {0, 0, -1}, 0.045f, 12, dark);
     }
   }
@@ -131,7 +131,8 @@ void add_cockpit(node& body, const cockpit& c) {
     node& yoke = painted_child(body, c.control, {e.x, e.y - 0.3f, face - 0.32f}, livery_file);
     yoke.mesh.tube({0, 0, 0.05f}, {0, 0, 0.32f}, 0.015f, 6, metal);
     yoke.mesh.tube({-0.14f, 0, 0.05f}, {0.14f, 0, 0.05f}, 0.018f, 6, dark);
-    for (const float x : {-0.14f, 0.14f}) yoke.mesh.tube({x, 0, 0.05f}, {x, 0.1f, 0.05f}, 0.02f, 6, dark);
+    for (const float x : {-0.14f, 0.14f})
+      yoke.mesh.tube({x, 0, 0.05f}, {x, 0.1f, 0.05f}, 0.02f, 6, dark);
     return;
   }
   node& stick = painted_child(body, c.control, {e.x, seat - 0.02f, e.z + 0.4f}, livery_file);
@@ -144,20 +145,20 @@ bool write_text(const fs::path& path, const std::string& text) {
   return model_kit::write_file(path, {text.begin(), text.end()});
 }
 
-bool write_vehicle(const vehicle_spec& v, const std::string& file, const std::vector<node>& main,
+bool write_vehicle(const vehicle_config& v, const std::string& file, const std::vector<node>& main,
                    const std::vector<node>& simple) {
   std::size_t triangles = 0;
   for (const node& n : main) triangles += n.triangle_count();
   if (triangles > main_mesh_budget) {
-    std::fprintf(stderr, "world_gen: %s: %zu triangles, more than %zu\n",
-                 (v.path / file).c_str(), triangles, main_mesh_budget);
+    std::fprintf(stderr, "world_gen: %s: %zu triangles, more than %zu\n", (v.path / file).c_str(),
+                 triangles, main_mesh_budget);
     return false;
   }
   return model_kit::write_model(v.path / file, main) &&
          (simple.empty() || model_kit::write_model(v.path / "simple.x", simple));
 }
 
-bool write_painted(const vehicle_spec& v, const std::string& file, model_maker make,
+bool write_painted(const vehicle_config& v, const std::string& file, model_maker make,
                    const livery::scheme& paint) {
   return write_vehicle(v, file, make(v, false), make(v, true)) &&
          livery::draw(v.path / livery_file, paint);

@@ -20,7 +20,7 @@ using model_kit::shape;
 using model_kit::vector3;
 
 // A vehicle folder of the world and the numbers of its vehicle.cfg.
-struct vehicle_spec {
+struct vehicle_config {
   std::string folder;
   fs::path path;  // the folder in the world
   std::map<std::string, float> values;
@@ -28,7 +28,7 @@ struct vehicle_spec {
   // The value of a key as vehicle.cfg gives it, or the program's default for a missing key.
   float get(const std::string& key, float fallback) const;
 };
-vehicle_spec read_spec(const fs::path& root, const std::string& folder);
+vehicle_config read_config(const fs::path& root, const std::string& folder);
 
 // The materials of every mesh of a vehicle, in this order: its livery, glass, the dark plastic of
 // its cockpit, metal, rubber, the seats' cloth, and the translucent disc of a spinning propeller.
@@ -73,13 +73,13 @@ bool write_light_wings(const fs::path& root);
 bool write_surface_vehicles(const fs::path& root);
 
 // A main mesh with its simple far mesh beside it, both checked against the triangle budget.
-bool write_vehicle(const vehicle_spec& v, const std::string& file, const std::vector<node>& main,
+bool write_vehicle(const vehicle_config& v, const std::string& file, const std::vector<node>& main,
                    const std::vector<node>& simple);
 
 // A vehicle's main mesh (into `file`) and its simple far mesh as `make` builds them, and its
 // livery in `paint`.
-using model_maker = std::vector<node> (*)(const vehicle_spec&, bool simple);
-bool write_painted(const vehicle_spec& v, const std::string& file, model_maker make,
+using model_maker = std::vector<node> (*)(const vehicle_config&, bool simple);
+bool write_painted(const vehicle_config& v, const std::string& file, model_maker make,
                    const livery::scheme& paint);
 
 // The most triangles a vehicle's main mesh has.

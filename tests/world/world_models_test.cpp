@@ -106,7 +106,9 @@ TEST(WorldModels, EachVehicleHoldsTheFramesAndSetsItsAnimationMoves) {
   };
   std::vector<expected> table = {
       {"vehicles/trainer/vehicle.x", airplane, {}},
-      {"vehicles/trainer/vehicle.x", {"flapl", "flapr", "flapsh", "gearh", "trimh", "lightsl", "lightsr"}, {}},
+      {"vehicles/trainer/vehicle.x",
+       {"flapl", "flapr", "flapsh", "gearh", "trimh", "lightsl", "lightsr"},
+       {}},
       {"vehicles/trainer/gear.x", {"wheel1", "wheel2", "wheel3"}, {"retract"}},
       {"vehicles/trainer/anim.x", {"canopy"}, {"open"}},
       {"vehicles/trainer_el/vehicle.x", airplane, {}},
@@ -143,7 +145,8 @@ TEST(WorldModels, EachVehicleHoldsTheFramesAndSetsItsAnimationMoves) {
   // The parts the cars and the catamaran keep in files of their own.
   for (const char* car : {"jeep", "amphib"}) {
     for (const char* part : {"stwheel", "wheel1", "wheel2", "wheel3", "wheel4", "wheels"}) {
-      table.push_back({std::string("vehicles/") + car + "/" + part + ".x", {},
+      table.push_back({std::string("vehicles/") + car + "/" + part + ".x",
+                       {},
                        std::string(part) == "wheels" ? std::vector<std::string>{"roll"}
                                                      : std::vector<std::string>{}});
     }
@@ -191,9 +194,8 @@ TEST(WorldModels, AModelThatCannotBeWrittenFailsTheBuildWithItsNameAndLeavesNoPa
   // A folder where the parachute's file goes: the file cannot take its place.
   fs::create_directories(folder.path() / "common" / "chute.x" / "inside");
   std::string output;
-  const int status = run("\"" + std::string(KS_WORLD_GEN) + "\" \"" + folder.path().string() +
-                             "\" pilots",
-                         output);
+  const int status = run(
+      "\"" + std::string(KS_WORLD_GEN) + "\" \"" + folder.path().string() + "\" pilots", output);
   EXPECT_NE(status, 0);
   EXPECT_NE(output.find("chute.x"), std::string::npos) << output;
   for (const auto& e : fs::recursive_directory_iterator(folder.path())) {
@@ -204,8 +206,8 @@ TEST(WorldModels, AModelThatCannotBeWrittenFailsTheBuildWithItsNameAndLeavesNoPa
 TEST(WorldModels, EachScenerysNavaidsFileOpensWithTheFormatsHeader) {
   for (const char* scenery : {"coast", "reef"}) {
     std::string text;
-    ASSERT_TRUE(platform::os::read_file(
-        (world_dir / "scenery" / scenery / "navaids.txt").string(), text, 1 << 20));
+    ASSERT_TRUE(platform::os::read_file((world_dir / "scenery" / scenery / "navaids.txt").string(),
+                                        text, 1 << 20));
     EXPECT_EQ(text.substr(0, text.find("ADF")),
               "// Kestrune - NavAids File \n// \n"
               "// Type\tName\tFreq\tEast\tNorth\tHdg\tRange \n"

@@ -84,7 +84,8 @@ void model_box(vector3& lo, vector3& hi) {
 math::vector2 on_screen(const vector3& p) {
   math::matrix view;
   math::matrix_inverse(view, world.camera.world);
-  const vector3 v = math::vec3_transform_coord(p, math::matrix_multiply(view, world.camera.projection));
+  const vector3 v =
+      math::vec3_transform_coord(p, math::matrix_multiply(view, world.camera.projection));
   return {(v.x + 1.0f) * 0.5f * width, (1.0f - v.y) * 0.5f * height};
 }
 
@@ -212,7 +213,7 @@ TEST(WorldPictures, TheCockpitViewShowsTheInteriorInTheLowerThird) {
     }
     return static_cast<float>(hits) / static_cast<float>(all);
   };
-  EXPECT_GT(share(2 * height / 3, height), 0.5f);  // the panel, glare shield and cabin's sides
+  EXPECT_GT(share(2 * height / 3, height), 0.5f);    // the panel, glare shield and cabin's sides
   EXPECT_LT(share(counter_rows, height / 3), 0.5f);  // the view ahead stays open
 }
 
@@ -245,7 +246,8 @@ TEST(WorldPictures, TheHangGlidersParachuteAddsItsDragPointAndOpensOverThirtyTic
   for (int i = 0; i < 400 && v.parachute_mesh && v.parachute_time < 29.9f; ++i) {
     zoom_in();
     program.settle();
-    opening.push_back({v.parachute_time, std::hypot(canopy->rotation.m[0][0], canopy->rotation.m[0][1])});
+    opening.push_back(
+        {v.parachute_time, std::hypot(canopy->rotation.m[0][0], canopy->rotation.m[0][1])});
   }
   ASSERT_NE(v.parachute_mesh, nullptr);
   ASSERT_GE(opening.size(), 30u);
