@@ -2,62 +2,42 @@
 // fast-forwarding a vehicle across all of it (at most 0.05 ms). Both run when a situation loads
 // or the user picks a script, never in a frame.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "missions/script.h"
 #include "scene_graph/frame.h"
+#include "support/temp_folder.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A working folder holding scripts\bench.txt for the life of the benchmark program.
+// A working folder holding scripts\bench.txt for the life of the benchmark program: every kind
+// of operand, a comment line now and then, and a print every 16th statement, so that the 64
+// messages are all taken.
 struct bench_folder {
   bench_folder() {
-    std::string pattern = (fs::temp_directory_path() / "kestrune-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-    fs::create_directories(path / "scripts");
-    previous = fs::current_path();
-    fs::current_path(path);
-    // Every kind of operand, a comment line now and then, and a print every 16th statement,
-    // so that the 64 messages are all taken.
-    const char* lines[] = {"engage all air range 3 fire 1",
-                           "until time 10",
-                           "fly waypoint a altitude 1500",
-                           "sail position 147.6 12.1 speed 8",
-                           "random 2 60",
-                           "verbal on",
-                           "done",
-                           "lights off"};
+    const char* lines[] = {"engage all air range 3 fire 1", "until time 10",
+                           "fly waypoint a altitude 1500", "sail position 147.6 12.1 speed 8",
+                           "random 2 60", "verbal on", "done", "lights off"};
     std::string text;
     for (int i = 0; i < script::max_statements; ++i) {
       if (i % 10 == 0) text += "// a comment between statements\r\n";
       text += i % 16 == 0 ? "print Approaching the harbour" : lines[i % 8];
       text += "\r\n";
     }
-    std::ofstream(path / "scripts" / "bench.txt", std::ios::binary) << text;
+    folder.write("scripts/bench.txt", text);
   }
-  ~bench_folder() {
-    std::error_code ec;
-    fs::current_path(previous, ec);
-    fs::remove_all(path, ec);
-  }
-  fs::path path, previous;
+  test_support::temp_folder folder;
 };
 
-const bench_folder& folder() {
+void enter_folder() {
   static const bench_folder f;
-  return f;
 }
 
 void load_script(benchmark::State& state) {
-  folder();
+  enter_folder();
   auto s = std::make_unique<script>();
   for (auto _ : state) {
     s->load("bench.txt");
@@ -68,7 +48,7 @@ void load_script(benchmark::State& state) {
 BENCHMARK(load_script)->Unit(benchmark::kMillisecond);
 
 void fast_forward_script(benchmark::State& state) {
-  folder();
+  enter_folder();
   auto v = std::make_unique<vehicle>();
   create_frame(nullptr, &v->mass_frame, "mass_frame");
   v->script.load("bench.txt");

@@ -71,6 +71,11 @@ constexpr keyword keywords[] = {
     {"fold", opcode_fold, operands::on_off, 0},
 };
 
+// The stream is the compiler's alone while it reads: bytes are taken without the stream's lock.
+int next_byte(std::FILE* in) {
+  return getc_unlocked(in);
+}
+
 bool is_space(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -99,10 +104,10 @@ int find_sub_word(const char* word, std::initializer_list<const char*> words) {
 // keeping its first `capacity - 1` bytes in `out` when given.
 void read_rest_of_line(std::FILE* in, char* out, std::size_t capacity) {
   std::size_t n = 0;
-  for (int c = std::getc(in); c != EOF; c = std::getc(in)) {
+  for (int c = next_byte(in); c != EOF; c = next_byte(in)) {
     if (c == '\n') break;
     if (c == '\r') {
-      const int next = std::getc(in);
+      const int next = next_byte(in);
       if (next != '\n' && next != EOF) std::ungetc(next, in);
       break;
     }
@@ -220,11 +225,11 @@ bool script::next_word(std::FILE* in, char (&word)[word_size], bool& push_back) 
     return true;
   }
   word[0] = '\0';
-  int c = std::getc(in);
-  while (c != EOF && is_space(c)) c = std::getc(in);
+  int c = next_byte(in);
+  while (c != EOF && is_space(c)) c = next_byte(in);
   if (c == EOF) return false;
   std::size_t n = 0;
-  for (; c != EOF && !is_space(c); c = std::getc(in)) {
+  for (; c != EOF && !is_space(c); c = next_byte(in)) {
     if (n + 1 < word_size) word[n++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   }
   // The white space that ended the word stays in the stream: a comment or a text reads the
