@@ -55,6 +55,7 @@ bool scene::init() {
   sky.init();
   sea.init();
   land.init();
+  load_panel(nullptr);
   user_interface.init();
   graphics_record.hide_loading_screen();
 
@@ -98,6 +99,7 @@ void scene::shutdown() {
   save_settings();
   remove_all_vehicles();
   remove_all_animals();
+  external_panel.clear();
   sky.release();
   sea.release();
   land.release();
