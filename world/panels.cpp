@@ -348,7 +348,7 @@ std::vector<gauge> gauges() {
 constexpr read_out read_outs[] = {
     {"dgspeed", 0.0f, 0.0f, 2.2f, {0.2f, 1.0f, 0.3f}},
     {"dgalt", 0.0f, 0.0f, 2.2f, {0.2f, 1.0f, 0.3f}},
-    {"dgclock", 0.0f, 0.0f, 2.0f, {1.0f, 0.7f, 0.2f}},
+    {"dgclock", 0.0f, 0.0f, 1.4f, {1.0f, 0.7f, 0.2f}},
     {"dgcomp", 0.0f, 0.0f, 2.2f, {0.2f, 1.0f, 0.3f}},
     {"dgstrip", 0.0f, 0.04f, 1.0f, {1.0f, 1.0f, 1.0f}},
     {"dgwind", 0.0f, 0.0f, 1.6f, {0.4f, 0.8f, 1.0f}},

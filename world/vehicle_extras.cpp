@@ -163,7 +163,7 @@ bool write_vehicle_extras(const fs::path& root) {
       {"car", "4", 0.0f, -0.4f},          {"boat_azipod", "3", 0.0f, -0.39f},
       {"boat_twin", "3", 0.0f, -0.39f},   {"sail", "3", 0.0f, -0.39f},
       {"boat", "3", 0.0f, -0.39f},        {"sub", "6", 0.0f, -0.4f},
-      {"compass", "compass", 0.48f, -0.34f}};
+      {"compass", "compass", 0.48f, -0.33f}};
   for (const auto& s : selections) {
     const bool numbered = s.panel[0] >= '0' && s.panel[0] <= '9';
     char placement[160];

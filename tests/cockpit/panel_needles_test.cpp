@@ -16,6 +16,7 @@
 #include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
+#include "support/panel_fixture.h"
 
 namespace {
 
@@ -455,17 +456,7 @@ TEST_F(needles, TheHandHoldsItsCardAgainstTheViewAndSpinsItsPropellerAtALimit) {
 }
 
 TEST_F(needles, ARadioFollowsTheStationItIsTunedTo) {
-  double longitude = 0.0;
-  double latitude = 0.0;
-  proxie.world_to_geo(100.0f, 100.0f, longitude, latitude);
-  navaid& station = proxie.navaids[0];
-  station = {};
-  station.kind = navaid::vor;
-  station.longitude = static_cast<float>(longitude);
-  station.latitude = static_cast<float>(latitude);
-  station.elevation = 50.0f;
-  station.range = 1000.0f;
-  proxie.navaid_count = 1;
+  navaid& station = test_support::place_station(navaid::vor, 100.0f, 100.0f, 1000.0f, 50.0f);
   const float bearing = pi / 4.0f;
   const float distance = std::sqrt(2.0f) * 100.0f;
 

@@ -77,16 +77,7 @@ TEST_F(panel_update, OnlyWhatTheLastRenderSawMoves) {
 
 // The external panel shown and a second panel with a tuned radio: the shown one publishes.
 TEST_F(panel_update, OnlyThePanelWhoseRadiosAreShownPublishesStations) {
-  double longitude = 0.0;
-  double latitude = 0.0;
-  proxie.world_to_geo(0.0f, 100.0f, longitude, latitude);
-  navaid& station = proxie.navaids[0];
-  station = {};
-  station.kind = navaid::vor;
-  station.longitude = static_cast<float>(longitude);
-  station.latitude = static_cast<float>(latitude);
-  station.range = 1000.0f;
-  proxie.navaid_count = 1;
+  test_support::place_station(navaid::vor, 0.0f, 100.0f, 1000.0f);
 
   panel& shown = world.external_panel;
   test_support::make_panel_root(shown, nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cockpit/panel.h"
+#include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "support/temp_folder.h"
@@ -42,6 +43,24 @@ inline panel_needle& add_needle(panel_instrument& in, float value_max, float ang
   n.angle_max = angle_max;
   n.slope = angle_max / value_max;
   return n;
+}
+
+// The navaid table holding one station of `kind` at world (x, z) with the range, height 0 unless
+// given.
+inline navaid& place_station(std::int32_t kind, float x, float z, float range,
+                             float elevation = 0.0f) {
+  double longitude = 0.0;
+  double latitude = 0.0;
+  proxie.world_to_geo(x, z, longitude, latitude);
+  navaid& station = proxie.navaids[0];
+  station = {};
+  station.kind = kind;
+  station.longitude = static_cast<float>(longitude);
+  station.latitude = static_cast<float>(latitude);
+  station.elevation = elevation;
+  station.range = range;
+  proxie.navaid_count = 1;
+  return station;
 }
 
 // The panel's root frame under `parent` (a vehicle panel) or none (the external panel).

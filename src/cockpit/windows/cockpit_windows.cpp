@@ -3,8 +3,6 @@
 
 #include "app/gui.h"
 
-void install_cockpit_windows(gui& g) {
-  // The navigation and vehicle windows join this list as the program gets them; until then the
-  // panel's window instruments find no handler under their names and show no window.
-  static_cast<void>(g);
-}
+// The program has none of these windows yet: until a window joins this list, a panel's window
+// instrument of its role finds no handler under its name and shows no window.
+void install_cockpit_windows(gui& /*g*/) {}

@@ -4,6 +4,4 @@
 
 class gui;
 
-// A name already bound keeps its handler: a caller may stand in for a window before the program
-// starts.
 void install_cockpit_windows(gui& g);
