@@ -16,12 +16,6 @@ namespace {
 
 constexpr float pi = 3.14159265f;
 
-float wrapped(float angle) {
-  if (angle > pi) return angle - 2.0f * pi;
-  if (angle < -pi) return angle + 2.0f * pi;
-  return angle;
-}
-
 // Whole degrees toward zero, a negative result taken once round the circle.
 int shown_degrees(float angle) {
   const int degrees = static_cast<int>(angle * 180.0f / pi);

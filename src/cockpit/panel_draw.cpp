@@ -39,11 +39,6 @@ int compass_degrees(float radians) {
   return d < 0 ? d + 360 : d;
 }
 
-float wrapped(float a) {
-  wrap_angle(a);
-  return a;
-}
-
 void draw_read_out(gfx::device& d, graphics& g, const panel_instrument& in) {
   const int font = in.bold ? 1 : 0;
   if (in.kind == k::dgstrip) {

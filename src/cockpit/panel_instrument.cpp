@@ -207,6 +207,11 @@ void wrap_angle(float& angle) {
   }
 }
 
+float wrapped(float angle) {
+  wrap_angle(angle);
+  return angle;
+}
+
 panel_instrument::~panel_instrument() {
   clear();
 }

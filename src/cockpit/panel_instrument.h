@@ -120,3 +120,5 @@ void instrument_kind(panel_instrument& instrument);
 bool digital_text(const panel_instrument& instrument, char* out, std::size_t size);
 // Subtracts 2 pi once above pi, adds it once below -pi.
 void wrap_angle(float& angle);
+// The angle so wrapped.
+float wrapped(float angle);

@@ -46,11 +46,6 @@ void fold(float& d) {
   }
 }
 
-float wrapped(float a) {
-  wrap_angle(a);
-  return a;
-}
-
 // What one needle does with its value.
 class needle_motion {
  public:

@@ -1,6 +1,6 @@
 // The scene's pointer dispatch: a press goes to the GUI first; whoever takes it keeps the moves
 // until the release. Presses the GUI leaves go on to the external panel while it is shown, then to
-// the cockpit of the current vehicle.
+// the current vehicle's cockpit and the designer as they come.
 #include "app/gui.h"
 #include "app/mouse.h"
 #include "platform/os/keys.h"
