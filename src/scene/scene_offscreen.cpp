@@ -182,7 +182,7 @@ void scene::run_offscreen_passes() {
     if (!current_vehicle) update_free_camera_values();
     external_panel.update();
   }
-  if (app.night_vision || app.heat_plume_request) render_second_view();
+  if (app.night_vision || heat_plume_seen_) render_second_view();
   if (current_vehicle && current_vehicle->pov_camera) render_remote_camera();
 }
 
