@@ -2,7 +2,6 @@
 // written, effects.cfg, the receiver roles and embedded windows, adding and removing instruments,
 // and the clearing that frees it all.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,15 +52,8 @@ bool usable_instrument_name(std::string_view name) {
   return false;
 }
 
-void append_number(std::string& out, float value) {
-  char buffer[32];
-  const auto r =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-  out.append(buffer, r.ptr);
-}
-
 void append_line(std::string& out, float value, const char* key) {
-  append_number(out, value);
+  os::append_number(out, value);
   out += '\t';
   out += key;
   out += '\n';
