@@ -1,20 +1,19 @@
 // The loaders: long loads run on a worker thread with a device context of its own while the
-// main thread redraws the loading text every 500 ms; and the new-scene sequence that puts a
-// scenery, the sea and a vehicle in place.
+// main thread redraws the loading text every 500 ms of the program's clock; and the new-scene
+// sequence that puts a scenery, the sea and a vehicle in place.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/gfx/device.h"
 #include "platform/os/library.h"
+#include "platform/os/time.h"
+#include "scene/loader_thread.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
@@ -24,82 +23,33 @@ namespace {
 
 namespace gfx = platform::gfx;
 
-// Static initialisation runs on the thread that runs main.
-const std::thread::id main_thread = std::this_thread::get_id();
-
-// A job on its own thread that the starter waits for in steps. With a device the thread gets a
-// device context of its own; without one it needs none.
-class worker {
- public:
-  explicit worker(const std::function<void()>& job) : job_(job) {
-    const bool context_ready =
-        !app.device || app.device->create_loader_context(&context_) == platform::os::s_ok;
-    if (!context_ready) context_ = nullptr;
-    if (context_ready) {
-      try {
-        thread_ = std::thread([this] { run(); });
-        return;
-      } catch (const std::system_error&) {
-      }
-    }
-    // Without a thread or a context the job runs here, on the main thread's own context.
-    app.log("Loader thread could not start: the load runs on the main thread");
-    job_();
-    done_ = true;
-  }
-  ~worker() {
-    if (thread_.joinable()) thread_.join();
-    delete context_;
-  }
-  worker(const worker&) = delete;
-  worker& operator=(const worker&) = delete;
-
-  // True when the job ended within the time.
-  bool wait_for(std::chrono::milliseconds time) {
-    std::unique_lock<std::mutex> lock(lock_);
-    return ended_.wait_for(lock, time, [this] { return done_; });
-  }
-
- private:
-  void run() {
-    if (!context_) {
-      job_();
-    } else if (context_->make_current()) {
-      job_();
-      context_->finish();
-    } else {
-      app.log("Loader context could not be made current");
-    }
-    std::lock_guard<std::mutex> guard(lock_);
-    done_ = true;
-    ended_.notify_all();
-  }
-
-  const std::function<void()>& job_;
-  gfx::loader_context* context_ = nullptr;
-  std::thread thread_;
-  std::mutex lock_;
-  std::condition_variable ended_;
-  bool done_ = false;
-};
-
-constexpr std::chrono::milliseconds wait_step(500);
+// The loading text's redraw interval on the program's clock, and how often the waiting main
+// thread looks at the clock.
+constexpr std::uint32_t redraw_interval_ms = 500;
+constexpr std::chrono::milliseconds look_interval(20);
 
 bool loading_screen_shown() { return graphics_record.progress_on || graphics_record.splash_on; }
 
-// The job on a worker with `step` run on the main thread at every time-out, inside the loading
-// screen. A screen the caller already shows stays up for the caller's own later texts.
+// The job on a worker with `step` run on the main thread every redraw interval, inside the
+// loading screen. A screen the caller already shows stays up for the caller's own later texts.
 void wait_in_steps(const std::function<void()>& job, const std::function<void()>& step) {
   const bool shown = loading_screen_shown();
   graphics_record.show_loading_screen();
   {
-    worker w(job);
-    while (!w.wait_for(wait_step)) step();
+    std::uint32_t due = platform::os::tick_count() + redraw_interval_ms;
+    loader_thread w(job);
+    while (!w.wait_for(look_interval)) {
+      run_main_thread_tasks();
+      const std::uint32_t now = platform::os::tick_count();
+      if (static_cast<std::int32_t>(now - due) < 0) continue;
+      step();
+      // Half a second after the last was due; after now when the draw ran late.
+      due += redraw_interval_ms;
+      if (static_cast<std::int32_t>(now - due) >= 0) due = now + redraw_interval_ms;
+    }
   }
   if (!shown) graphics_record.hide_loading_screen();
 }
-
-bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
 // Draws loading_text as it stands, on the main thread. Quiet stays set meanwhile, so that a
 // text the worker writes during the draw is only stored, never drawn from the worker's thread.
