@@ -8,6 +8,7 @@
 
 #include "app/d3d_app.h"
 #include "app/gui.h"
+#include "cockpit/windows/cockpit_windows.h"
 #include "platform/os/launch.h"
 #include "platform/os/resources.h"
 #include "platform/os/time.h"
@@ -213,6 +214,7 @@ bool start_program() {
   app.main_window = os::create_window(d);
   if (!app.main_window) return false;
   install_application_windows(user_interface);
+  install_cockpit_windows(user_interface);
 
   if (!world.init()) {
     os::window* w = app.main_window;

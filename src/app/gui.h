@@ -372,6 +372,7 @@ enum gui_handler_name {
   vegetation_design_handler,
   attitude_indicator_handler,  // also the external attitude indicator's
   router_settings_handler,
+  navigation_settings_handler,
   handler_name_count
 };
 

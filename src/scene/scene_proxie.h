@@ -29,6 +29,7 @@ class wake;
 class mouse;
 struct hud_input;
 class land;
+class panel;
 class session;
 struct net_player;
 struct vehicle_list_message;
@@ -253,9 +254,13 @@ class scene_proxie {
   // Whether the current vehicle drives on the ground or the water (a car, boat or
   // submarine); false without one.
   bool current_vehicle_is_surface() const;
-  // The external cockpit panel's switch.
+  // The external cockpit panel's switch: the flag and whether its root frame takes part in the
+  // scene.
   bool panel_shown() const;
   void show_panel(bool on);
+  // The panel whose receivers publish the stations they receive: the current vehicle's panel
+  // when it has a receiver, else the external panel while it is shown; null for none.
+  const panel* radio_panel() const;
   // The current readings the status line shows.
   void read_status_source(status_source& out) const;
 
