@@ -200,7 +200,7 @@ TEST_F(Device, WindowedModeCentresTheWindowAndFillsNarrowMargins) {
       {300, 40, 150, 0, ww - 300, wh},  // and likewise in height
       {300, 200, 150, 100, ww - 300, wh - 200},
   };
-  const os::rect work = os::work_area();
+  const os::rect work = os::work_area(0);
   for (const window_case& c : cases) {
     app.window_mode = 1;
     app.window_width = ww - c.width_less;
@@ -231,7 +231,7 @@ TEST_F(Device, FullScreenAndBackResetTheDevice) {
 
   app.windowed = 1;
   app.apply_window_mode();
-  const os::rect work = os::work_area();
+  const os::rect work = os::work_area(0);
   const os::rect r = os::window_rect(app.main_window);
   EXPECT_EQ(r.left, work.left);
   EXPECT_EQ(r.right - r.left, app.work_width);
@@ -270,7 +270,7 @@ TEST_F(Device, GuiCommandsApplyTheWindowModeCentreTheWindowAndMakeANewDevice) {
   graphics_record.pending_command = 3;
   ASSERT_TRUE(program.settle());
   ASSERT_TRUE(program.settle());  // the size messages the change sent
-  const os::rect work = os::work_area();
+  const os::rect work = os::work_area(0);
   os::rect r = os::window_rect(app.main_window);
   EXPECT_EQ(r.left, work.left);
   EXPECT_EQ(r.right - r.left, app.work_width);
