@@ -206,6 +206,12 @@ void d3d_app::apply_window_mode() {
   reset_device();
 }
 
+void d3d_app::move_to_adapter() {
+  os::move_to_display(main_window, static_cast<int>(adapter));
+  measure_work_area();
+  apply_window_mode();
+}
+
 void d3d_app::center_window() {
   os::display_mode desktop;
   os::desktop_mode(static_cast<int>(adapter), desktop);
