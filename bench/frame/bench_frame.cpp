@@ -9,7 +9,10 @@
 // the probe's finishing serialises), and the resident size at the end.
 //
 //   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--situation NAME]
-//               [--warmup N] [--frames N] [--offscreen all] [--night-vision]
+//               [--warmup N] [--frames N] [--offscreen all] [--night-vision] [--gui-command N]
+//
+// --gui-command N asks the GUI for its command N once the world shows, as a window's button
+// does: 6 to 9 open the settings windows, so that their frames are timed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +24,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
 #include "platform/gfx/device.h"
 #include "scene/render_probe.h"
 #include "scene/scene.h"
@@ -41,6 +46,7 @@ struct options {
   int warmup = 30, frames = 300;
   bool all_offscreen = false;
   bool night_vision = false;
+  int gui_command = 0;
 };
 
 bool parse(int argc, char** argv, options& o) {
@@ -70,6 +76,8 @@ bool parse(int argc, char** argv, options& o) {
       o.frames = std::atoi(value);
     } else if (a == "--offscreen") {
       o.all_offscreen = std::strcmp(value, "all") == 0;
+    } else if (a == "--gui-command") {
+      o.gui_command = std::atoi(value);
     } else {
       return false;
     }
@@ -198,9 +206,10 @@ void run_every_offscreen_pass(int width, int height, platform::gfx::texture*& th
 int main(int argc, char** argv) {
   options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT]"
-                         " [--situation NAME] [--warmup N] [--frames N] [--offscreen all]"
-                         " [--night-vision]\n");
+    std::fprintf(stderr,
+                 "usage: bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT]"
+                 " [--situation NAME] [--warmup N] [--frames N] [--offscreen all]"
+                 " [--night-vision] [--gui-command N]\n");
     return 2;
   }
   // The start-up runs from the moment the world's copy is there to the start screen's first
@@ -237,6 +246,10 @@ int main(int argc, char** argv) {
   }
   const double to_world_ms = ms_since(leaving);
   app.night_vision = o.night_vision;
+  if (o.gui_command > 0) {
+    graphics_record.pending_command = o.gui_command;
+    program.settle();
+  }
 
   timer_probe timer;
   platform::gfx::texture* thumbnail = nullptr;
