@@ -9,10 +9,13 @@
 // the probe's finishing serialises), and the resident size at the end.
 //
 //   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--situation NAME]
-//               [--warmup N] [--frames N] [--offscreen all] [--night-vision] [--gui-command N]
+//               [--warmup N] [--frames N] [--offscreen all] [--night-vision] [--no-effects]
+//               [--gui-command N]
 //
-// --gui-command N asks the GUI for its command N once the world shows, as a window's button
-// does: 6 to 9 open the settings windows, so that their frames are timed.
+// --no-effects releases every vehicle's smokes, flames, trails and spray once the world shows,
+// to weigh what the vehicles' effects cost a frame. --gui-command N asks the GUI for its command
+// N once the world shows, as a window's button does: 6 to 9 open the settings windows, so that
+// their frames are timed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +34,7 @@
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "support/program_harness.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -46,6 +50,7 @@ struct options {
   int warmup = 30, frames = 300;
   bool all_offscreen = false;
   bool night_vision = false;
+  bool no_effects = false;
   int gui_command = 0;
 };
 
@@ -55,6 +60,10 @@ bool parse(int argc, char** argv, options& o) {
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (a == "--night-vision") {
       o.night_vision = true;
+      continue;
+    }
+    if (a == "--no-effects") {
+      o.no_effects = true;
       continue;
     }
     if (!value) return false;
@@ -209,7 +218,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT]"
                  " [--situation NAME] [--warmup N] [--frames N] [--offscreen all]"
-                 " [--night-vision] [--gui-command N]\n");
+                 " [--night-vision] [--no-effects] [--gui-command N]\n");
     return 2;
   }
   // The start-up runs from the moment the world's copy is there to the start screen's first
@@ -246,6 +255,11 @@ int main(int argc, char** argv) {
   }
   const double to_world_ms = ms_since(leaving);
   app.night_vision = o.night_vision;
+  if (o.no_effects) {
+    for (int i = 0; i < world.vehicle_count; ++i) {
+      if (vehicle* v = world.vehicles[i]) v->release_effects(true);
+    }
+  }
   if (o.gui_command > 0) {
     graphics_record.pending_command = o.gui_command;
     program.settle();
