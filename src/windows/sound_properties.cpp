@@ -35,46 +35,42 @@ enum slot {
 
 // A sound volume in hundredths of a decibel (-2550..0 on the slider), and the music's MCI
 // volume (0..1020 on the slider, played at most at 1000).
-float sound_slider(std::int32_t volume) {
-  return static_cast<float>(volume) / 10.0f + 255.0f;
+template <std::int32_t sound_device::*volume>
+float set_sound_volume(float v) {
+  return static_cast<float>(sound_card.*volume = static_cast<std::int32_t>((v - 255.0f) * 10.0f));
 }
-std::int32_t sound_volume(float v) {
-  return static_cast<std::int32_t>((v - 255.0f) * 10.0f);
+template <std::int32_t sound_device::*volume>
+float sound_slider() {
+  return static_cast<float>(sound_card.*volume) / 10.0f + 255.0f;
+}
+float set_music_volume(float v) {
+  return static_cast<float>(sound_card.volume_music = static_cast<std::int32_t>(v * 4.0f));
+}
+float music_slider() {
+  return static_cast<float>(sound_card.volume_music) * 0.25f;
+}
+
+// A row of the volumes: its label left of its slider, both from y up by 0.1.
+constexpr slider_row volume_row(float y, const char* label, float (*field_from_v)(float),
+                                float (*slider_from_field)()) {
+  return {{-0.5f, y, -0.12f, y + 0.1f},
+          label,
+          {-0.09f, y, 0.5f, y + 0.1f},
+          nullptr,
+          field_from_v,
+          slider_from_field};
 }
 
 constexpr slider_row volume_rows[] = {
-    {{-0.5f, 0.75f, -0.12f, 0.85f},
-     "Wind Volume",
-     {-0.09f, 0.75f, 0.5f, 0.85f},
-     nullptr,
-     [](float v) { return static_cast<float>(sound_card.volume_wind = sound_volume(v)); },
-     [] { return sound_slider(sound_card.volume_wind); }},
-    {{-0.5f, 0.6f, -0.12f, 0.7f},
-     "Water Volume",
-     {-0.09f, 0.6f, 0.5f, 0.7f},
-     nullptr,
-     [](float v) { return static_cast<float>(sound_card.volume_wave = sound_volume(v)); },
-     [] { return sound_slider(sound_card.volume_wave); }},
-    {{-0.5f, 0.45f, -0.12f, 0.55f},
-     "Engine Volume",
-     {-0.09f, 0.45f, 0.5f, 0.55f},
-     nullptr,
-     [](float v) { return static_cast<float>(sound_card.volume_engine = sound_volume(v)); },
-     [] { return sound_slider(sound_card.volume_engine); }},
-    {{-0.5f, 0.3f, -0.12f, 0.4f},
-     "Sounds Volume",
-     {-0.09f, 0.3f, 0.5f, 0.4f},
-     nullptr,
-     [](float v) { return static_cast<float>(sound_card.volume_sounds = sound_volume(v)); },
-     [] { return sound_slider(sound_card.volume_sounds); }},
-    {{-0.5f, 0.15f, -0.12f, 0.25f},
-     "Music Volume",
-     {-0.09f, 0.15f, 0.5f, 0.25f},
-     nullptr,
-     [](float v) {
-       return static_cast<float>(sound_card.volume_music = static_cast<std::int32_t>(v * 4.0f));
-     },
-     [] { return static_cast<float>(sound_card.volume_music) * 0.25f; }},
+    volume_row(0.75f, "Wind Volume", set_sound_volume<&sound_device::volume_wind>,
+               sound_slider<&sound_device::volume_wind>),
+    volume_row(0.6f, "Water Volume", set_sound_volume<&sound_device::volume_wave>,
+               sound_slider<&sound_device::volume_wave>),
+    volume_row(0.45f, "Engine Volume", set_sound_volume<&sound_device::volume_engine>,
+               sound_slider<&sound_device::volume_engine>),
+    volume_row(0.3f, "Sounds Volume", set_sound_volume<&sound_device::volume_sounds>,
+               sound_slider<&sound_device::volume_sounds>),
+    volume_row(0.15f, "Music Volume", set_music_volume, music_slider),
 };
 
 gui_rect* box(gui_window* w, int s) {

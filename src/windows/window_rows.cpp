@@ -9,6 +9,7 @@
 
 #include "app/graphics.h"
 #include "app/gui.h"
+#include "windows/window_helpers.h"
 
 namespace {
 
@@ -64,14 +65,10 @@ gui_window* slider_at(gui_window* w, int slot) {
 void add_slider_rows(gui_window* w, std::span<const slider_row> rows, int first_slot) {
   int slot = first_slot;
   for (const slider_row& row : rows) {
-    gui_window* slider = w->add_window();
-    slider->create(row.slider_at.x1, row.slider_at.y1, row.slider_at.x2, row.slider_at.y2,
-                   window_h_slider);
-    gui_rect* label = w->add_rect();
-    label->create(row.label_at.x1, row.label_at.y1, row.label_at.x2, row.label_at.y2, rect_caption);
-    label->set_text(row.label);
-    w->handler_slots[slot++] = slider;
-    w->handler_slots[slot++] = label;
+    w->handler_slots[slot++] = add_child(w, row.slider_at.x1, row.slider_at.y1, row.slider_at.x2,
+                                         row.slider_at.y2, window_h_slider);
+    w->handler_slots[slot++] = add_control(w, row.label_at.x1, row.label_at.y1, row.label_at.x2,
+                                           row.label_at.y2, rect_caption, row.label);
   }
   show_slider_rows(w, rows, first_slot);
 }
@@ -105,10 +102,7 @@ void add_tab_strip(gui_window* w, std::span<const tab_row> tabs, float y1, float
                    int first_slot) {
   int slot = first_slot;
   for (const tab_row& t : tabs) {
-    gui_rect* tab = w->add_rect();
-    tab->create(t.x1, y1, t.x2, y2, rect_tab);
-    tab->set_text(t.text);
-    w->handler_slots[slot++] = tab;
+    w->handler_slots[slot++] = add_control(w, t.x1, y1, t.x2, y2, rect_tab, t.text);
   }
 }
 

@@ -3,7 +3,7 @@
 // switches that cannot go on without their devices. With a device: tests/windows/sound.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,8 +41,7 @@ class SoundWithoutDevice : public ::testing::Test {
   gui_window* open() {
     graphics_record.pending_command = 7;  // as the "Sound" tab asks
     view.settle();
-    gui_window* w = user_interface.find_child(sound_properties_handler);
-    return w && w->visible ? w : nullptr;
+    return shown(sound_properties_handler);
   }
   // Slider n from the top (the wind, water, engine, sounds and music volumes).
   static gui_window* slider(gui_window* w, int n) { return w->children[n]; }

@@ -4,8 +4,8 @@
 // device reset, the window mode applied, or the move to another adapter.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>

@@ -3,7 +3,6 @@
 // them.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@ namespace {
 
 using windows_test::control;
 using windows_test::program_view;
-using windows_test::shown;
 using texts = std::vector<std::string>;
 
 texts commands, spoken;
