@@ -206,7 +206,7 @@ bool start_program() {
   app.measure_work_area();
 
   os::window_desc d = window_description(app.title, main_wndproc);
-  const os::rect work = os::work_area();
+  const os::rect work = os::work_area(static_cast<int>(app.adapter));
   d.width = app.window_width;
   d.height = app.window_height;
   d.x = work.left + (app.work_width - app.window_width) / 2;
@@ -215,6 +215,7 @@ bool start_program() {
   if (!app.main_window) return false;
   install_application_windows(user_interface);
   install_cockpit_windows(user_interface);
+  user_interface.hooks.update_external_windows = update_external_windows;
 
   if (!world.init()) {
     os::window* w = app.main_window;

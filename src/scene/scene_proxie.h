@@ -553,6 +553,17 @@ class scene_proxie {
   const ::land& current_land() const;
   void render_thumbnail(platform::gfx::texture** slot, std::uint32_t width, std::uint32_t height);
 
+  // What the settings windows change at once (scene_proxie_settings.cpp): the volumes of the
+  // sound settings applied to the scene's sounds and the music; every sound of the scene
+  // stopped; the land's arrays laid out again for the quality options.
+  void apply_volumes();
+  void stop_all_sounds();
+  void rebuild_land_arrays();
+  // The two reaches the quality presets set: [sea_res], the wave sea's reach in metres, and
+  // [land_res], the terrain's level-of-detail factor.
+  void set_sea_res(float metres);
+  void set_land_res(float factor);
+
   // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);
   void stop_sound(int index);
