@@ -18,6 +18,7 @@
 #include "platform/model/x_mesh.h"
 #include "platform/os/paths.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/shadow_depth.h"
 
 namespace gfx = platform::gfx;
 namespace math = platform::math;
@@ -347,6 +348,10 @@ void SHierarchy::render() {
   if (!was_visible && visible) update_world();
   gfx::device* device = app.device.get();
   if (!device || !models || !visible || camera_distance <= min_draw_distance) return;
+  if (proxie.render_pass == 1) {
+    draw_shadow_depth();
+    return;
+  }
   device->set_render_state(gfx::rs::normalize_normals, 1);
   if (night_lit) device->set_render_state(gfx::rs::lighting, 0);
   for (SModel* m = models; m; m = m->next) {
@@ -358,6 +363,22 @@ void SHierarchy::render() {
   }
   device->set_render_state(gfx::rs::normalize_normals, 0);
   device->set_render_state(gfx::rs::lighting, 1);
+}
+
+void SHierarchy::draw_shadow_depth() {
+  const shadow_depth_pass pass(app.shader_pass);
+  if (!pass.drawing()) return;
+  for (SModel* m = models; m; m = m->next) {
+    for_each_sframe(m->root, [&](SFrame* node) {
+      if (!node->meshes) return;
+      pass.set_world(node->combined);
+      for (const SMesh* mesh = node->meshes; mesh; mesh = mesh->next) {
+        for (const model::x_subset& subset : mesh->mesh.attribute_table) {
+          draw_vertex_mesh_subset(*app.device, mesh->mesh, subset.attribute_id);
+        }
+      }
+    });
+  }
 }
 
 void SHierarchy::draw_mesh(const SMesh& mesh) {

@@ -14,6 +14,7 @@
 #include "platform/os/paths.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/sframe.h"
+#include "scene_graph/shadow_depth.h"
 
 namespace gfx = platform::gfx;
 namespace math = platform::math;
@@ -321,6 +322,10 @@ void CSkinnedMesh::update_world() {
 void CSkinnedMesh::render() {
   frame::render();
   if (!controller || !visible || proxie.transparent_pass == 2 || !app.device) return;
+  if (proxie.render_pass == 1) {
+    draw_shadow_depth();
+    return;
+  }
   gfx::device& device = *app.device;
   device.set_render_state(gfx::rs::normalize_normals, 1);
   device.set_render_state(gfx::rs::specular_enable, 1);
@@ -341,6 +346,22 @@ void CSkinnedMesh::render() {
   });
   device.set_render_state(gfx::rs::normalize_normals, 0);
   device.set_render_state(gfx::rs::specular_enable, 0);
+}
+
+void CSkinnedMesh::draw_shadow_depth() {
+  // Each mesh in its bind pose where its frame holds it: a shadow needs no skinning.
+  const shadow_depth_pass pass(app.shader_pass);
+  if (!pass.drawing()) return;
+  gfx::device& device = *app.device;
+  for_each_skin_frame(root, world, [&](SkinFrame& f, const math::matrix&) {
+    for (model::mesh_container* mc = f.mesh; mc; mc = mc->next) {
+      const SkinMeshContainer& c = *static_cast<SkinMeshContainer*>(mc);
+      pass.set_world(f.combined);
+      for (std::uint32_t i = 0; i < c.materials.size(); ++i) {
+        draw_vertex_mesh_subset(device, c.mesh, i);
+      }
+    }
+  });
 }
 
 void CSkinnedMesh::draw_container(SkinMeshContainer& c) {

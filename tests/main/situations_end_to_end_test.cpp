@@ -68,6 +68,7 @@ struct sample {
   float below_water;    // under the water's surface
   float heading, speed;
   bool crashed;
+  float lift;  // the rising air of a thermal there
 };
 
 sample look(const vehicle& v, float time) {
@@ -76,6 +77,8 @@ sample look(const vehicle& v, float time) {
   const float y = m[3][1];
   const float speed = std::sqrt(v.velocity.x * v.velocity.x + v.velocity.y * v.velocity.y +
                                 v.velocity.z * v.velocity.z);
+  float lift = 0.0f;
+  proxie.get_lift_at(m[3][0], y, m[3][2], lift);
   return {time,
           proxie.clock_ms,
           static_cast<double>(m[3][0]) + o[0],
@@ -85,7 +88,8 @@ sample look(const vehicle& v, float time) {
           v.water_height - y,
           v.heading,
           speed,
-          v.crashed != 0};
+          v.crashed != 0,
+          lift};
 }
 
 bool finite(const sample& s) {
@@ -123,13 +127,19 @@ void expect_lift_off(const std::vector<sample>& run) {
 }
 
 void expect_glide(const std::vector<sample>& run) {
-  // After the first ten seconds, in which the wing settles from its start to its own speed.
+  // After the first ten seconds, in which the wing settles from its start to its own speed. The
+  // sink is the wing's through the air: the height a thermal on the way gave is taken off.
   const sample& settled = at(run, 10.0f);
   const sample& end = run.back();
+  double lifted = 0.0;
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    if (run[i].time > settled.time) lifted += run[i].lift * (run[i].time - run[i - 1].time);
+  }
   for (const sample& s : run) {
     ASSERT_GT(s.above_surface, 10.0f) << "airborne at " << s.time << " s";
   }
-  const double sink = (settled.y - end.y) / static_cast<double>(end.time - settled.time);
+  const double sink =
+      (settled.y - end.y + lifted) / static_cast<double>(end.time - settled.time);
   EXPECT_GE(sink, 0.3) << "descending";
   EXPECT_LE(sink, 3.0) << "descending slowly";
   EXPECT_NEAR(end.speed, settled.speed, 0.2f * settled.speed) << "at a steady speed";
