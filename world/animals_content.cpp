@@ -2,121 +2,112 @@
 // pause and loiter sets, and its cry), a fish (a morph pair whose tail sweeps from side to side)
 // and a deer (an animated model on a 30-tick walk cycle, and its bark). Each folder's
 // animal.cfg ends in "@" and the description the Select animals window shows.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "model_writers.h"
-#include "platform/math/math.h"
-#include "platform/model/x_writer.h"
+#include "model_kit.h"
 #include "synth.h"
 #include "world_steps.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace math = platform::math;
-using namespace world_models;
+namespace kit = model_kit;
+using kit::vector3;
 using namespace world_synth;
 
 constexpr int rate = 22050;
 constexpr double two_pi = 6.283185307179586;
 
 bool write_text(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out);
+  return kit::write_file(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 // A herring gull of 1.5 m span: a white body with head, yellow beak and grey tail on the bone
 // "body", and grey wings with black tips on "left" and "right", hinged at the body's sides.
 // "walk" beats the wings, "pause" holds them raised (alarmed), "loiter" glides on them.
 bool write_gull(const fs::path& path) {
-  model::x_mesh m;
-  add_box(m, {-0.1f, -0.08f, -0.28f}, {0.1f, 0.08f, 0.25f}, 0);
-  add_box(m, {-0.06f, 0.0f, 0.25f}, {0.06f, 0.11f, 0.37f}, 0);
-  add_box(m, {-0.02f, 0.03f, 0.37f}, {0.02f, 0.06f, 0.45f}, 1);
-  add_box(m, {-0.08f, -0.02f, -0.42f}, {0.08f, 0.02f, -0.28f}, 2);
+  kit::shape s;
+  const std::uint32_t white = s.add_material(kit::paint(0.95f, 0.95f, 0.93f));
+  const std::uint32_t yellow = s.add_material(kit::paint(0.95f, 0.8f, 0.1f));
+  const std::uint32_t grey = s.add_material(kit::paint(0.6f, 0.63f, 0.68f));
+  const std::uint32_t black = s.add_material(kit::paint(0.08f, 0.08f, 0.08f));
+  s.ellipsoid({0.0f, 0.0f, -0.01f}, {0.09f, 0.08f, 0.27f}, 8, white);
+  s.ellipsoid({0.0f, 0.06f, 0.3f}, {0.06f, 0.06f, 0.07f}, 8, white);
+  s.box({-0.02f, 0.04f, 0.36f}, {0.02f, 0.07f, 0.45f}, yellow);
+  s.box({-0.08f, -0.02f, -0.42f}, {0.08f, 0.02f, -0.26f}, grey);
   for (const float side : {-1.0f, 1.0f}) {
     const float in = 0.1f * side, mid = 0.6f * side, tip = 0.75f * side;
-    add_box(m, {std::fmin(in, mid), -0.01f, -0.14f}, {std::fmax(in, mid), 0.01f, 0.12f}, 2);
-    add_box(m, {std::fmin(mid, tip), -0.01f, -0.12f}, {std::fmax(mid, tip), 0.01f, 0.06f}, 3);
+    s.box({std::fmin(in, mid), -0.01f, -0.14f}, {std::fmax(in, mid), 0.01f, 0.12f}, grey);
+    s.box({std::fmin(mid, tip), -0.01f, -0.12f}, {std::fmax(mid, tip), 0.01f, 0.06f}, black);
   }
-  m.materials = {material(0.95f, 0.95f, 0.93f, 1.0f), material(0.95f, 0.8f, 0.1f, 1.0f),
-                 material(0.6f, 0.63f, 0.68f, 1.0f), material(0.08f, 0.08f, 0.08f, 1.0f)};
-  finish(m, "gull_body");
-  const auto weigh = [](const vector3& p) -> bone_weights {
+  // The wings' boxes start at the body's side; the body stays within it.
+  const auto weigh = [](std::size_t, const vector3& p) -> kit::bone_weights {
     if (p.x < -0.099f && std::fabs(p.y) < 0.02f) return {{1, 1.0f}};
     if (p.x > 0.099f && std::fabs(p.y) < 0.02f) return {{2, 1.0f}};
     return {{0, 1.0f}};
   };
   const vector3 along{0, 0, 1};
-  return write_skinned(
-      path, "gull", m, {{"body", -1, {0, 0, 0}}, {"left", 0, {-0.1f, 0, 0}}, {"right", 0, {0.1f, 0, 0}}},
-      weigh,
-      {{"walk", {{1, along, {0.5f, -0.4f, 0.5f}, 10}, {2, along, {-0.5f, 0.4f, -0.5f}, 10}}},
-       {"pause", {{1, along, {0.9f, 1.1f, 0.9f}, 15}, {2, along, {-0.9f, -1.1f, -0.9f}, 15}}},
-       {"loiter", {{1, along, {0.08f, -0.05f, 0.08f}, 30}, {2, along, {-0.08f, 0.05f, -0.08f}, 30}}}});
+  const auto beat = [&](const char* name, float left_a, float left_b, std::uint32_t step) {
+    return kit::animation_set{name,
+                              {kit::turn("left", along, {left_a, left_b, left_a}, step),
+                               kit::turn("right", along, {-left_a, -left_b, -left_a}, step)}};
+  };
+  return kit::write_skinned(
+      path, "gull", s.build("gull_body"),
+      {{"body", -1, {0, 0, 0}}, {"left", 0, {-0.1f, 0, 0}}, {"right", 0, {0.1f, 0, 0}}}, weigh,
+      {beat("walk", 0.5f, -0.4f, 10), beat("pause", 0.9f, 1.1f, 15),
+       beat("loiter", 0.08f, -0.05f, 30)});
 }
 
 // A reef fish 0.6 m long, its tail bent toward one side: `bend` moves each point behind the
 // middle sideways in proportion to its distance behind it. Both shapes have the same vertices.
-model::x_mesh fish(float bend) {
-  model::x_mesh m;
-  add_box(m, {-0.05f, -0.09f, -0.1f}, {0.05f, 0.09f, 0.22f}, 0);
-  add_box(m, {-0.04f, -0.06f, -0.25f}, {0.04f, 0.06f, -0.1f}, 0);
-  add_box(m, {-0.01f, -0.1f, -0.38f}, {0.01f, 0.1f, -0.25f}, 1);
-  add_box(m, {-0.051f, 0.02f, 0.14f}, {0.051f, 0.04f, 0.17f}, 2);
-  for (model::x_vertex& v : m.vertices) {
+platform::model::x_mesh fish(float bend) {
+  kit::shape s;
+  const std::uint32_t orange = s.add_material(kit::paint(0.95f, 0.55f, 0.1f));
+  const std::uint32_t fin = s.add_material(kit::paint(0.9f, 0.85f, 0.2f));
+  const std::uint32_t eye = s.add_material(kit::paint(0.05f, 0.05f, 0.05f));
+  s.ellipsoid({0.0f, 0.0f, 0.02f}, {0.05f, 0.09f, 0.22f}, 8, orange);
+  s.box({-0.01f, -0.1f, -0.38f}, {0.01f, 0.1f, -0.2f}, fin);
+  s.box({-0.052f, 0.02f, 0.14f}, {0.052f, 0.04f, 0.17f}, eye);
+  platform::model::x_mesh m = s.build("fish");
+  for (platform::model::x_vertex& v : m.vertices) {
     if (v.position.z < -0.05f) v.position.x += bend * (-0.05f - v.position.z);
   }
-  m.materials = {material(0.95f, 0.55f, 0.1f, 1.0f), material(0.9f, 0.85f, 0.2f, 1.0f),
-                 material(0.05f, 0.05f, 0.05f, 1.0f)};
-  finish(m, "fish");
   return m;
 }
 
 // A deer: body, neck and head on the root, four legs hinged at the hips and shoulders that swing
 // in pairs through a 30-tick walk cycle (one second at 30 ticks a second).
 bool write_deer(const fs::path& path) {
-  model::x_document doc;
-  add_ticks_per_second(doc, 30);
-  model::x_object& root = add_frame(doc, "deer", math::matrix_identity(), nullptr);
-  const model::x_material brown = material(0.55f, 0.36f, 0.2f, 1.0f);
-  const model::x_material dark = material(0.25f, 0.17f, 0.1f, 1.0f);
-  model::x_mesh body;
-  add_box(body, {-0.2f, 0.75f, -0.65f}, {0.2f, 1.15f, 0.6f}, 0);
-  add_box(body, {-0.09f, 1.05f, 0.5f}, {0.09f, 1.5f, 0.68f}, 0);
-  add_box(body, {-0.1f, 1.42f, 0.62f}, {0.1f, 1.62f, 0.95f}, 0);
-  add_box(body, {-0.05f, 1.02f, -0.72f}, {0.05f, 1.12f, -0.62f}, 1);
-  body.materials = {brown, material(0.95f, 0.93f, 0.9f, 1.0f)};
-  finish(body, "deer_body");
-  model::add_x_mesh(doc, body, &root);
-
-  model::x_object& set = doc.add_object(standard(model::x_id::animation_set), "walk");
-  const vector3 across{1, 0, 0};
+  const platform::model::x_material brown = kit::paint(0.55f, 0.36f, 0.2f);
+  const platform::model::x_material dark = kit::paint(0.25f, 0.17f, 0.1f);
+  kit::node root("deer");
+  const std::uint32_t coat = root.mesh.add_material(brown);
+  const std::uint32_t tail = root.mesh.add_material(kit::paint(0.95f, 0.93f, 0.9f));
+  root.mesh.ellipsoid({0.0f, 0.95f, -0.02f}, {0.2f, 0.21f, 0.65f}, 10, coat);
+  root.mesh.tube({0.0f, 1.05f, 0.5f}, {0.0f, 1.5f, 0.64f}, 0.08f, 6, coat);
+  root.mesh.ellipsoid({0.0f, 1.52f, 0.76f}, {0.09f, 0.1f, 0.19f}, 8, coat);
+  root.mesh.box({-0.05f, 1.02f, -0.72f}, {0.05f, 1.12f, -0.62f}, tail);
+  kit::animation_set walk{"walk", {}};
   const vector3 hips[] = {{-0.13f, 0.8f, 0.5f}, {0.13f, 0.8f, 0.5f},
                           {-0.13f, 0.8f, -0.55f}, {0.13f, 0.8f, -0.55f}};
   for (int i = 0; i < 4; ++i) {
-    const vector3 at = hips[i];
-    model::x_object& leg = add_frame(doc, "leg" + std::to_string(i),
-                                     math::matrix_translation(at.x, at.y, at.z), &root);
-    model::x_mesh bone;
-    add_box(bone, {-0.04f, -0.8f, -0.04f}, {0.04f, 0.0f, 0.04f}, 0);
-    add_box(bone, {-0.045f, -0.8f, -0.05f}, {0.045f, -0.72f, 0.05f}, 1);
-    bone.materials = {brown, dark};
-    finish(bone, "deer_leg" + std::to_string(i));
-    model::add_x_mesh(doc, bone, &leg);
+    const std::string name = "leg" + std::to_string(i);
+    kit::node& leg = root.child(name, hips[i]);
+    const std::uint32_t hide = leg.mesh.add_material(brown);
+    const std::uint32_t hoof = leg.mesh.add_material(dark);
+    leg.mesh.tube({0.0f, 0.0f, 0.0f}, {0.0f, -0.72f, 0.0f}, 0.04f, 6, hide);
+    leg.mesh.box({-0.045f, -0.8f, -0.05f}, {0.045f, -0.72f, 0.05f}, hoof);
     // Diagonal pairs swing together, the other pair against them.
     const float swing = (i == 0 || i == 3) ? 0.35f : -0.35f;
-    model::x_object& a = add_animation(doc, set, leg);
-    add_turn_keys(doc, a, across, {swing, -swing, swing}, 15);
-    add_place_key(doc, a, at);
+    walk.tracks.push_back(kit::turn(name, {1, 0, 0}, {swing, -swing, swing}, 15));
   }
-  return write_document(path, doc);
+  return kit::write_model(path, {root}, {walk}, 30);
 }
 
 // A gull's cry: three falling calls with their overtones.
@@ -170,8 +161,8 @@ bool write_animals(const fs::path& root) {
                     "[max_alt] 5 [rmin] 60 [rmax] 8 [change_time] 1 [night]\n@\nA reef fish. "
                     "It swims a few metres down in water deeper than eight metres, around the "
                     "viewer below the surface.\n") &&
-         write_mesh(fish_folder / "animal1.x", fish(-0.6f)) &&
-         write_mesh(fish_folder / "animal2.x", fish(0.6f)) &&
+         kit::write_mesh(fish_folder / "animal1.x", fish(-0.6f)) &&
+         kit::write_mesh(fish_folder / "animal2.x", fish(0.6f)) &&
          write_text(deer / "animal.cfg",
                     "30 [fps] 0.5 [min_vel] 2 [max_vel] 0.3 [homing_constant] 0 [min_alt] 0 "
                     "[max_alt] 15 [rmin] 150 [rmax] 12 [change_time] 1 [night]\n@\nA roe deer. "

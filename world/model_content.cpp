@@ -1,12 +1,11 @@
 // The common models of the default world, written as text .x files: a box, a textured box with
 // its own small bitmap, a multi-material hut, a floating buoy, an animated flag and a skinned
-// figure with two animation sets; the skinned pilots and the para glider's wing. The scene's mesh,
-// hierarchy and skinned-mesh classes and their tests load them.
+// figure with two animation sets. The scene's mesh, hierarchy and skinned-mesh classes and their
+// tests load them.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -15,10 +14,9 @@
 #include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "platform/model/vertex_mesh.h"
-#include "platform/model/x_document.h"
 #include "platform/model/x_mesh.h"
 #include "platform/model/x_writer.h"
-#include "model_writers.h"
+#include "model_kit.h"
 #include "world_steps.h"
 
 namespace {
@@ -26,7 +24,11 @@ namespace {
 namespace model = platform::model;
 namespace math = platform::math;
 using math::vector3;
-using namespace world_models;
+
+// Written whole, then renamed over the file, as every model of the world is.
+bool write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  return model_kit::write_file(path, bytes);
+}
 
 // A 24-bit BMP of width x height pixels from a colour function (0xRRGGBB).
 template <class colour_fn>
@@ -47,6 +49,53 @@ bool write_bmp(const std::filesystem::path& path, int width, int height, colour_
                      argb.size());
   std::vector<std::uint8_t> bytes;
   return img::write_bmp(picture, bytes, error) && write_bytes(path, bytes);
+}
+
+model::x_material material(float r, float g, float b, float a, std::string texture = {}) {
+  model::x_material m;
+  m.material.diffuse = {r, g, b, a};
+  m.material.specular = {0.2f, 0.2f, 0.2f, 1.0f};
+  m.material.power = 10.0f;
+  m.texture_filename = std::move(texture);
+  return m;
+}
+
+// A quad facing `n` (front faces wind clockwise seen from outside): `s` points right and `t`
+// up as seen from outside, each half the side; texture (0, 0) at the top left.
+void add_quad(model::x_mesh& m, const vector3& centre, const vector3& n, const vector3& s,
+              const vector3& t, std::uint32_t attribute) {
+  const auto base = static_cast<std::uint16_t>(m.vertices.size());
+  const vector3 corners[] = {centre - s - t, centre - s + t, centre + s + t, centre + s - t};
+  const math::vector2 uv[] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
+  for (int i = 0; i < 4; ++i) {
+    model::x_vertex v;
+    v.position = corners[i];
+    v.normal = n;
+    v.texcoord = uv[i];
+    m.vertices.push_back(v);
+  }
+  for (int k : {0, 1, 2, 0, 2, 3}) m.indices.push_back(static_cast<std::uint16_t>(base + k));
+  m.attributes.insert(m.attributes.end(), {attribute, attribute});
+}
+
+// A box from `lo` to `hi`, each side a quad of its own.
+void add_box(model::x_mesh& m, const vector3& lo, const vector3& hi, std::uint32_t attribute) {
+  const vector3 c = (lo + hi) * 0.5f;
+  const vector3 h = (hi - lo) * 0.5f;
+  const vector3 up{0.0f, 1.0f, 0.0f}, north{0.0f, 0.0f, 1.0f};
+  const vector3 normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}, {0, -1, 0}};
+  for (const vector3& n : normals) {
+    const vector3 t = n.y != 0.0f ? north : up;
+    const vector3 s = math::cross(n, t);
+    const auto scaled = [&](const vector3& v) { return vector3{v.x * h.x, v.y * h.y, v.z * h.z}; };
+    add_quad(m, c + scaled(n), n, scaled(s), scaled(t), attribute);
+  }
+}
+
+void finish(model::x_mesh& m, std::string name) {
+  m.name = std::move(name);
+  m.has_normals = m.has_texcoords = true;
+  if (m.materials.empty()) m.materials.push_back(material(0.7f, 0.7f, 0.7f, 1.0f));
 }
 
 model::x_mesh box(std::string texture) {
@@ -102,47 +151,23 @@ model::x_mesh buoy() {
   return m;
 }
 
-// A lighthouse: a white tower 20 m high, a red gallery and a glazed lamp room on top.
-model::x_mesh lighthouse() {
-  model::x_mesh m;
-  add_box(m, {-2.0f, 0.0f, -2.0f}, {2.0f, 20.0f, 2.0f}, 0);
-  add_box(m, {-2.6f, 20.0f, -2.6f}, {2.6f, 20.4f, 2.6f}, 1);
-  add_box(m, {-1.4f, 20.4f, -1.4f}, {1.4f, 22.5f, 1.4f}, 2);
-  m.materials = {material(0.95f, 0.95f, 0.92f, 1.0f), material(0.75f, 0.1f, 0.1f, 1.0f),
-                 material(0.8f, 0.9f, 0.95f, 0.6f)};
-  finish(m, "lighthouse");
-  return m;
-}
-
 // A pole with a flag that swings about the pole over 120 ticks at 30 a second.
 bool write_flag(const std::filesystem::path& path) {
-  model::x_document doc;
-  add_ticks_per_second(doc, 30);
-  model::x_object& root = add_frame(doc, "anim_flag", math::matrix_identity(), nullptr);
-  model::x_object& pole = add_frame(doc, "pole", math::matrix_identity(), &root);
-  model::x_mesh pole_mesh;
-  add_box(pole_mesh, {-0.05f, 0.0f, -0.05f}, {0.05f, 3.0f, 0.05f}, 0);
-  pole_mesh.materials.push_back(material(0.6f, 0.6f, 0.6f, 1.0f));
-  finish(pole_mesh, "pole_mesh");
-  model::add_x_mesh(doc, pole_mesh, &pole);
-  const vector3 hinge{0.0f, 2.3f, 0.0f};
-  model::x_object& flag =
-      add_frame(doc, "flag", math::matrix_translation(hinge.x, hinge.y, hinge.z), &root);
-  model::x_mesh cloth;
-  add_box(cloth, {0.05f, 0.0f, -0.02f}, {1.25f, 0.7f, 0.02f}, 0);
-  cloth.materials.push_back(material(0.9f, 0.1f, 0.1f, 1.0f));
-  finish(cloth, "flag_mesh");
-  model::add_x_mesh(doc, cloth, &flag);
-  model::x_object& set = doc.add_object(standard(model::x_id::animation_set), "flap");
-  model::x_object& a = add_animation(doc, set, flag);
-  add_turn_keys(doc, a, {0, 1, 0}, {0.0f, 0.5f, 0.0f, -0.5f, 0.0f}, 30);
-  add_place_key(doc, a, hinge);
-  return write_document(path, doc);
+  model_kit::node root("anim_flag");
+  model_kit::node& pole = root.child("pole");
+  pole.mesh.add_material(material(0.6f, 0.6f, 0.6f, 1.0f));
+  pole.mesh.box({-0.05f, 0.0f, -0.05f}, {0.05f, 3.0f, 0.05f}, 0);
+  model_kit::node& flag = root.child("flag", {0.0f, 2.3f, 0.0f});
+  flag.mesh.add_material(material(0.9f, 0.1f, 0.1f, 1.0f));
+  flag.mesh.box({0.05f, 0.0f, -0.02f}, {1.25f, 0.7f, 0.02f}, 0);
+  return model_kit::write_model(
+      path, {root}, {{"flap", {model_kit::turn("flag", {0, 1, 0}, {0.0f, 0.5f, 0.0f, -0.5f, 0.0f}, 30)}}},
+      30);
 }
 
 // A column from y = 0 to 2 on bones "hips" and "spine", and an arm along x at shoulder height
 // on bone "arm", with the given animation sets.
-bool write_figure(const std::filesystem::path& path, const std::vector<figure_set>& sets) {
+bool write_figure(const std::filesystem::path& path, const std::vector<model_kit::animation_set>& sets) {
   model::x_mesh m;
   constexpr float half = 0.2f;
   for (int ring = 0; ring < 4; ++ring) {
@@ -168,7 +193,7 @@ bool write_figure(const std::filesystem::path& path, const std::vector<figure_se
 
   // Weights by place: the column blends hips into spine around y = 1, the arm blends from the
   // spine at the shoulder.
-  const auto weigh = [&](const vector3& p) -> bone_weights {
+  const auto weigh = [&](std::size_t, const vector3& p) -> model_kit::bone_weights {
     if (p.x > half + 0.01f) return {{2, 1.0f}};
     if (p.x > half - 0.01f && std::abs(p.y - arm_y) <= arm_half + 0.01f &&
         std::abs(p.z) <= arm_half + 0.01f) {
@@ -178,205 +203,42 @@ bool write_figure(const std::filesystem::path& path, const std::vector<figure_se
     if (p.y < 1.25f) return {{0, 0.5f}, {1, 0.5f}};
     return {{1, 1.0f}};
   };
-  return write_skinned(path, "figure", m,
-                       {{"hips", -1, {0, 0, 0}},
-                        {"spine", 0, {0.0f, 1.0f, 0.0f}},
-                        {"arm", 1, {half, arm_y - 1.0f, 0.0f}}},
-                       weigh, sets);
+  return model_kit::write_skinned(path, "figure", m,
+                                  {{"hips", -1, {0, 0, 0}},
+                                   {"spine", 0, {0.0f, 1.0f, 0.0f}},
+                                   {"arm", 1, {half, arm_y - 1.0f, 0.0f}}},
+                                  weigh, sets);
 }
 
-// A paraglider's wing: a canopy 8 m wide and 2 m deep, 6 m above the pilot, on the bone
-// "canopy" with its tips on "left" and "right" (2 m out, blended there). "pull" brakes both
-// tips down, "left" the left tip, "close" folds the tips under.
-bool write_wing(const std::filesystem::path& path) {
-  model::x_mesh m;
-  constexpr float y = 6.0f, half_thick = 0.1f;
-  for (int segment = 0; segment < 8; ++segment) {
-    const float x0 = -4.0f + static_cast<float>(segment);
-    add_box(m, {x0, y - half_thick, -1.0f}, {x0 + 1.0f, y + half_thick, 1.0f}, 0);
-  }
-  m.materials.push_back(material(0.9f, 0.4f, 0.1f, 1.0f));
-  finish(m, "canopy_mesh");
-  const auto weigh = [](const vector3& p) -> bone_weights {
-    if (std::abs(std::abs(p.x) - 2.0f) < 0.01f) return {{0, 0.5f}, {p.x < 0 ? 1 : 2, 0.5f}};
-    if (p.x < -2.0f) return {{1, 1.0f}};
-    if (p.x > 2.0f) return {{2, 1.0f}};
-    return {{0, 1.0f}};
-  };
-  const vector3 along{0, 0, 1};
-  return write_skinned(
-      path, "wing", m, {{"canopy", -1, {0, y, 0}}, {"left", 0, {-2, 0, 0}}, {"right", 0, {2, 0, 0}}},
-      weigh,
-      {{"pull", {{1, along, {0.0f, 0.5f}, 15}, {2, along, {0.0f, -0.5f}, 15}}},
-       {"left", {{1, along, {0.0f, 0.8f}, 15}}},
-       {"close", {{1, along, {0.0f, 1.5f}, 15}, {2, along, {0.0f, -1.5f}, 15}}}});
-}
-
-// The coast's blinker models beside their definitions.
-bool write_coast_models(const std::filesystem::path& root) {
-  const std::filesystem::path coast = root / "scenery" / "coast";
-  std::error_code error;
-  std::filesystem::create_directories(coast, error);
-  std::vector<std::uint8_t> bytes;
-  std::string text;
-  for (const auto& [file, m] : {std::pair<const char*, model::x_mesh>{"lighthouse.x", lighthouse()},
-                                {"buoy_float.x", buoy()}}) {
-    if (error || !model::write_x_mesh(m, {}, bytes, text) || !write_bytes(coast / file, bytes)) {
-      std::fprintf(stderr, "%s: %s\n", file, text.c_str());
-      return false;
-    }
-  }
-  return true;
-}
-
-// A cone of light `length` long opening to `radius` along +y from its apex, for the beams.
-model::x_mesh cone(float length, float radius) {
-  model::x_mesh m;
-  constexpr int sides = 16;
-  for (int i = 0; i < sides; ++i) {
-    const float a0 = 6.2831853f * static_cast<float>(i) / sides;
-    const float a1 = 6.2831853f * static_cast<float>(i + 1) / sides;
-    const vector3 p0{radius * std::cos(a0), length, radius * std::sin(a0)};
-    const vector3 p1{radius * std::cos(a1), length, radius * std::sin(a1)};
-    const vector3 n = math::vec3_normalize(math::cross(p1, p0));
-    const auto base = static_cast<std::uint16_t>(m.vertices.size());
-    for (const auto& [p, u, v] : {std::tuple{vector3{}, 0.5f, 0.0f}, {p1, 1.0f, 1.0f},
-                                  {p0, 0.0f, 1.0f}}) {
-      model::x_vertex x;
-      x.position = p;
-      x.normal = n;
-      x.texcoord = {u, v};
-      m.vertices.push_back(x);
-    }
-    m.indices.insert(m.indices.end(), {base, static_cast<std::uint16_t>(base + 1),
-                                       static_cast<std::uint16_t>(base + 2)});
-    m.attributes.push_back(0);
-  }
-  m.materials = {material(1.0f, 1.0f, 0.85f, 0.35f)};
-  finish(m, "beam");
-  return m;
-}
-
-// Boxes of one material each, for the scenery's simple buildings and craft.
-model::x_mesh boxes(std::string name, std::vector<std::pair<vector3, vector3>> parts,
-                    std::vector<model::x_material> materials) {
-  model::x_mesh m;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    add_box(m, parts[i].first, parts[i].second,
-            static_cast<std::uint32_t>(std::min(i, materials.size() - 1)));
-  }
-  m.materials = std::move(materials);
-  finish(m, std::move(name));
-  return m;
-}
-
-// The models the coast's object lists place: the airfield's windsock, hangar and tower, the
-// town's houses and church, the harbour's robot boat, the cargo crate and the light beam.
-bool write_object_models(const std::filesystem::path& root) {
-  const std::filesystem::path coast = root / "scenery" / "coast";
-  std::error_code error;
-  for (const char* folder : {"graphics", "common"}) {
-    std::filesystem::create_directories(root / folder, error);
-  }
-  const model::x_material white = material(0.92f, 0.92f, 0.9f, 1.0f);
-  const model::x_material grey = material(0.55f, 0.57f, 0.6f, 1.0f);
-  const model::x_material red = material(0.7f, 0.15f, 0.1f, 1.0f);
-  const model::x_material orange = material(1.0f, 0.5f, 0.05f, 1.0f);
-  const model::x_material wood = material(0.55f, 0.38f, 0.2f, 1.0f);
-  const std::pair<std::filesystem::path, model::x_mesh> models[] = {
-      {root / "graphics" / "beam.x", cone(40.0f, 4.0f)},
-      {root / "common" / "crate.x", boxes("crate", {{{-0.6f, 0, -0.6f}, {0.6f, 1.2f, 0.6f}}}, {wood})},
-      {coast / "windsock.x",
-       boxes("windsock", {{{-0.1f, 0, -0.1f}, {0.1f, 6, 0.1f}}, {{0.1f, 5.2f, -0.3f}, {3, 5.8f, 0.3f}}},
-             {grey, orange})},
-      {coast / "group_hangar.x",
-       boxes("hangar", {{{-20, 0, -15}, {20, 10, 15}}, {{-21, 10, -16}, {21, 11, 16}}}, {grey, red})},
-      {coast / "tower.x",
-       boxes("tower", {{{-2, 0, -2}, {2, 18, 2}}, {{-3, 18, -3}, {3, 21, 3}}}, {white, grey})},
-      {coast / "house.x", hut()},
-      {coast / "group_church.x",
-       boxes("church", {{{-5, 0, -10}, {5, 8, 10}}, {{-2, 0, 8}, {2, 22, 12}}}, {white, red})},
-      {coast / "robo_boat.x",
-       boxes("boat", {{{-4, -0.5f, -1.5f}, {4, 1, 1.5f}}, {{-1, 1, -1}, {1.5f, 2.5f, 1}}},
-             {white, red})},
-  };
-  std::vector<std::uint8_t> bytes;
-  std::string text;
-  for (const auto& [path, m] : models) {
-    if (error || !model::write_x_mesh(m, {}, bytes, text) || !write_bytes(path, bytes)) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), text.c_str());
-      return false;
-    }
-  }
-  // The harbour crane: an animated model its robot drives along the quay.
-  return write_flag(coast / "anim_robo_crane.x");
+// The figure's "walk" (the hips turning, the spine nodding) and "wave" (the arm raised and
+// waved).
+std::vector<model_kit::animation_set> figure_sets() {
+  std::vector<model_kit::animation_set> sets(2);
+  sets[0].name = "walk";
+  sets[0].tracks.push_back(model_kit::turn("hips", {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 15));
+  sets[0].tracks.push_back(model_kit::turn("spine", {1, 0, 0}, {0.15f, -0.15f, 0.15f}, 15));
+  sets[1].name = "wave";
+  sets[1].tracks.push_back(model_kit::turn("arm", {0, 0, 1}, {0.0f, 1.2f, 0.6f, 1.2f, 0.0f}, 10));
+  return sets;
 }
 
 bool make_models(const std::filesystem::path& root) {
   const std::filesystem::path common = root / "common";
-  model::x_document doc;
   // Blue and white squares of 8 pixels, one corner marked red so that orientation shows.
   const auto checker = [](int x, int y) -> std::uint32_t {
     if (x < 8 && y < 8) return 0xD02020;
     return ((x / 8 + y / 8) % 2) ? 0xF0F0F0 : 0x2050C0;
   };
-  std::vector<std::uint8_t> bytes;
-  std::string error;
   const auto write_mesh = [&](const char* file, const model::x_mesh& m) {
-    if (!model::write_x_mesh(m, {}, bytes, error)) {
-      std::fprintf(stderr, "%s: %s\n", file, error.c_str());
-      return false;
-    }
-    return write_bytes(common / file, bytes);
+    return model_kit::write_mesh(common / file, m);
   };
   return write_bmp(common / "box_texture.bmp", 64, 64, checker) && write_mesh("box.x", box({})) &&
          write_mesh("textured_box.x", box("box_texture.bmp")) &&
          write_mesh("multi_material.x", hut()) && write_mesh("buoy.x", buoy()) &&
          write_flag(common / "anim_flag.x") &&
-         write_figure(common / "skinned_figure.x",
-                      {{"walk",
-                        {{0, {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 15},
-                         {1, {1, 0, 0}, {0.15f, -0.15f, 0.15f}, 15}}},
-                       {"wave", {{2, {0, 0, 1}, {0.0f, 1.2f, 0.6f, 1.2f, 0.0f}, 10}}}}) &&
-         write_coast_models(root) && write_object_models(root);
-}
-
-// The default ejected pilot: "stand" hangs in the harness as the canopy opens, "left" leans
-// into a turn, "stop" bends at the landing.
-bool make_pilots(const std::filesystem::path& root) {
-  const std::filesystem::path folder = root / "pilots" / "eject_pilot";
-  std::filesystem::create_directories(folder);
-  return write_figure(
-      folder / "pilot.x",
-      {{"stand", {{2, {0, 0, 1}, {0.0f, 1.4f, 1.5f}, 15}}},
-       {"left", {{1, {0, 0, 1}, {0.0f, 0.3f, 0.0f}, 15}}},
-       {"stop", {{1, {1, 0, 0}, {0.0f, 0.5f, 0.0f}, 15}, {2, {0, 0, 1}, {1.5f, 0.3f, 0.3f}, 15}}}});
-}
-
-// The figures the vehicles load: the pilot "pilot_a" with the eight sets a crew figure plays,
-// and the para glider's wing.
-bool make_vehicle_figures(const std::filesystem::path& root) {
-  const std::filesystem::path pilot = root / "pilots" / "pilot_a";
-  const std::filesystem::path glider = root / "vehicles" / "para_glider";
-  std::error_code error;
-  std::filesystem::create_directories(pilot, error);
-  std::filesystem::create_directories(glider, error);
-  const vector3 x{1, 0, 0}, z{0, 0, 1};
-  return write_figure(pilot / "pilot.x",
-                      {{"stop", {{1, x, {0.0f, 0.4f, 0.0f}, 15}}},
-                       {"run", {{0, {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 10},
-                                {2, z, {-0.5f, 0.5f, -0.5f}, 10}}},
-                       {"prone", {{0, x, {0.0f, 1.4f}, 20}}},
-                       {"pull", {{2, z, {0.0f, 1.2f}, 15}}},
-                       {"left", {{1, z, {0.0f, 0.3f}, 15}}},
-                       {"stand", {{2, z, {1.4f, 1.4f}, 15}}},
-                       {"push", {{2, z, {0.0f, -0.4f}, 15}}},
-                       {"right", {{1, z, {0.0f, -0.3f}, 15}}}}) &&
-         write_wing(glider / "wing.x");
+         write_figure(common / "skinned_figure.x", figure_sets());
 }
 
 const world_step step("common_models", &make_models);
-const world_step pilots_step("pilots", &make_pilots);
-const world_step vehicle_figures_step("vehicle_figures", &make_vehicle_figures);
 
 }  // namespace
