@@ -230,11 +230,6 @@ class scene {
   struct kept_settings {
     float normal_fov = 0.785398f;
   } kept;
-  // Situation lines whose holders (mission scripts) are not part of the program yet: kept as
-  // last read, so that the next save writes them back, by table slot.
-  struct kept_situation {
-    char script_names[table_size][80] = {};
-  } kept_names;
 
   // Situations (scene_proxie_situations.cpp). The view as it is now, saved as the situation
   // "# Last Position" with its picture; nothing on the start screen or without a device.
