@@ -10,9 +10,11 @@
 //
 //   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--situation NAME]
 //               [--warmup N] [--frames N] [--offscreen all] [--night-vision] [--no-effects]
+//               [--no-animals]
 //
 // --no-effects releases every vehicle's smokes, flames, trails and spray once the world shows,
-// to weigh what the vehicles' effects cost a frame.
+// to weigh what the vehicles' effects cost a frame; --no-animals removes the situation's
+// animals then, to weigh theirs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +48,7 @@ struct options {
   bool all_offscreen = false;
   bool night_vision = false;
   bool no_effects = false;
+  bool no_animals = false;
 };
 
 bool parse(int argc, char** argv, options& o) {
@@ -58,6 +61,10 @@ bool parse(int argc, char** argv, options& o) {
     }
     if (a == "--no-effects") {
       o.no_effects = true;
+      continue;
+    }
+    if (a == "--no-animals") {
+      o.no_animals = true;
       continue;
     }
     if (!value) return false;
@@ -209,7 +216,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr, "usage: bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT]"
                          " [--situation NAME] [--warmup N] [--frames N] [--offscreen all]"
-                         " [--night-vision] [--no-effects]\n");
+                         " [--night-vision] [--no-effects] [--no-animals]\n");
     return 2;
   }
   // The start-up runs from the moment the world's copy is there to the start screen's first
@@ -251,6 +258,7 @@ int main(int argc, char** argv) {
       if (vehicle* v = world.vehicles[i]) v->release_effects(true);
     }
   }
+  if (o.no_animals) world.remove_all_animals();
 
   timer_probe timer;
   platform::gfx::texture* thumbnail = nullptr;

@@ -28,11 +28,6 @@ namespace model = platform::model;
 constexpr std::size_t max_config_size = 64 * 1024;
 constexpr int max_counted_sets = 12;
 
-float uniform() {
-  return static_cast<float>(platform::os::random_int()) /
-         static_cast<float>(platform::os::random_max);
-}
-
 // A whole word read as a number ("0.5", "-8", "1e3", "nan"); false for anything else.
 bool parse_number(std::string_view word, float& value) {
   if (!word.empty() && word.front() == '+') word.remove_prefix(1);
@@ -146,9 +141,9 @@ void animal::read_config(std::string_view text) {
 }
 
 void animal::choose_motion() {
-  altitude = min_alt + uniform() * (max_alt - min_alt);
-  speed = min_vel + uniform() * (max_vel - min_vel);
-  homing_gain = 0.1f * homing_constant * uniform();
+  altitude = min_alt + platform::os::random_unit() * (max_alt - min_alt);
+  speed = min_vel + platform::os::random_unit() * (max_vel - min_vel);
+  homing_gain = 0.1f * homing_constant * platform::os::random_unit();
   anim_rate = max_vel != 0.0f ? fps * std::fabs(speed / max_vel) : fps;
 }
 
@@ -166,8 +161,8 @@ bool animal::load(const char* animal_name) {
   choose_motion();
   underwater = std::max(min_alt, max_alt) < 0.0f;
   on_ground = max_alt == 0.0f && min_alt == 0.0f;
-  phase = 100.0f * uniform();
-  change_timer = uniform() * change_time;
+  phase = 100.0f * platform::os::random_unit();
+  change_timer = platform::os::random_unit() * change_time;
 
   if (!create_frame(nullptr, &frame, name)) return false;
   proxie.attach_to_managed_frame(frame);
@@ -179,8 +174,8 @@ bool animal::load(const char* animal_name) {
   const float camera_x = eye ? eye->m[3][0] : 0.0f;
   const float camera_z = eye ? eye->m[3][2] : 0.0f;
   const float radius = std::min(0.5f * rmax, underwater ? proxie.fog_sea : proxie.fog_air);
-  const float x = camera_x + (1.0f - 2.0f * uniform()) * radius;
-  const float z = camera_z + (1.0f - 2.0f * uniform()) * radius;
+  const float x = camera_x + (1.0f - 2.0f * platform::os::random_unit()) * radius;
+  const float z = camera_z + (1.0f - 2.0f * platform::os::random_unit()) * radius;
   const float sea = proxie.tide_alt - proxie.origin_offset[1];
   float ground = 0.0f;
   proxie.get_ground_height(x, z, ground);

@@ -28,11 +28,6 @@ using math::vector3;
 
 constexpr float pi = std::numbers::pi_v<float>;
 
-float uniform() {
-  return static_cast<float>(platform::os::random_int()) /
-         static_cast<float>(platform::os::random_max);
-}
-
 float wrap_angle(float a) {
   if (a > pi) return a - 2.0f * pi;
   if (a < -pi) return a + 2.0f * pi;
@@ -176,7 +171,7 @@ void animal::update_built_in() {
     if (change_timer > change_time) {
       choose_motion();
       change_timer = 0.0f;
-      if (has_sets && uniform() < loiter_prob) {
+      if (has_sets && platform::os::random_unit() < loiter_prob) {
         speed = 0.0f;
         homing_gain = 0.0f;
         phase = 0.0f;

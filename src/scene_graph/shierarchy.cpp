@@ -19,6 +19,7 @@
 #include "platform/os/paths.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/shadow_depth.h"
+#include "scene_graph/walk_stack.h"
 
 namespace gfx = platform::gfx;
 namespace math = platform::math;
@@ -305,17 +306,16 @@ void SHierarchy::update_world() {
     SFrame* node;
     const matrix* parent;
   };
-  std::vector<pending> stack;
+  walk_stack<pending> stack;
   for (SModel* m = models; m; m = m->next) {
-    if (m->root) stack.push_back({m->root, &world});
+    if (m->root) stack.push({m->root, &world});
     while (!stack.empty()) {
-      const pending p = stack.back();
-      stack.pop_back();
+      const pending p = stack.pop();
       SFrame& n = *p.node;
       n.combined =
           math::matrix_multiply(math::matrix_multiply(n.rotation, *p.parent), n.translation);
-      if (n.sibling) stack.push_back({n.sibling, p.parent});
-      if (n.first_child) stack.push_back({n.first_child, &n.combined});
+      if (n.sibling) stack.push({n.sibling, p.parent});
+      if (n.first_child) stack.push({n.first_child, &n.combined});
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "scene/scene_proxie.h"
 #include "scene_graph/sframe.h"
 #include "scene_graph/shadow_depth.h"
+#include "scene_graph/walk_stack.h"
 
 namespace gfx = platform::gfx;
 namespace math = platform::math;
@@ -192,15 +193,14 @@ void for_each_skin_frame(SkinFrame* root, const math::matrix& world, F&& visit) 
     SkinFrame* frame;
     const math::matrix* parent;
   };
-  std::vector<pending> stack;
-  if (root) stack.push_back({root, &world});
+  walk_stack<pending> stack;
+  if (root) stack.push({root, &world});
   while (!stack.empty()) {
-    const pending p = stack.back();
-    stack.pop_back();
+    const pending p = stack.pop();
     visit(*p.frame, *p.parent);
-    if (p.frame->sibling) stack.push_back({static_cast<SkinFrame*>(p.frame->sibling), p.parent});
+    if (p.frame->sibling) stack.push({static_cast<SkinFrame*>(p.frame->sibling), p.parent});
     if (p.frame->first_child) {
-      stack.push_back({static_cast<SkinFrame*>(p.frame->first_child), &p.frame->combined});
+      stack.push({static_cast<SkinFrame*>(p.frame->first_child), &p.frame->combined});
     }
   }
 }
