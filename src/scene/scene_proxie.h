@@ -532,6 +532,9 @@ class scene_proxie {
   // The designer's yellow altitude grid at a height above sea level: 81 lines each way, 1 km
   // apart, over 80 km around the world origin, in the current camera's view.
   void draw_height_grid(float height);
+  // Every animal's frame drawn in the current pass: with the land's objects and in the sea's
+  // reflection and refraction.
+  void render_animals();
   // The off-screen passes the land, the sea and the windows ask for (the scene draws them).
   void render_scan_map();
   void render_land_pass();

@@ -11,6 +11,7 @@
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
+#include "environment/animal.h"
 #include "net/session_messages.h"
 #include "platform/math/math.h"
 #include "platform/os/files.h"
@@ -223,9 +224,12 @@ void capture(situation& s) {
   s.tide_alt = proxie.tide_alt;
   s.route = proxie.route;
 
-  s.animal_count = std::clamp(world.kept_names.animal_count, 0, situation::max_animals);
-  for (int i = 0; i < s.animal_count; ++i)
-    copy_text(s.animals[i], sizeof s.animals[i], world.kept_names.animal_names[i]);
+  // An animal whose name was refused has none and is not written.
+  s.animal_count = 0;
+  for (int i = 0; i < world.animal_count && s.animal_count < situation::max_animals; ++i) {
+    const char* name = world.animals[i]->name;
+    if (name[0]) copy_text(s.animals[s.animal_count++], sizeof s.animals[0], name);
+  }
   s.vehicle_count = std::min(world.vehicle_count, situation::max_vehicles);
   for (int i = 0; i < s.vehicle_count; ++i) capture_vehicle(*world.vehicles[i], s.vehicles[i]);
 
@@ -375,7 +379,6 @@ bool scene_proxie::save_situation(const char* path, const char* description) {
   auto s = std::make_unique<situation>();
   capture(*s);
   s->description = description ? description : "";
-  // The animal names that have no holder yet are written as they were read.
   if (!platform::os::replace_file(path, format_situation(*s))) {
     app.log("Failed to save %s", path);
     return false;
@@ -399,7 +402,7 @@ void scene_proxie::load_situation(const char* path) {
   }
 
   world.remove_all_vehicles();
-  world.kept_names.animal_count = 0;
+  world.remove_all_animals();
   world.sky.randomize_weather();
   route = ::route{};
   app.paused = 0;
@@ -425,10 +428,7 @@ void scene_proxie::load_situation(const char* path) {
     route = s->route;
     apply_route(0);
     loading_message("Loading Animals");
-    world.kept_names.animal_count = s->animal_count;
-    for (int i = 0; i < s->animal_count; ++i)
-      std::snprintf(world.kept_names.animal_names[i], sizeof world.kept_names.animal_names[i], "%s",
-                    s->animals[i]);
+    for (int i = 0; i < s->animal_count; ++i) world.add_animal(s->animals[i]);
     for (int i = 0; i < s->vehicle_count; ++i) restore_vehicle(*world.vehicles[i], s->vehicles[i]);
     apply_view(*s);
     apply_additional(*s);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "environment/animal.h"
 #include "log_complaints.h"
 #include "platform/os/keys.h"
 #include "scene/scene.h"
@@ -69,6 +70,7 @@ struct sample {
   float below_water;    // under the water's surface
   float heading, speed;
   bool crashed;
+  float lift;  // the rising air of a thermal there
 };
 
 sample look(const vehicle& v, float time) {
@@ -77,6 +79,8 @@ sample look(const vehicle& v, float time) {
   const float y = m[3][1];
   const float speed = std::sqrt(v.velocity.x * v.velocity.x + v.velocity.y * v.velocity.y +
                                 v.velocity.z * v.velocity.z);
+  float lift = 0.0f;
+  proxie.get_lift_at(m[3][0], y, m[3][2], lift);
   return {time,
           proxie.clock_ms,
           static_cast<double>(m[3][0]) + o[0],
@@ -86,7 +90,8 @@ sample look(const vehicle& v, float time) {
           v.water_height - y,
           v.heading,
           speed,
-          v.crashed != 0};
+          v.crashed != 0,
+          lift};
 }
 
 bool finite(const sample& s) {
@@ -124,13 +129,19 @@ void expect_lift_off(const std::vector<sample>& run) {
 }
 
 void expect_glide(const std::vector<sample>& run) {
-  // After the first ten seconds, in which the wing settles from its start to its own speed.
+  // After the first ten seconds, in which the wing settles from its start to its own speed. The
+  // sink is the wing's through the air: the height a thermal on the way gave is taken off.
   const sample& settled = at(run, 10.0f);
   const sample& end = run.back();
+  double lifted = 0.0;
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    if (run[i].time > settled.time) lifted += run[i].lift * (run[i].time - run[i - 1].time);
+  }
   for (const sample& s : run) {
     ASSERT_GT(s.above_surface, 10.0f) << "airborne at " << s.time << " s";
   }
-  const double sink = (settled.y - end.y) / static_cast<double>(end.time - settled.time);
+  const double sink =
+      (settled.y - end.y + lifted) / static_cast<double>(end.time - settled.time);
   EXPECT_GE(sink, 0.3) << "descending";
   EXPECT_LE(sink, 3.0) << "descending slowly";
   EXPECT_NEAR(end.speed, settled.speed, 0.2f * settled.speed) << "at a steady speed";
@@ -427,6 +438,75 @@ TEST(ComputerVehicles, SixteenMoveAlongTheirRoutesAndStayAboveTheGroundAndTheSea
         << "along its route: next waypoint " << t.v->next_waypoint << ", " << t.v->waypoint_distance
         << " m from it";
   }
+  EXPECT_EQ(main_test::joined(main_test::complaints(app.log_text())), "");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> animal_names() {
+  std::vector<std::string> names;
+  for (int i = 0; i < world.animal_count; ++i) names.emplace_back(world.animals[i]->name);
+  return names;
+}
+
+// The thermals drawn for the situation's [thermal_num], not those the scenery places.
+int thermals() {
+  int n = 0;
+  const frame* root = world.land.transps_frame;
+  for (int i = 0; root && i < root->child_count; ++i) {
+    const frame* f = root->children[i];
+    n += f->kind == kind_thermal && f->generated;
+  }
+  return n;
+}
+
+// Each situation as the situation window loads it brings its animals, which live where they were
+// put, and the glider's ridge its twelve thermals, shown; a saved situation brings the same
+// animals back.
+TEST(ShippedAnimals, EachSituationBringsItsAnimalsAndTheRidgeItsThermals) {
+  app.clear_log();
+  test_support::program_harness program(test_support::default_world{},
+                                        test_support::client_size_settings(160, 120));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.settle());
+  test_support::enter_running_scene();
+  const struct {
+    const char* situation;
+    std::vector<std::string> animals;
+    int thermals;
+  } cases[] = {
+      {"Boat - reef", {"gull", "fish"}, 0},
+      {"Car - coast road", {"deer"}, 0},
+      {"Glider - ridge", {}, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    proxie.load_situation((std::string("situations\\") + c.situation + ".txt").c_str());
+    ASSERT_EQ(animal_names(), c.animals);
+    for (int i = 0; i < world.animal_count; ++i) {
+      const animal& a = *world.animals[i];
+      EXPECT_TRUE(a.has_sets || a.animated || a.morph) << a.name << " has a body";
+    }
+    // A hundred frames: each lives where the situation puts it, by day.
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(program.settle());
+    EXPECT_EQ(animal_names(), c.animals) << "none removed";
+    // A draw that falls on the sea is tried again on a later update: all twelve may not stand yet.
+    EXPECT_EQ(proxie.thermal_num, c.thermals);
+    EXPECT_LE(thermals(), c.thermals);
+    EXPECT_EQ(thermals() > 0, c.thermals > 0);
+    EXPECT_EQ(app.see_thermals, c.thermals ? 1 : 0);
+  }
+
+  // Saved and loaded again, the reef's animals come back.
+  proxie.load_situation("situations\\Boat - reef.txt");
+  ASSERT_TRUE(proxie.save_situation("situations\\reef again.txt", "again"));
+  EXPECT_NE(program.folder().read("situations/reef again.txt").find("2\t[num_animals]\n\ngull\nfish\n"),
+            std::string::npos);
+  proxie.load_situation("situations\\Car - coast road.txt");
+  proxie.load_situation("situations\\reef again.txt");
+  EXPECT_EQ(animal_names(), (std::vector<std::string>{"gull", "fish"}));
   EXPECT_EQ(main_test::joined(main_test::complaints(app.log_text())), "");
 }
 
