@@ -85,7 +85,7 @@ TEST_F(StartScreenButtons, LastPositionEntersTheSceneUnlessItIsAlreadyLeaving) {
   EXPECT_EQ(user_interface.kind, window_root);
 
   app.start_screen = 1;
-  view.click(buttons()[1]);  // without a last position: the world as it is
+  view.click(buttons()[1]);  // without a last position: the first scenery's default
   view.settle();
   EXPECT_EQ(user_interface.kind, window_menu_bar);
   EXPECT_FALSE(app.start_screen);
