@@ -91,7 +91,19 @@ void capture_vehicle(const vehicle& v, int slot, situation_vehicle& b) {
   b.route = v.route;
 }
 
-// The block's values into the vehicle, with the counts and stages brought into their ranges.
+// The envelopes in a point tree take a temperature and a volume.
+void fill_envelopes(body_point* p, float temperature, float volume) {
+  for (; p; p = p->next) {
+    if (p->kind == element::balloon) {
+      p->temp_gas = temperature;
+      p->volume = volume;
+    }
+    fill_envelopes(p->child, temperature, volume);
+  }
+}
+
+// The block's values into the vehicle and its points, with the counts and stages brought into
+// their ranges.
 void restore_vehicle(vehicle& v, int slot, const situation_vehicle& b) {
   if (v.mass_frame) {
     float x = 0.0f, z = 0.0f;
@@ -102,12 +114,13 @@ void restore_vehicle(vehicle& v, int slot, const situation_vehicle& b) {
   v.pitch = b.gama;
   v.heading = b.beta;
   v.roll = b.phi;
-  v.rotor_speed = b.omega;
-  v.engine_rpm = b.rpm_act;
-  v.fuel = b.fuel_left;
+  v.set_fuel(b.fuel_left);
+  v.set_engine_rpm(b.rpm_act);
+  v.set_rotor_speed(b.omega);
   v.heat = b.ballast;
   v.envelope_temperature = b.temp;
   v.volume = b.volume;
+  if (v.type == type_balloon && v.root_point) fill_envelopes(v.root_point, b.temp, b.volume);
   v.docked = static_cast<std::uint8_t>(b.docked & 0xF);
   v.main_reef = b.sailb_reef;
   v.jib_reef = b.sails_reef;
