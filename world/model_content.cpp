@@ -370,15 +370,17 @@ bool write_figure(const std::filesystem::path& path, const std::vector<figure_se
                        weigh, sets);
 }
 
-// A paraglider's wing: a canopy 8 m wide and 2 m deep, 6 m above the pilot, on the bone
-// "canopy" with its tips on "left" and "right" (2 m out, blended there). "pull" brakes both
-// tips down, "left" the left tip, "close" folds the tips under.
+// A paraglider's wing: a canopy 8 m wide and 2 m deep on the bone "canopy" with its tips on
+// "left" and "right" (2 m out, blended there), its origin at the pilot's harness, where the
+// wing frame is. The canopy flies where the glider's lift acts: a span (11 m) above the harness
+// and a tenth of a span behind it. "pull" brakes both tips down, "left" the left tip, "close"
+// folds the tips under.
 bool write_wing(const std::filesystem::path& path) {
   model::x_mesh m;
-  constexpr float y = 6.0f, half_thick = 0.1f;
+  constexpr float y = 11.0f, z = -1.1f, half_thick = 0.1f;
   for (int segment = 0; segment < 8; ++segment) {
     const float x0 = -4.0f + static_cast<float>(segment);
-    add_box(m, {x0, y - half_thick, -1.0f}, {x0 + 1.0f, y + half_thick, 1.0f}, 0);
+    add_box(m, {x0, y - half_thick, z - 1.0f}, {x0 + 1.0f, y + half_thick, z + 1.0f}, 0);
   }
   m.materials.push_back(material(0.9f, 0.4f, 0.1f, 1.0f));
   finish(m, "canopy_mesh");
@@ -390,7 +392,7 @@ bool write_wing(const std::filesystem::path& path) {
   };
   const vector3 along{0, 0, 1};
   return write_skinned(
-      path, "wing", m, {{"canopy", -1, {0, y, 0}}, {"left", 0, {-2, 0, 0}}, {"right", 0, {2, 0, 0}}},
+      path, "wing", m, {{"canopy", -1, {0, y, z}}, {"left", 0, {-2, 0, 0}}, {"right", 0, {2, 0, 0}}},
       weigh,
       {{"pull", {{1, along, {0.0f, 0.5f}, 15}, {2, along, {0.0f, -0.5f}, 15}}},
        {"left", {{1, along, {0.0f, 0.8f}, 15}}},
@@ -539,21 +541,35 @@ bool make_pilots(const std::filesystem::path& root) {
 }
 
 // The figures the vehicles load: the pilot "pilot_a" with the eight sets a crew figure plays,
-// and the para glider's wing.
+// the hang glider's pilot "hang_pilot" and the para glider's wing.
 bool make_vehicle_figures(const std::filesystem::path& root) {
   const std::filesystem::path pilot = root / "pilots" / "pilot_a";
+  const std::filesystem::path hang = root / "pilots" / "hang_pilot";
   const std::filesystem::path glider = root / "vehicles" / "para_glider";
   std::error_code error;
-  std::filesystem::create_directories(pilot, error);
-  std::filesystem::create_directories(glider, error);
+  for (const auto& folder : {pilot, hang, glider}) std::filesystem::create_directories(folder, error);
   const vector3 x{1, 0, 0}, z{0, 0, 1};
+  const figure_motion run_hips{0, {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 10};
+  const figure_motion run_arm{2, z, {-0.5f, 0.5f, -0.5f}, 10};
+  // The hang glider's pilot lies prone, head forward, once "prone" has turned him from his feet,
+  // and flies so: its flying sets, the bar pulled in ("pull") and the lean ("left"), keep the
+  // turn.
+  const figure_motion lying{0, x, {1.4f, 1.4f}, 15};
   return write_figure(pilot / "pilot.x",
                       {{"stop", {{1, x, {0.0f, 0.4f, 0.0f}, 15}}},
-                       {"run", {{0, {0, 1, 0}, {-0.3f, 0.3f, -0.3f}, 10},
-                                {2, z, {-0.5f, 0.5f, -0.5f}, 10}}},
+                       {"run", {run_hips, run_arm}},
                        {"prone", {{0, x, {0.0f, 1.4f}, 20}}},
                        {"pull", {{2, z, {0.0f, 1.2f}, 15}}},
                        {"left", {{1, z, {0.0f, 0.3f}, 15}}},
+                       {"stand", {{2, z, {1.4f, 1.4f}, 15}}},
+                       {"push", {{2, z, {0.0f, -0.4f}, 15}}},
+                       {"right", {{1, z, {0.0f, -0.3f}, 15}}}}) &&
+         write_figure(hang / "pilot.x",
+                      {{"stop", {{1, x, {0.0f, 0.4f, 0.0f}, 15}}},
+                       {"run", {run_hips, run_arm}},
+                       {"prone", {{0, x, {0.0f, 1.4f}, 20}}},
+                       {"pull", {lying, {2, z, {0.0f, 1.2f}, 15}}},
+                       {"left", {lying, {1, {0, 1, 0}, {-0.3f, 0.3f}, 15}}},
                        {"stand", {{2, z, {1.4f, 1.4f}, 15}}},
                        {"push", {{2, z, {0.0f, -0.4f}, 15}}},
                        {"right", {{1, z, {0.0f, -0.3f}, 15}}}}) &&

@@ -96,7 +96,7 @@ bool write_rivets(const fs::path& path) {
 }
 
 // The settings every airplane shares, before its own. The dihedral damps the roll that the
-// engine's torque and the large fin start, also under the autopilot's heading hold.
+// large fin starts, also under the autopilot's heading hold.
 settings airplane(const settings& own) {
   settings s{{"airplane", "type"},    {"750", "mass"},         {"80", "crew_mass"},
              {"16", "wing_sur"},      {"11", "wing_span"},     {"0.1", "wing_dihedral"},
@@ -138,19 +138,24 @@ struct folder {
 };
 
 const folder folders[] = {
+    // Its pilot hangs under the wing: his frame 2.4 m below the wing, his feet near the ground
+    // when he stands, and a metre behind the middle, so that lying prone in flight, head
+    // forward, he lies under the wing's middle, the eye at his head.
     {"hang_glider",
      {{"hang_glider", "type"},
       {"30", "mass"},
       {"80", "crew_mass"},
-      {"pilot_a", "pilot_name"},
+      {"hang_pilot", "pilot_name"},
+      {"-2.4", "pilot_y"},
+      {"-1", "pilot_z"},
       {"14", "wing_sur"},
       {"10", "wing_span"},
       {"1.4", "wing_height"},
       {"0.02", "wing_al0"},
       {"0.3", "wing_alm"},
       {"0.06", "wing_cd0"},
-      {"0", "camera_y"},
-      {"0.3", "camera_z"}}},
+      {"0.5", "camera_y"},
+      {"2.1", "camera_z"}}},
     // The light wings fly their whole mass as [mass]: the wing with its pilot and harness.
     {"para_glider",
      {{"para_glider", "type"},
@@ -163,17 +168,20 @@ const folder folders[] = {
       {"0", "wing_al0"},
       {"0.3", "wing_alm"},
       {"0.08", "wing_cd0"},
+      // The wing frame sits at the harness, where the canopy swings from: its mesh flies the
+      // canopy a span above it, where the wing's lift acts.
       {"0", "wing_x"},
-      {"7", "wing_y"},
-      {"-0.5", "wing_z"}}},
-    // Its slow climb flies the wing at about 0.15 rad: a dihedral above that keeps the spiral
-    // stable.
+      {"0", "wing_y"},
+      {"0", "wing_z"}}},
+    // Its slow climb flies the wing at about 0.15 rad; against the propeller's reaction the
+    // dihedral holds the spiral stable, so that the torque turns it only slowly to the left,
+    // hands off.
     {"ultralight",
      {{"ultra_light", "type"},
       {"250", "mass"},
       {"12", "wing_sur"},
       {"9", "wing_span"},
-      {"0.2", "wing_dihedral"},
+      {"0.35", "wing_dihedral"},
       {"50", "motor_hp"},
       {"1.6", "prop_diam"},
       {"6000", "rpm_max"},
@@ -200,8 +208,15 @@ const folder folders[] = {
       {"0", "cable_x"},
       {"-0.3", "cable_y"},
       {"2.5", "cable_z"}}},
-    {"trainer", airplane({{"pilot_a", "pilot_name"}})},
+    // The propeller's reaction rolls a light aircraft to the left, and nothing on the wings is
+    // rigged against it: the wings' dihedral, standing in for the high wing's and the fin's, holds
+    // the spiral stable so that the torque turns it only slowly to the left, hands off, at any
+    // power (about 2 degrees a second).
+    {"trainer", airplane({{"pilot_a", "pilot_name"}, {"0.35", "wing_dihedral"}})},
     // The trike's mass is its flying mass, its pilot's included: no force counts [crew_mass].
+    // Its wing hangs 2.6 m above the centre of mass: the fin and the wing's side drag, that high,
+    // hold its spiral stable against the propeller's reaction, which turns it only slowly to the
+    // left, hands off.
     {"trike",
      {{"trike", "type"},
       {"280", "mass"},
@@ -209,7 +224,7 @@ const folder folders[] = {
       {"pilot_a", "pilot_name"},
       {"15", "wing_sur"},
       {"10", "wing_span"},
-      {"1.8", "wing_height"},
+      {"2.6", "wing_height"},
       {"60", "motor_hp"},
       {"1.7", "prop_diam"},
       {"0.8", "main_gear_x"},
@@ -241,6 +256,11 @@ const folder folders[] = {
       {"-0.8", "nose_gear_y"},
       {"1.2", "nose_gear_z"},
       {"1", "camera_y"}}},
+    // Its tail rotor shares the main rotor's blade settings: at a zero-lift pitch of 0 it pushes
+    // nothing with the pedals centred, so the helicopter holds its heading while no drive reaction
+    // turns it (the realistic effects off); the main rotor's collective spans 0 to 0.2 rad and
+    // hovers near three quarters of it, where the autopilot's collective holds its height. The
+    // rotor turns so that the drive's reaction yaws the nose against the tail rotor's push.
     {"helicopter",
      {{"helicopter", "type"},
       {"800", "mass"},
@@ -250,6 +270,9 @@ const folder folders[] = {
       {"2", "rotor_height"},
       {"2", "num_blades"},
       {"60", "rotor_mass"},
+      {"0", "rotor_al0"},
+      {"0.2", "rotor_alm"},
+      {"1", "ccw_rotor"},
       {"1", "has_skids"},
       {"1", "main_gear_x"},
       {"-1.3", "main_gear_y"},
@@ -284,9 +307,12 @@ const folder folders[] = {
       {"0", "camera_x"},
       {"3.5", "camera_y"},
       {"2", "camera_z"}}},
+    // Envelope, basket, burner, full tanks and two aboard: at the start's 95 degrees the 2500 m3
+    // of hot air lift a little less than that, so that it rests on the ground until the burner
+    // heats it and sinks again once the valve cools it.
     {"balloon",
      {{"balloon", "type"},
-      {"300", "mass"},
+      {"680", "mass"},
       {"1", "is_hot_air"},
       {"2500", "volume"},
       // The envelope's cross-section, an 8.4 m radius round a 2500 m3 sphere, meets the air.
