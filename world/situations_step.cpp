@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pictures.h"
@@ -32,12 +33,14 @@ struct shipped {
   float speed;    // m/s
   bool cockpit;
   // In the air at its cruise speed with its engine running, or at rest on the ground or the
-  // water with its engine off; either way the user at the controls, the autopilot off.
-  enum start { flying, at_rest } from = at_rest;
+  // water with its engine off, or at rest with its engine running on the brakes; always the
+  // user at the controls, the autopilot off.
+  enum start { flying, at_rest, idling } from = at_rest;
   float wind = 3.0f;  // m/s
   // The direction the air moves to (radians, as [wind_beta] is read): pi blows to the south.
   float wind_to = 3.14159f;
   enum extra { none, shared_route, private_route, water_current } with = none;
+  float fog_air = 25000.0f;  // m seen through the low air layer
   float autopilot_above = 0.0f;  // m above the start that the autopilot's height is
   int autopilot_modes = 7;       // height, heading and route
 };
@@ -65,6 +68,9 @@ std::vector<shipped> shipped_situations() {
       {"Hang glider - ridge", "coast", "hang_glider", 0, 147.64, 12.14, 1250.0f, 2.356f, 12.0f,
        false, shipped::flying, 0.0f},
       strip("Helicopter - coast", "helicopter", 8, -500.0, 70.0, 14.5f, true),
+      // The twin jet on the strip with its engines running, seen from outside in hazy air
+      // below the fog layer, where its wing tips trail once it flies.
+      strip("Jet - coast airfield", "jet", 4, -900.0, 0.0, 15.0f, false),
       {"Paraglider - ridge", "coast", "para_glider", 1, 147.628, 12.142, 1200.0f, 5.5f, 10.0f,
        false, shipped::flying, 0.0f},
       strip("Paraplane - coast", "paraplane", 6, -900.0, 0.0, 15.0f, false),
@@ -102,7 +108,12 @@ std::vector<shipped> shipped_situations() {
       x.wind_to = 1.047f + 3.14159f;
       x.autopilot_modes = 2;
     }
-    if (x.type == 4) x.with = shipped::shared_route;
+    if (std::string_view(x.vehicle) == "jet") {
+      x.from = shipped::idling;
+      x.fog_air = 6000.0f;
+    } else if (x.type == 4) {
+      x.with = shipped::shared_route;
+    }
     if (x.type == 8) x.with = shipped::private_route;
     if (x.type == boat) x.with = shipped::water_current;
   }
@@ -145,7 +156,7 @@ std::string type_lines(const shipped& s) {
 
 // The rows before the vehicles: scenery, camera, time, weather, sea and the shared route.
 std::string header(const char* scenery, double east, double north, float camera_alt, float wind,
-                   float wind_to, bool circuit_route) {
+                   float wind_to, bool circuit_route, float fog_air = 25000.0f) {
   // The airfield circuit: three turns around the strip at the circuit height.
   const double circuit[3][3] = {
       {147.575, 12.105, 450.0}, {147.605, 12.135, 450.0}, {147.585, 12.13, 300.0}};
@@ -154,7 +165,8 @@ std::string header(const char* scenery, double east, double north, float camera_
        line(fixed(camera_alt), "[camera_alt]") + "\n";
   t += line("10", "[time_of_day]") + line("132", "[time_offset]") + "\n";
   t += line(real(wind_to), "[wind_beta]") + line(real(wind), "[wind_speed]") + "\n";
-  t += line("25000", "[fog_air]") + line("100", "[fog_sea]") + line("150000", "[fog_max]") + "\n";
+  t += line(real(fog_air), "[fog_air]") + line("100", "[fog_sea]") + line("150000", "[fog_max]") +
+       "\n";
   t += line("0.3", "[low_clouds]") + line("0", "[high_clouds]") + line("1000", "[cloud_size]") +
        "\n";
   t += line("1000", "[fog_alt]") + line("1500", "[cloud_base]") + line("3000", "[cloud_high]") +
@@ -184,7 +196,8 @@ std::string header(const char* scenery, double east, double north, float camera_
 // its engine running; a user's starts with the autopilot off, so that the keys fly it.
 std::string vehicle_block(const shipped& s, bool follows_route, bool demonstration = false) {
   const bool flying = s.from == shipped::flying;
-  const bool running = flying || demonstration;
+  const bool running = flying || demonstration || s.from == shipped::idling;
+  const bool braked = !flying && !demonstration;
   std::string t = std::string(s.vehicle) + "\n\n\n";
   t +=
       line(fixed(s.east), "[east]") + line(fixed(s.north), "[north]") + line(fixed(s.alt), "[alt]");
@@ -193,13 +206,17 @@ std::string vehicle_block(const shipped& s, bool follows_route, bool demonstrati
   t += line(flying ? "5000" : "0", "[rpm_act]") + line("3600", "[fuel_left]");
   t += type_lines(s);
   // A boat's lever stands at neutral in its middle: below it the propeller runs astern.
-  const char* lever = flying ? "0.7" : s.type == boat ? "0.5" : "0";
+  // An engine running on the brakes stands at a third of its power, its exhaust showing.
+  const char* lever = flying                      ? "0.7"
+                      : s.from == shipped::idling ? "0.3"
+                      : s.type == boat            ? "0.5"
+                                                  : "0";
   t += line(lever, "[control_rpm]") + line("1", "[control_pitch]") +
        line("1", "[control_mixture]") + line("0", "[trim_angle]");
   // The autopilot holds the start's heading and its height, or a height above it.
   t += line(real(s.alt + s.autopilot_above), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
   t += line(std::to_string(s.autopilot_modes), "[pilot_flags]") +
-       line(running ? "0" : "1", "[brakes_on]") + line(running ? "1" : "0", "[engine_on]") +
+       line(braked ? "1" : "0", "[brakes_on]") + line(running ? "1" : "0", "[engine_on]") +
        line(flying ? "0" : "1", "[gear_down]") + line(demonstration ? "1" : "0", "[pilot_on]") +
        line("1", "[light_on]");
   t += line("0", "[flaps_stage]") + line("0", "[abrakes_stage]") +
@@ -235,7 +252,7 @@ std::string situation_text(const shipped& s) {
       {147.60, 12.13, 200.0}, {147.62, 12.10, 150.0}, {147.57, 12.10, 200.0}};
   const bool tours = s.with == shipped::private_route;
   std::string t = header(s.scenery, s.east, s.north, s.alt + 30.0f, s.wind, s.wind_to,
-                         s.with == shipped::shared_route);
+                         s.with == shipped::shared_route, s.fog_air);
   t += line("1", "[num_vehicles]") + "\n";
   t += vehicle_block(s, tours);
   t += footer(s, s.with == shipped::water_current, tours ? private_route(1, tour, 3) : "",

@@ -556,10 +556,11 @@ bool write_vehicles(const fs::path& root) {
                lamp("WhiteStrobe", "0.2", "0", "1.6", "-6"),
                lamp("WhiteBack", "0.15", "0", "0.5", "-6.5")})},
       {v / "trainer" / "views.cfg", crlf({"2", "0.35 0.9 0.3", "-0.35 0.9 0.3"})},
+      // The rate value 483 scrolls the flames' texture at 1449 / 483 = 3 a second.
       {v / "jet" / "flames.cfg",
        crlf({"2 [flames_num]",
-             "0.6 [flame_x] 0 [flame_y] -7 [flame_z] 1 [scale] 3 [rate] 1 [trail]",
-             "-0.6 [flame_x] 0 [flame_y] -7 [flame_z] 1 [scale] 3 [rate] 1 [trail]"})},
+             "0.6 [flame_x] 0 [flame_y] -7 [flame_z] 1 [scale] 483 [rate] 1 [trail]",
+             "-0.6 [flame_x] 0 [flame_y] -7 [flame_z] 1 [scale] 483 [rate] 1 [trail]"})},
       {v / "jet" / "smokes.cfg", keyed({{"2", "smokes_num"},
                                         {"0.6", "smoke_x"},
                                         {"0", "smoke_y"},

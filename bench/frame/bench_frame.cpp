@@ -9,7 +9,10 @@
 // the probe's finishing serialises), and the resident size at the end.
 //
 //   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--situation NAME]
-//               [--warmup N] [--frames N] [--offscreen all] [--night-vision]
+//               [--warmup N] [--frames N] [--offscreen all] [--night-vision] [--no-effects]
+//
+// --no-effects releases every vehicle's smokes, flames, trails and spray once the world shows,
+// to weigh what the vehicles' effects cost a frame.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "support/program_harness.h"
+#include "vehicles/vehicle.h"
 
 namespace {
 
@@ -41,6 +45,7 @@ struct options {
   int warmup = 30, frames = 300;
   bool all_offscreen = false;
   bool night_vision = false;
+  bool no_effects = false;
 };
 
 bool parse(int argc, char** argv, options& o) {
@@ -49,6 +54,10 @@ bool parse(int argc, char** argv, options& o) {
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (a == "--night-vision") {
       o.night_vision = true;
+      continue;
+    }
+    if (a == "--no-effects") {
+      o.no_effects = true;
       continue;
     }
     if (!value) return false;
@@ -200,7 +209,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr, "usage: bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT]"
                          " [--situation NAME] [--warmup N] [--frames N] [--offscreen all]"
-                         " [--night-vision]\n");
+                         " [--night-vision] [--no-effects]\n");
     return 2;
   }
   // The start-up runs from the moment the world's copy is there to the start screen's first
@@ -237,6 +246,11 @@ int main(int argc, char** argv) {
   }
   const double to_world_ms = ms_since(leaving);
   app.night_vision = o.night_vision;
+  if (o.no_effects) {
+    for (int i = 0; i < world.vehicle_count; ++i) {
+      if (vehicle* v = world.vehicles[i]) v->release_effects(true);
+    }
+  }
 
   timer_probe timer;
   platform::gfx::texture* thumbnail = nullptr;

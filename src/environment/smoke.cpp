@@ -66,9 +66,11 @@ void smoke::clear() {
 }
 
 void smoke::set_color(float r, float g, float b) {
-  red = static_cast<std::int32_t>(r);
-  green = static_cast<std::int32_t>(g);
-  blue = static_cast<std::int32_t>(b);
+  // Cut to a byte before the truncation, which an outside value would overflow.
+  const auto channel = [](float v) { return static_cast<std::int32_t>(std::clamp(v, 0.0f, 255.0f)); };
+  red = channel(r);
+  green = channel(g);
+  blue = channel(b);
 }
 
 void smoke::set_bounds(std::int32_t puff_count) {
@@ -157,6 +159,18 @@ void smoke::step_puffs() {
   }
 }
 
+std::uint32_t smoke::puff_color(const smoke_puff& p, puff_path path) const {
+  const float a = fade(p);
+  if (path == puff_path::fire) {
+    // White when young, then yellow, red and dark.
+    const auto c = static_cast<std::int32_t>(std::min(a, 2.0f) * 512.0f);
+    return c < 10 ? 0u : argb(c, c, c - 128, c - 256);
+  }
+  const float peak = path == puff_path::plume ? 255.0f : static_cast<float>(alpha_max);
+  const auto alpha = static_cast<std::int32_t>(std::min(a, 2.0f) * peak);
+  return alpha < 10 ? 0u : argb(alpha, red, green, blue);
+}
+
 void smoke::render() {
   if (proxie.render_pass == 1 || proxie.transparent_pass == 1) return;
   frame::render();
@@ -164,32 +178,41 @@ void smoke::render() {
   const vector3 here = world_position();
   if (underwater_only && here.y > sea_level()) return;
   gfx::device& d = *app.device;
+  // A heat plume shows the scene's second view through its puffs; without its program or that
+  // view it is drawn as smoke.
+  gfx::shader_program* program =
+      heat_plume && app.see_heat_plume && proxie.second_view_texture ? proxie.shader(plume_shader)
+                                                                     : nullptr;
+  const puff_path path = program ? puff_path::plume : fire ? puff_path::fire : puff_path::plain;
+  if (program) {
+    app.heat_plume_request = 1;
+    // The second view is the target being drawn: its puffs would sample themselves.
+    if (app.offscreen_pass) return;
+  }
   d.set_render_state(rs::cull_mode, value::cull_none);
   d.set_render_state(rs::zwrite_enable, 0);
-  d.set_render_state(rs::ambient_material_source, value::mcs_color1);
-  if (fire) {
+  if (path == puff_path::plume) {
+    d.set_shader_program(program);
+    d.set_texture(1, proxie.second_view_texture);
+  } else {
+    d.set_render_state(rs::ambient_material_source, value::mcs_color1);
+  }
+  if (path == puff_path::fire) {
     d.set_render_state(rs::fog_color, 0xFF000000u);
     d.set_render_state(rs::lighting, 0);
-  } else {
+  } else if (path == puff_path::plain) {
     d.set_render_state(rs::ambient, app.ambient_color);
   }
   d.set_material(proxie.material_plain);
   d.set_texture(0, texture);
   d.set_fvf(puff_fvf);
+  const math::matrix view_projection = math::matrix_multiply(
+      d.get_transform(gfx::transform::view), d.get_transform(gfx::transform::projection));
   const math::matrix& turn = rotation_or_identity(proxie.current_camera.billboard_rotation);
   for (std::int32_t i = 0; i < count; ++i) {
     const smoke_puff& p = puffs[i];
-    const float a = fade(p);
-    std::uint32_t colour = 0;
-    if (fire) {
-      const auto c = static_cast<std::int32_t>(a * 512.0f);
-      if (c < 10) continue;
-      colour = argb(c, c, c - 128, c - 256);
-    } else {
-      const auto alpha = static_cast<std::int32_t>(a * static_cast<float>(alpha_max));
-      if (alpha < 10) continue;
-      colour = argb(alpha, red, green, blue);
-    }
+    const std::uint32_t colour = puff_color(p, path);
+    if (colour == 0) continue;
     const float k = p.size;
     const float corners[6][2] = {{-k, k}, {k, k}, {-k, -k}, {k, -k}, {-k, -k}, {k, k}};
     for (int j = 0; j < 6; ++j) {
@@ -202,15 +225,24 @@ void smoke::render() {
     m.m[3][1] = here.y + p.y;
     m.m[3][2] = here.z + p.z;
     d.set_transform(gfx::transform::world, m);
+    if (path == puff_path::plume) {
+      const math::matrix wvp = math::matrix_transpose(math::matrix_multiply(m, view_projection));
+      d.set_vertex_shader_constant_f(0, &wvp.m[0][0], 4);
+    }
     d.draw_primitive_up(gfx::primitive::triangle_list, 2, quad, sizeof(puff_vertex));
   }
   d.set_render_state(rs::cull_mode, static_cast<std::uint32_t>(app.cull_mode));
   d.set_render_state(rs::zwrite_enable, 1);
-  d.set_render_state(rs::ambient_material_source, value::mcs_material);
-  if (fire) {
+  if (path == puff_path::plume) {
+    d.set_shader_program(nullptr);
+    d.set_texture(1, nullptr);
+  } else {
+    d.set_render_state(rs::ambient_material_source, value::mcs_material);
+  }
+  if (path == puff_path::fire) {
     d.set_render_state(rs::fog_color, app.fog_color);
     d.set_render_state(rs::lighting, 1);
-  } else {
+  } else if (path == puff_path::plain) {
     d.set_render_state(rs::ambient, 0);
   }
   if (selected && !app.no_cull) draw_design_box(box_min, box_max);

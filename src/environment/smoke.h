@@ -1,5 +1,6 @@
-// The smoke: an emitter of up to 256 camera-facing puffs, grey or coloured smoke or fire (puffs
-// fading from white through yellow and red to dark). Puffs are born at the emitter, rise, grow,
+// The smoke: an emitter of up to 256 camera-facing puffs, grey or coloured smoke, fire (puffs
+// fading from white through yellow and red to dark) or a heat plume (puffs through which the
+// scene's second view shimmers, while "[see_heat_plume]" is on). Puffs are born at the emitter, rise, grow,
 // drift with the wind (with the water current below the sea), stay where they are in the world
 // while the emitter moves, and fade out over their life. An emitter that burns out is born older
 // and older puffs until it marks itself dead.
@@ -26,6 +27,12 @@ class smoke : public frame {
   static constexpr std::int32_t max_puffs = 256;
   // A frame longer than this many puff periods births no more puffs than the column holds.
   static constexpr std::int32_t max_sub_steps = max_puffs;
+  // The scene's shader program of a heat plume's puffs (vertex 265 with pixel 266).
+  static constexpr int plume_shader = 265;
+
+  // How the puffs are drawn: grey or coloured smoke, fire, or a heat plume showing the scene's
+  // second view through them.
+  enum class puff_path { plain, fire, plume };
 
   struct puff_vertex {
     float x, y, z;
@@ -49,6 +56,8 @@ class smoke : public frame {
   bool init(const char* texture_name);
   // The puff's fade factor, 1 when born and 0 at the end of its life.
   float fade(const smoke_puff& p) const;
+  // The puff's packed colour (ARGB) on a path; 0 for a puff too faded to be drawn.
+  std::uint32_t puff_color(const smoke_puff& p, puff_path path) const;
 
   std::uint8_t heat_plume = 0;
   std::uint8_t fire = 0;

@@ -256,6 +256,9 @@ class scene {
   view_plan plan_;  // reused by every path: nothing allocated per frame
   view_plan_input::vehicle_flags plan_vehicles_[table_size];
   std::uint32_t remote_camera_run_ms_ = 0;  // the clock at the remote camera's last run
+  // A heat plume asked for the second view while the near view drew: kept past the pass set-ups
+  // of the next frame's update (the sea's passes clear the request) for its off-screen step.
+  bool heat_plume_seen_ = false;
   platform::math::vector3 shadow_eye_;     // the eye of the last shadow map rendered
   bool shadow_eye_set_ = false;
 

@@ -314,6 +314,20 @@ class scene_proxie {
   // the water under the effects root; with one, at the point under that parent.
   void effect_spawn_site(float x, float y, float z, frame* parent,
                          platform::math::vector3& position, frame*& parent_out);
+  // One-shot effects, started at once and kept by their parent (scene_proxie_effects.cpp): the
+  // point sprays end when they have faded, the smokes when they have burnt out. "On the surface"
+  // places the effect by effect_spawn_site. A fiery fountain whose power and speed grow with
+  // `size` (particles 0.06 x size):
+  void spawn_sized_spray_on_surface(float x, float y, float z, frame* parent, float size);
+  // The same as a burst every way at (x, y, z) itself, under the parent or the effects root.
+  void spawn_burst(float x, float y, float z, frame* parent, float size);
+  // A splash of falling water drops.
+  void spawn_spray_on_surface(float x, float y, float z, frame* parent);
+  // A fiery jet from the frame's world position along its forward axis, under the effects root.
+  void spawn_jet_from(frame* source, float power, float size);
+  // A burning column, and a grey one, that burn out in about two minutes.
+  void spawn_fire_smoke_on_surface(float x, float y, float z, frame* parent);
+  void spawn_smoke_on_surface(float x, float y, float z, frame* parent);
 
   // Geographic conversions of world x, z (degrees) through the land: the scenery's grid while it
   // is georeferenced, else a flat earth about `geo_origin`.
@@ -562,9 +576,10 @@ class scene_proxie {
   platform::gfx::texture* wave_textures[wave_texture_count] = {};
 
   // --- shader table, in the order of release ---
-  static constexpr int shader_count = 18;
-  static constexpr int shader_ids[shader_count] = {206, 276, 188, 187, 189, 190, 193, 192, 217,
-                                                   218, 219, 220, 268, 267, 270, 269, 274, 275};
+  static constexpr int shader_count = 20;
+  static constexpr int shader_ids[shader_count] = {206, 276, 188, 187, 189, 190, 193,
+                                                   192, 217, 218, 219, 220, 268, 267,
+                                                   270, 269, 274, 275, 265, 266};
   platform::gfx::shader_program* shaders[shader_count] = {};
   // The vegetation shaders (188 vertex, 187 pixel) are two stages of their own, so the device's
   // fog and alpha test run around them.

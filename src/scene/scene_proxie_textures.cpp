@@ -25,7 +25,8 @@ struct shader_pair {
   int pixel;
 };
 constexpr shader_pair shader_pairs[] = {{206, 206}, {276, 276}, {270, 269}, {189, 190},
-                                        {193, 192}, {217, 218}, {219, 220}, {268, 267}, {274, 275}};
+                                        {193, 192}, {217, 218}, {219, 220}, {268, 267},
+                                        {274, 275}, {265, 266}};
 
 int shader_slot(int id) {
   for (int i = 0; i < scene_proxie::shader_count; ++i) {

@@ -69,6 +69,7 @@ constexpr std::uint32_t night_vision_shader = 276;
 
 void scene::render_frame() {
   if (!app.device) return;
+  heat_plume_seen_ = false;  // only the near view draws plumes
   if (handle_device_state(app.device->test_cooperative_level())) {
     if (app.start_screen) {
       render_start_screen();
@@ -231,6 +232,7 @@ void scene::render_near_view() {
   camera.apply_view(0);  // also fixes the near plane the plan reads
   plan_view(view_path::near, plan_);
   run_plan(plan_, near_step_names);
+  heat_plume_seen_ = app.heat_plume_request != 0;
   {
     probe_scope panel(probe, "near.panel");
     draw_external_panel();

@@ -14,6 +14,7 @@
 #include "app/d3d_app.h"
 #include "platform/os/files.h"
 #include "platform/os/library.h"
+#include "platform/os/numbers.h"
 #include "platform/os/paths.h"
 #include "scene/scene_proxie.h"
 #include "scenery/blinker.h"
@@ -142,6 +143,7 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
   const bool numbered = list_nesting == 1 && entry_prefix.empty() &&
                         std::strcmp(list, "auto_objects.txt") == 0;
   std::int32_t entry_line = 0;
+  bool effect_refused = false;  // logged once for the list
   const float cos_a = std::cos(include.p1), sin_a = std::sin(include.p1);
   list_lines lines(file.get());
   std::string line;
@@ -154,7 +156,12 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
     token_reader tokens(line);
     std::string name(tokens.next());
     float v[7];
-    for (float& f : v) f = leading_float(tokens.next());
+    bool out_of_range = false;  // a number no float holds, read as 0
+    for (float& f : v) {
+      const std::string_view token = tokens.next();
+      out_of_range = out_of_range || platform::os::names_non_finite(token);
+      f = leading_float(token);
+    }
     if (name.find_first_of("[]") == std::string::npos) {
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
@@ -199,6 +206,14 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
       if (r.scale_c) e.p3 *= include.p3;
       if (r.scale_d) e.p4 *= include.p4;
       if (r.lift_by_b) e.y *= include.p2;
+    }
+
+    // A fire or smoke column placed, sized or coloured by numbers no float holds is not made.
+    if ((name == "[Fire]" || name == "[Smoke]") && out_of_range) {
+      if (!effect_refused) app.log("Fire and smoke values out of range refused in %s", list);
+      effect_refused = true;
+      e = object_entry{};
+      continue;
     }
 
     if (contains(name, ".txt")) {

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "app/d3d_app.h"
+#include "environment/flame.h"
+#include "environment/smoke.h"
+#include "environment/sprinkle.h"
 #include "platform/math/math.h"
 #include "platform/os/files.h"
 #include "scene/scene_proxie.h"
@@ -20,6 +24,8 @@ constexpr std::uint32_t green = 0xFF00FF00u;
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 constexpr std::uint32_t amber = 0xFFFFC33Fu;
 constexpr std::uint32_t blue = 0xFF003FFFu;
+// A propeller wash's bubbles, as many as a surface vehicle's smokes have by default.
+constexpr std::int32_t wash_particles = 32;
 
 // Words of a lamp's name after its colour, tested in this order: a colour (0 keeps the one
 // chosen), where it points, its spread and its kind bit.
@@ -51,13 +57,23 @@ bool read_count(vehicle_files::word_reader& words, std::int32_t limit, std::int3
   return true;
 }
 
-// Values each followed by a label; false when the text ends or a value is not a number.
+// Values each followed by a label; false when the text ends or a value is not a number. A
+// number no float holds leaves its value as it was.
 bool read_labelled(vehicle_files::word_reader& words, std::initializer_list<float*> values) {
   for (float* v : values) {
-    if (!words.next_float(*v) || !words.skip()) return false;
+    float read = 0.0f;
+    if (!words.next_value(read) || !words.skip()) return false;
+    if (std::isfinite(read)) *v = read;
   }
   return true;
 }
+
+// One log line for a file whose numbers were out of range: the defaults stood for them.
+void report_refused(const vehicle_files::word_reader& words, const std::string& path) {
+  if (words.non_finite > 0) app.log("Numbers out of range refused in %s", path.c_str());
+}
+
+constexpr const char* smoke_texture = "graphics\\smoke.dds";
 
 // A float of a file as a whole number in 0..limit (negative counts are 0); false when out of
 // the 32-bit range.
@@ -69,6 +85,76 @@ bool to_count(float v, std::int32_t limit, std::int32_t& out) {
 }
 
 }  // namespace
+
+bool vehicle::add_smoke(const smoke_entry& entry) {
+  if (smoke_entry_count >= max_effects) return false;
+  if (smoke_frame) {
+    smoke* s = nullptr;
+    if (platform::os::failed(create_smoke(smoke_frame, &s))) return false;
+    s->set_color(static_cast<float>(entry.color[0]), static_cast<float>(entry.color[1]),
+                 static_cast<float>(entry.color[2]));
+    s->count = s->max_count = entry.particles;
+    s->start_size = entry.sizes[0];
+    s->growth = entry.sizes[1];
+    s->rise = entry.sizes[2];
+    s->heat_plume = entry.plume;
+    s->horn = entry.horn;
+    s->idle = entry.idle;
+    s->underwater_only = entry.underwater;
+    s->init(smoke_texture);
+    s->set_position(entry.position.x, entry.position.y, entry.position.z);
+    smokes[smoke_count++] = s;
+  }
+  smoke_entries[smoke_entry_count++] = entry;
+  return true;
+}
+
+bool vehicle::add_flame(const flame_entry& entry) {
+  if (flame_entry_count >= max_effects) return false;
+  if (smoke_frame) {
+    flame* f = nullptr;
+    if (platform::os::failed(create_flame(smoke_frame, &f))) return false;
+    f->base_size = entry.base_size;
+    if (entry.scroll_speed != 0.0f) f->scroll_speed = entry.scroll_speed;
+    if (entry.intensity != 0.0f) f->intensity = entry.intensity;
+    f->offset = entry.offset;
+    f->has_trail = entry.has_trail;
+    f->build();
+    f->update_colors();
+    f->local = entry.placement;
+    f->update_world();
+    flames[flame_count++] = f;
+  }
+  flame_entries[flame_entry_count++] = entry;
+  return true;
+}
+
+bool vehicle::add_trail(const trail_entry& entry) {
+  if (trail_entry_count >= max_effects) return false;
+  if (smoke_frame) {
+    trail* t = nullptr;
+    if (platform::os::failed(create_trail(smoke_frame, &t))) return false;
+    t->width = entry.diameter;
+    t->build();
+    t->extend(0.0f);
+    t->set_position(entry.position.x, entry.position.y, entry.position.z);
+    t->set_color(0.75f, 0.75f, 0.75f);
+    trails[trail_count++] = t;
+  }
+  trail_entries[trail_entry_count++] = entry;
+  return true;
+}
+
+void vehicle::release_effects(bool all) {
+  for (int i = 0; i < smoke_count; ++i) release_smoke(&smokes[i]);
+  for (int i = 0; i < flame_count; ++i) release_flame(&flames[i]);
+  smoke_count = flame_count = 0;
+  smoke_entry_count = flame_entry_count = 0;
+  if (!all) return;
+  for (int i = 0; i < trail_count; ++i) release_trail(&trails[i]);
+  trail_count = trail_entry_count = 0;
+  release_sprinkle(&spray);
+}
 
 void vehicle::read_smokes_cfg() {
   std::string path, text;
@@ -87,9 +173,12 @@ void vehicle::read_smokes_cfg() {
   vehicle_files::word_reader words(text);
   float v = 0.0f;
   std::string_view key;
-  while (words.next_float(v) && words.next(key)) {
+  while (words.next_value(v) && words.next(key)) {
+    // A number out of range stands for the default: 0 for an entry's values, all for the count.
+    const bool refused = !std::isfinite(v);
+    if (refused) v = 0.0f;
     if (key == "[smokes_num]") {
-      to_count(v, max_effects, limit);
+      if (!refused) to_count(v, max_effects, limit);
     } else if (key == "[smoke_n]") {
       to_count(v, 255, e.particles);
     } else if (key == "[is_horn]") {
@@ -109,8 +198,7 @@ void vehicle::read_smokes_cfg() {
       vehicle_files::whole_number(v, e.color[c]);
     } else if (key == "[smoke_s]") {
       if (smoke_entry_count < limit) {
-        smoke_entry& s = smoke_entries[smoke_entry_count++];
-        s = smoke_entry{};
+        smoke_entry s;
         s.position = e.position;
         s.particles = e.particles;
         for (int c = 0; c < 3; ++c) {
@@ -133,10 +221,12 @@ void vehicle::read_smokes_cfg() {
           s.sizes[2] = 0.0f;
           if (s.particles == 0) s.particles = 128;
         }
+        add_smoke(s);
       }
       e = {};
     }
   }
+  report_refused(words, path);
 }
 
 void vehicle::read_flames_cfg() {
@@ -147,17 +237,17 @@ void vehicle::read_flames_cfg() {
   std::int32_t count = 0;
   if (!read_count(words, max_effects, count)) return;
   for (int i = 0; i < count && flame_entry_count < max_effects; ++i) {
-    float x = 0.0f, y = 0.0f, z = 0.0f, intensity = 0.0f, rate = 0.0f, trail = 0.0f;
-    if (!read_labelled(words, {&x, &y, &z, &intensity, &rate, &trail})) break;
-    flame_entry& f = flame_entries[flame_entry_count++];
-    f = flame_entry{};
+    flame_entry f;
+    float x = 0.0f, y = 0.0f, z = 0.0f, rate = 0.0f, trail = 0.0f;
+    if (!read_labelled(words, {&x, &y, &z, &f.base_size, &rate, &trail})) break;
     f.placement = platform::math::matrix_translation(x * factor, y * factor, z * factor);
-    f.intensity_scale = intensity;
-    // A rate value of 0 leaves the flame's own rate.
-    const float parameter = rate != 0.0f ? 1449.0f / rate : 0.0f;
-    f.rate = std::isfinite(parameter) ? parameter : 0.0f;
+    // The rate value sets the texture's scroll as 1449 / rate; 0 leaves the flame's own.
+    const float scroll = rate != 0.0f ? 1449.0f / rate : 0.0f;
+    f.scroll_speed = std::isfinite(scroll) ? scroll : 0.0f;
     f.has_trail = trail > 0.0f ? 1 : 0;
+    add_flame(f);
   }
+  report_refused(words, path);
 }
 
 void vehicle::read_lights_cfg() {
@@ -231,7 +321,8 @@ void vehicle::read_lights_cfg() {
 
 void vehicle::read_trails_cfg() {
   std::string path, text;
-  trail_entry_count = 0;
+  for (int i = 0; i < trail_count; ++i) release_trail(&trails[i]);
+  trail_count = trail_entry_count = 0;
   if (!folder_path(path, "trails.cfg")) return;
   const float factor = scale_factor != 0.0f ? scale_factor : 1.0f;
   if (vehicle_files::read_text(path, text)) {
@@ -241,8 +332,9 @@ void vehicle::read_trails_cfg() {
     for (int i = 0; i < count; ++i) {
       float x = 0.0f, y = 0.0f, z = 0.0f, diameter = 0.0f;
       if (!read_labelled(words, {&x, &y, &z, &diameter})) break;
-      trail_entries[trail_entry_count++] = {{x * factor, y * factor, z * factor}, diameter};
+      add_trail({{x * factor, y * factor, z * factor}, diameter});
     }
+    report_refused(words, path);
     return;
   }
   if (type >= type_autogyro) return;
@@ -254,9 +346,7 @@ void vehicle::read_trails_cfg() {
     if (light_position[i].x > most) most = light_position[right = i].x;
   }
   if (left < 0 || right < 0) return;
-  for (int i : {left, right}) {
-    trail_entries[trail_entry_count++] = {light_position[i], 2.0f * light_size[i]};
-  }
+  for (int i : {left, right}) add_trail({light_position[i], 2.0f * light_size[i]});
   save_trails_cfg();
 }
 
@@ -355,6 +445,15 @@ void vehicle::setup_water_effects() {
   const std::string texture =
       !own.empty() && platform::os::path_exists(own) ? own : "graphics\\bsplash.dds";
   vehicle_files::copy_text(spray_texture, texture);
+  // The bow spray, made again each setup: thrown up while the hull moves through the water.
+  release_sprinkle(&spray);
+  if (spray_setup.present && smoke_frame &&
+      create_sprinkle(smoke_frame, &spray) == platform::os::s_ok) {
+    spray->size = spray_setup.size;
+    spray->spread = spray_setup.side_offset;
+    spray->set_position(0.0f, 0.0f, spray_setup.z);
+    spray->init(spray_texture, sprinkle::bow_spray);
+  }
 
   // Screw propellers of surface vehicles churn the water behind them.
   if (!is_surface_type() || attach_props) return;
@@ -364,12 +463,14 @@ void vehicle::setup_water_effects() {
     if (smoke_entry_count >= max_effects) break;
     const float s =
         (part->box_max.x - part->box_min.x) * 0.5f * (scale_factor != 0.0f ? scale_factor : 1.0f);
-    smoke_entry& e = smoke_entries[smoke_entry_count++];
-    e = smoke_entry{};
+    // White bubbles that shrink where they are born, seen only under the water.
+    smoke_entry e;
     e.position = part->local_position();
     e.color[0] = e.color[1] = e.color[2] = 255;
+    e.particles = wash_particles;
     e.sizes[0] = s;
     e.sizes[1] = -0.5f * s;
     e.underwater = 1;
+    add_smoke(e);
   }
 }

@@ -1,16 +1,18 @@
 // The controls of a vehicle built from an element list, element by element by its control
 // code, with the physics step and the read-back; and the per-step helpers every vehicle runs
-// after its control application: the g filters and the view's tilt, the sails' trim, the
-// vehicle's shadow map, and the setters other subsystems use.
+// after its control application: the g filters and the view's tilt, the flames and trails, the
+// sails' trim, the vehicle's shadow map, and the setters other subsystems use.
 #include <algorithm>
 #include <cmath>
 
 #include "app/d3d_app.h"
+#include "environment/flame.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/resources.h"
 #include "platform/math/math.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
+#include "scene_graph/mesh.h"
 #include "vehicles/body_point.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_control_local.h"
@@ -286,6 +288,56 @@ void vehicle::filter_g_load() {
   const float k = std::max(0.0f, 0.8f - std::fabs(forward_axis(*this).y));
   view_frame->set_rotation(0.0f, (g_load - slow_g) * g_limit_factor * 0.05f,
                            g_limit_factor * 0.5f * k * diff);
+}
+
+void vehicle::update_flames_and_trails() {
+  vector3 extent{1.0f, 1.0f, 1.0f};
+  if (body_mesh) extent = body_mesh->box_max - body_mesh->box_min;
+  // The heat glow of a fast flight through thin air, stretched along the flight path.
+  if (exhaust_flame && mass_frame) {
+    flame& glow = *exhaust_flame;
+    glow.active = heat_factor < 1.2f ? 1 : 0;
+    if (glow.active) {
+      glow.intensity = heat_factor;
+      glow.update_colors();
+      const frame& body = *body_axes(*this);
+      vector3 v{math::dot(velocity, axis(body.world, 0)), math::dot(velocity, axis(body.world, 1)),
+                math::dot(velocity, axis(body.world, 2))};
+      const float speed = math::length(v);
+      v = speed > 1e-3f ? v * (1.0f / speed) : vector3{0.0f, 0.0f, 1.0f};
+      glow.scale_x = std::max(extent.x, std::fabs(extent.z * v.x)) * 1.25f;
+      glow.scale_y = std::max(extent.y, std::fabs(extent.z * v.y)) * 1.25f;
+      glow.scale_z = extent.z * 1.25f;
+      glow.set_rotation(std::atan2(v.x, v.z), -std::asin(std::clamp(v.y, -1.0f, 1.0f)), 0.0f);
+      glow.update_trail();
+    }
+  }
+  // The engine flames by their throttles: a twin's by the side each sits on.
+  for (int i = 0; i < flame_count; ++i) {
+    flame& f = *flames[i];
+    float t = throttle[0];
+    if (twin_engines) t = f.local.m[3][0] > 0.0f ? throttle[1] : throttle[2];
+    const float k = engine_on ? f.base_size * t : 0.0f;
+    f.scale_x = f.scale_y = k;
+    f.scale_z = 4.0f * k;
+    f.update_trail();
+  }
+  // The wing tips trail while the wings sweep, and else only in hazy air below the fog layer,
+  // the more the faster and the harder the wing works.
+  if (trail_count == 0) return;
+  float k = sweep_angle;
+  const float haze = proxie.fog_air;
+  const bool shown = sweep_angle != 0.0f || (altitude < proxie.fog_alt && haze < 8000.0f);
+  if (sweep_angle == 0.0f && shown) {
+    const float fast = std::max(0.0f, 5.0f * airspeed / std::max(reference_speed, 0.1f) - 2.5f);
+    const float loaded = std::max(0.0f, 5.0f * angle_of_attack - 0.25f);
+    k = std::min(1.0f, fast * loaded * (8000.0f - haze) / 3000.0f);
+  }
+  for (int i = 0; i < trail_count; ++i) {
+    trail& t = *trails[i];
+    t.active = shown ? 1 : 0;
+    if (shown) t.extend(t.width * k);
+  }
 }
 
 void vehicle::trim_sails(bool automatic) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/d3d_app.h"
 #include "platform/math/math.h"
 #include "platform/os/numbers.h"
 #include "scene_graph/mesh.h"
@@ -292,7 +293,16 @@ void split_lower(std::string_view line, std::string& value, std::string& key) {
   }
 }
 
-void apply_element_key(body_point& p, const element_key& k, std::string_view value) {
+// The value's number; false when there is none. A number no float holds ("inf", "nan",
+// "1e999") is counted in `refused`: the key keeps its default and the file is reported once.
+bool key_number(std::string_view value, float& v, std::int32_t& refused) {
+  if (platform::os::read_leading_float(value, v)) return true;
+  if (platform::os::names_non_finite(value)) ++refused;
+  return false;
+}
+
+void apply_element_key(body_point& p, const element_key& k, std::string_view value,
+                       std::int32_t& refused) {
   float v = 0.0f;
   if (k.kind == element_value::motor_type) {
     for (std::size_t code = 0; code < std::size(motor_words); ++code) {
@@ -308,7 +318,7 @@ void apply_element_key(body_point& p, const element_key& k, std::string_view val
     }
     return;
   }
-  if (!platform::os::read_leading_float(value, v)) return;
+  if (!key_number(value, v, refused)) return;
   switch (k.kind) {
     case element_value::real:
       p.*k.real = v;
@@ -433,6 +443,7 @@ bool vehicle::read_elements_cfg(const char* path) {
   std::string_view line;
   std::string value, key;
   int skipped = 0;
+  std::int32_t refused = 0;
   while (skipped < max_skipped_lines && lines.next(line)) {
     if (line.size() > max_line) break;
     if (line.empty() || line.find("//") != std::string_view::npos) {
@@ -446,13 +457,14 @@ bool vehicle::read_elements_cfg(const char* path) {
       if (element_count >= max_elements) return true;
       start_element(value);
     } else if (const element_key* k = element_index.find(key)) {
-      if (element_count > 0) apply_element_key(*elements[element_count - 1], *k, value);
+      if (element_count > 0) apply_element_key(*elements[element_count - 1], *k, value, refused);
     } else if (vehicle_index.find(key)) {
-      apply_vehicle_key(key, value);
+      apply_vehicle_key(key, value, refused);
     } else if (const flame_key* f = flame_index.find(key)) {
-      if (element_count > 0) apply_flame_key(static_cast<int>(f->kind), value);
+      if (element_count > 0) apply_flame_key(static_cast<int>(f->kind), value, refused);
     }
   }
+  if (refused > 0) app.log("Numbers out of range refused in %s", file_path.c_str());
   scan_elements();
   if (!root_point) return false;
   // Without cable and hook elements the vehicle's own attachment points serve, made once: the
@@ -505,7 +517,8 @@ void vehicle::start_element(std::string_view word) {
   if (kind == element::frame) element_frame = p;
 }
 
-void vehicle::apply_vehicle_key(std::string_view key, std::string_view value) {
+void vehicle::apply_vehicle_key(std::string_view key, std::string_view value,
+                                std::int32_t& refused) {
   const vehicle_files::cfg_key* k = vehicle_files::find_cfg_key(key);
   if (!k) return;
   if (k->kind == vehicle_files::value_kind::text) {
@@ -513,7 +526,7 @@ void vehicle::apply_vehicle_key(std::string_view key, std::string_view value) {
     return;
   }
   float v = 0.0f;
-  if (!platform::os::read_leading_float(value, v)) return;
+  if (!key_number(value, v, refused)) return;
   if (k->kind == vehicle_files::value_kind::real) {
     this->*k->real = v;
   } else if (key == "[has_rcs]") {
@@ -523,9 +536,9 @@ void vehicle::apply_vehicle_key(std::string_view key, std::string_view value) {
   }
 }
 
-void vehicle::apply_flame_key(int kind, std::string_view value) {
+void vehicle::apply_flame_key(int kind, std::string_view value, std::int32_t& refused) {
   float v = 0.0f;
-  if (!platform::os::read_leading_float(value, v)) return;
+  if (!key_number(value, v, refused)) return;
   switch (static_cast<flame_value>(kind)) {
     case flame_value::diameter:
       flame_settings.diameter = v;
@@ -540,16 +553,16 @@ void vehicle::apply_flame_key(int kind, std::string_view value) {
       flame_settings.offset = v;
       break;
     case flame_value::active: {
-      if (v == 0.0f || flame_entry_count >= max_effects) break;
-      flame_entry& f = flame_entries[flame_entry_count++];
-      f = flame_entry{};
+      if (v == 0.0f) break;
+      flame_entry f;
       f.placement = elements[element_count - 1]->local;
-      f.diameter = flame_settings.diameter;
+      f.base_size = flame_settings.diameter != 0.0f ? flame_settings.diameter : 1.0f;
       // A temperature of 0 leaves the flame's own colour.
-      f.color =
+      f.intensity =
           flame_settings.temperature != 0.0f ? 2898.0f / flame_settings.temperature * 0.5f : 0.0f;
-      f.smoke = flame_settings.smoke > 0.0f ? 1 : 0;
+      f.has_trail = flame_settings.smoke > 0.0f ? 1 : 0;
       f.offset = flame_settings.offset;
+      add_flame(f);
       break;
     }
   }

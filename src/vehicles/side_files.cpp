@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/d3d_app.h"
+#include "environment/flame.h"
 #include "platform/math/math.h"
 #include "platform/os/delete_file.h"
 #include "scene_graph/camera.h"
@@ -273,6 +274,13 @@ void vehicle::remove_selected_component() {
     std::memmove(&flame_entries[i], &flame_entries[i + 1],
                  sizeof flame_entries[0] * static_cast<std::size_t>(flame_entry_count - i - 1));
     --flame_entry_count;
+    // Its flame goes with it, the later ones moving down beside their entries.
+    if (i < flame_count) {
+      release_flame(&flames[i]);
+      std::memmove(&flames[i], &flames[i + 1],
+                   sizeof flames[0] * static_cast<std::size_t>(flame_count - i - 1));
+      flames[--flame_count] = nullptr;
+    }
   }
   if (pilot_frame && pilot_frame->component == s) release_CSkinnedMesh(&pilot_mesh);
   if (pilot_frame && pilot_frame->component > s) --pilot_frame->component;
@@ -285,8 +293,7 @@ void vehicle::clear_components() {
   for (body_point*& p : elements) p = nullptr;
   element_count = selected_element = 0;
   component_count = selected_component = 0;
-  smoke_count = flame_count = 0;
-  smoke_entry_count = flame_entry_count = 0;
+  release_effects(false);
 }
 
 void vehicle::move_selected_component(float dx, float dy, float dz) {
@@ -300,6 +307,7 @@ void vehicle::move_selected_component(float dx, float dy, float dz) {
   for (int i = 0; i < flame_entry_count; ++i) {
     if (flame_entries[i].component == s) {
       matrix_add_translation(flame_entries[i].placement, {dx, dy, dz});
+      if (i < flame_count) flames[i]->move_by(dx, dy, dz);
     }
   }
 }

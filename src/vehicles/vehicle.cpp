@@ -58,8 +58,7 @@ void vehicle::release() {
   release_CSkinnedMesh(&wing_mesh);
   release_CSkinnedMesh(&pilot_mesh);
   clear_elements();
-  smoke_count = flame_count = trail_count = 0;
-  smoke_entry_count = flame_entry_count = trail_entry_count = 0;
+  release_effects(true);
   for (platform::gfx::texture** t :
        {&rope_texture, &chain_texture, &light_texture, &deck_texture}) {
     app.release_texture(t);

@@ -179,17 +179,17 @@ struct smoke_entry {
   float puff_start_age = 0.0f;
 };
 
-// An exhaust flame of flames.cfg or of an element file. A rate or colour parameter of 0 leaves
-// the flame's own default.
+// An exhaust flame of flames.cfg or of an element file, as its flame object is made: the base
+// size the step scales it by (flames.cfg: the intensity scale; elements: the diameter), the
+// texture's scroll speed and the colour parameter (0 keeps the flame's own for either), the
+// offset of its dome along the axis, and whether it leaves a trail.
 struct flame_entry {
   platform::math::matrix placement;  // local placement in the vehicle's axes
-  float intensity_scale = 0.0f;
-  float rate = 0.0f;
-  float color = 0.0f;
-  float diameter = 0.0f;
-  float offset = 0.0f;
+  float base_size = 1.0f;
+  float scroll_speed = 0.0f;
+  float intensity = 0.0f;
+  float offset = 1.0f;
   std::uint8_t has_trail = 0;
-  std::uint8_t smoke = 0;
   std::int32_t component = 0;
 };
 
@@ -320,6 +320,15 @@ class vehicle {
   void place_pov_camera();
 
   // ---- effect_files.cpp ----
+  // The smokes, flames and trails of the lists read so far, made under the smoke frame; each
+  // entry is kept beside its object (without a smoke frame only the entry). False, nothing
+  // kept, when the object cannot be made.
+  bool add_smoke(const smoke_entry& entry);
+  bool add_flame(const flame_entry& entry);
+  bool add_trail(const trail_entry& entry);
+  // Releases the listed smokes and flames (and, with trails, the trails and the spray) and
+  // empties their lists.
+  void release_effects(bool trails);
   void read_smokes_cfg();
   void read_flames_cfg();
   void read_lights_cfg();
@@ -490,6 +499,9 @@ class vehicle {
   // The controls into the element list by control code; nothing with fewer than 2 elements.
   void apply_element_controls();
   void filter_g_load();
+  // The heat glow, the engine flames by their throttles and the wing-tip trails in haze or
+  // while the wings sweep, each flame's and trail's feed of this step.
+  void update_flames_and_trails();
   void trim_sails(bool automatic);
   // The mass frame from the light into the vehicle shadow texture.
   void render_shadow_map();
@@ -1145,6 +1157,7 @@ class vehicle {
   void apply_type_defaults();
   // Element file lines: an "[element]" word, a vehicle key, a flame key.
   void start_element(std::string_view word);
-  void apply_vehicle_key(std::string_view key, std::string_view value);
-  void apply_flame_key(int kind, std::string_view value);
+  // A number no float holds is counted in `refused` and leaves the key's default.
+  void apply_vehicle_key(std::string_view key, std::string_view value, std::int32_t& refused);
+  void apply_flame_key(int kind, std::string_view value, std::int32_t& refused);
 };

@@ -1,9 +1,10 @@
-// The vehicle operations that act on its force-point tree directly: the crash with its effect,
-// the repair, the placing in flight or on the surface, refuelling, and forgetting the control
-// grabbed with the mouse.
+// The vehicle operations that act on its force-point tree directly: the crash with its sound and
+// its burst, fire, spray or smoke, the repair that also puts the wreck's fires out, the placing
+// in flight or on the surface, refuelling, and forgetting the control grabbed with the mouse.
 #include <cmath>
 #include <cstring>
 
+#include "environment/smoke.h"
 #include "platform/audio/device.h"
 #include "platform/math/math.h"
 #include "scene/scene_proxie.h"
@@ -68,13 +69,29 @@ crash_effect choose_crash_effect(float severity, bool on_ground, bool in_water) 
 void vehicle::play_crash_effect(float severity) {
   const crash_effect e = choose_crash_effect(severity, on_ground, in_water);
   if (e.sound_slot < 0) return;
-  // The bursts, smokes and sprays are spawned by the scene's effects once they exist.
   if (platform::audio::sound_buffer* s = sounds[e.sound_slot].get()) {
     if (e.restart) {
       s->restart();
     } else {
       s->play(false);
     }
+  }
+  if (!mass_frame) return;
+  const vector3 at = mass_frame->world_position();
+  switch (e.spawn) {
+    case crash_effect::burst_and_fire:
+      // The explosion where the vehicle is, and the wreck burning.
+      proxie.spawn_burst(at.x, at.y, at.z, nullptr, 25.0f);
+      if (smoke_frame) proxie.spawn_fire_smoke_on_surface(0.0f, 0.0f, 0.0f, smoke_frame);
+      break;
+    case crash_effect::spray:
+      proxie.spawn_spray_on_surface(at.x, at.y, at.z, nullptr);
+      break;
+    case crash_effect::grey_smoke:
+      if (smoke_frame) proxie.spawn_smoke_on_surface(0.0f, 0.0f, 0.0f, smoke_frame);
+      break;
+    case crash_effect::none:
+      break;
   }
 }
 
@@ -108,6 +125,13 @@ void vehicle::repair() {
   if (mass_frame) mass_frame->damage = 0;
   // The jump back is no motion of the points.
   proxie.origin_shifted = 1;
+  // The wreck's fires go out; its parent's next update removes them.
+  if (smoke_frame) {
+    for (std::int32_t i = 0; i < smoke_frame->child_count; ++i) {
+      frame* c = smoke_frame->children[i];
+      if (c->kind == kind_smoke && static_cast<smoke*>(c)->fire) c->dead = 1;
+    }
+  }
 }
 
 void vehicle::place(float yaw, float pitch, float roll, bool airborne) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -47,6 +48,16 @@ bool word_reader::next(std::string_view& word) {
 bool word_reader::next_float(float& value) {
   std::string_view word;
   return next(word) && platform::os::read_leading_float(word, value);
+}
+
+bool word_reader::next_value(float& value) {
+  std::string_view word;
+  if (!next(word)) return false;
+  if (platform::os::read_leading_float(word, value)) return true;
+  if (!platform::os::names_non_finite(word)) return false;
+  ++non_finite;
+  value = std::numeric_limits<float>::quiet_NaN();
+  return true;
 }
 
 bool word_reader::next_int(std::int32_t& value) {

@@ -40,9 +40,14 @@ class word_reader {
   // The next word read as a number; false (the word used up) when there is none or it is not
   // a number.
   bool next_float(float& value);
+  // As next_float, but a number that no float holds ("inf", "nan", "1e999") reads as NaN and is
+  // counted in `non_finite`, so that the caller keeps its default and reads on.
+  bool next_value(float& value);
   bool next_int(std::int32_t& value);
   // Passes over a label word.
   bool skip();
+
+  std::int32_t non_finite = 0;
 
  private:
   std::string_view text_;

@@ -7,6 +7,8 @@
 
 #include "app/d3d_app.h"
 #include "app/sound_device.h"
+#include "environment/smoke.h"
+#include "environment/sprinkle.h"
 #include "platform/audio/device.h"
 #include "platform/math/math.h"
 #include "scene/scene_proxie.h"
@@ -339,9 +341,18 @@ void vehicle::update_emitters() {
   proxie.set_wake_emission(wakes[0], moving, beam > 0.0f ? beam : wake_setups[0].size);
   proxie.set_wake_emission(wakes[1], contact, wake_setups[1].size);
 
+  if (spray) {
+    spray->emitting = spray_setup.emitting;
+    spray->active = spray_setup.shown;
+    spray->life_factor = spray_intensity;
+    spray->bow_offset = beam;
+    spray->spread = spray_setup.side_offset;
+  }
+
   const std::int32_t clock = static_cast<std::int32_t>(proxie.clock_ms);
   for (int i = 0; i < smoke_entry_count; ++i) {
     smoke_entry& s = smoke_entries[i];
+    if (i < smoke_count) s.emission_interval = smokes[i]->period;
     const float n = static_cast<float>(s.particles);
     if (s.horn) {
       const float left = static_cast<float>(std::max(0, horn_until - clock));
@@ -355,6 +366,10 @@ void vehicle::update_emitters() {
       if (twin_engines) power = twin_power[s.position.x >= 0.0f ? 0 : 1];
       s.active_puffs = static_cast<std::int32_t>(n * power);
       s.puff_start_age = s.sizes[0] * (1.0f - power) * 0.5f;
+    }
+    if (i < smoke_count) {
+      smokes[i]->count = s.active_puffs;
+      smokes[i]->burnout = s.puff_start_age;
     }
   }
 }

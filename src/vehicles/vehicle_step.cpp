@@ -19,6 +19,7 @@ void vehicle::step(bool inside) {
     if (!step_network()) return;
     update_flight_state();
     filter_g_load();
+    update_flames_and_trails();
     trim_sails(false);
     visibility_tail(true);
     record_state();
@@ -26,6 +27,7 @@ void vehicle::step(bool inside) {
     play_replay_step();
     update_flight_state();
     filter_g_load();
+    update_flames_and_trails();
     trim_sails(false);
     visibility_tail(true);
   } else {
@@ -39,6 +41,7 @@ void vehicle::step(bool inside) {
         apply_type_controls();
     }
     filter_g_load();
+    update_flames_and_trails();
     trim_sails(auto_sail_on);
     check_crash();
     visibility_tail(false);

@@ -77,6 +77,20 @@ TEST_F(ObjectLists, LinesAreCommentsOrEntriesByTheirFirstByte) {
   }
 }
 
+TEST_F(ObjectLists, FireAndSmokeOutOfRangeAreRefusedWithOneLine) {
+  app.clear_log();
+  write_list("objects.txt", "[Fire]\t10.005\t0.005\t0\t1e999\t1\t1\t1\n"
+                            "[Smoke]\t10.005\t0.005\t0\t2\tnan\t100\t100\n"
+                            "[Smoke]\t10.005\t0.005\t0\t2\t100\t100\t100\n"
+                            "[Fire]\t10.005\t0.005\t0\t0\t1\t1\t1\n");
+  ASSERT_TRUE(world.land.load_object_list("objects.txt", 0, 0.0f));
+  EXPECT_EQ(names(), (std::vector<std::string>{"[Smoke]", "[Fire]"}));
+  EXPECT_FLOAT_EQ(entry(0).p2, 100.0f);
+  EXPECT_FLOAT_EQ(entry(1).p1, 0.0f) << "size 0 is kept: no puffs, no hang";
+  EXPECT_EQ(app.log_text(), "Fire and smoke values out of range refused in objects.txt\n");
+  app.clear_log();
+}
+
 TEST_F(ObjectLists, EntriesTakeTheirNumbersAndGeographicPositions) {
   write_list("objects.txt", "mast.def\t10.005\t0.005\t3\t0.5\t2\t3\nImported\n");
   ASSERT_TRUE(world.land.load_object_list("objects.txt", 0, 0.0f));

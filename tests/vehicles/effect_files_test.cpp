@@ -6,6 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "environment/flame.h"
+#include "environment/smoke.h"
+#include "environment/sprinkle.h"
 #include "environment/wake.h"
 #include "scene_graph/mesh.h"
 #include "vehicle_fixture.h"
@@ -115,11 +118,80 @@ TEST_F(vehicle_folder, FlameEntriesHoldTheirRateAndTrail) {
   ASSERT_EQ(v->flame_entry_count, 2);
   EXPECT_FLOAT_EQ(v->flame_entries[0].placement.m[3][0], 1.2f);
   EXPECT_FLOAT_EQ(v->flame_entries[0].placement.m[3][2], -6.0f);
-  EXPECT_FLOAT_EQ(v->flame_entries[0].intensity_scale, 1.2f);
-  EXPECT_FLOAT_EQ(v->flame_entries[0].rate, 483.0f);
+  EXPECT_FLOAT_EQ(v->flame_entries[0].base_size, 1.2f);
+  EXPECT_FLOAT_EQ(v->flame_entries[0].scroll_speed, 483.0f);
   EXPECT_EQ(v->flame_entries[0].has_trail, 1);
-  EXPECT_FLOAT_EQ(v->flame_entries[1].rate, 0.0f);  // rate 0: the flame's own
+  EXPECT_FLOAT_EQ(v->flame_entries[1].scroll_speed, 0.0f);  // rate 0: the flame's own
   EXPECT_EQ(v->flame_entries[1].has_trail, 0);
+}
+
+TEST_F(vehicle_folder, TheListsMakeTheirObjectsUnderTheSmokeFrame) {
+  build_frames();
+  write("vehicle.cfg", "2 [scale_factor]\n");
+  ASSERT_TRUE(v->read_vehicle_cfg());
+  write("smokes.cfg", "1 [smokes_num]\n0 [smoke_x] 1 [smoke_y] -3 [smoke_z] 0.5 [smoke_s]\n");
+  write("flames.cfg",
+        "2 [flames_num]\n0.6 [x] 0 [y] -3 [z] 1.2 [scale] 3 [rate] 1 [trail]\n"
+        "-0.6 [x] 0 [y] -3 [z] 0.8 [scale] 0 [rate] 0 [trail]\n");
+  write("trails.cfg", "2 [trails_num]\n-5 [x] 0 [y] 0 [z] 0.6 [d]\n5 [x] 0 [y] 0 [z] 0.6 [d]\n");
+  v->read_smokes_cfg();
+  v->read_flames_cfg();
+  v->read_trails_cfg();
+  ASSERT_EQ(v->smoke_count, 1);
+  EXPECT_EQ(v->smokes[0]->parent, v->smoke_frame);
+  EXPECT_FLOAT_EQ(v->smokes[0]->start_size, 0.5f);
+  EXPECT_FLOAT_EQ(v->smokes[0]->local_position().z, v->smoke_entries[0].position.z);
+  ASSERT_EQ(v->flame_count, 2);
+  EXPECT_EQ(v->flames[0]->parent, v->smoke_frame);
+  EXPECT_FLOAT_EQ(v->flames[0]->base_size, 1.2f);
+  EXPECT_FLOAT_EQ(v->flames[0]->scroll_speed, 483.0f);
+  EXPECT_NE(v->flames[0]->trail, nullptr) << "it leaves a trail";
+  EXPECT_FLOAT_EQ(v->flames[1]->scroll_speed, 3.0f) << "rate 0 keeps the flame's own";
+  EXPECT_EQ(v->flames[1]->trail, nullptr);
+  EXPECT_FLOAT_EQ(v->flames[1]->local_position().x, -1.2f);
+  ASSERT_EQ(v->trail_count, 2);
+  EXPECT_EQ(v->trails[1]->parent, v->smoke_frame);
+  EXPECT_FLOAT_EQ(v->trails[1]->width, 0.6f);
+  EXPECT_FLOAT_EQ(v->trails[1]->local_position().x, 10.0f);
+  EXPECT_EQ(v->smoke_frame->child_count, 5);
+
+  // Read again, the lists replace their objects; released, none is left.
+  v->read_trails_cfg();
+  EXPECT_EQ(v->trail_count, 2);
+  EXPECT_EQ(v->smoke_frame->child_count, 5);
+  v->release_effects(false);
+  EXPECT_EQ(v->smoke_count + v->flame_count + v->smoke_entry_count + v->flame_entry_count, 0);
+  EXPECT_EQ(v->trail_count, 2) << "the trails stay with a component change";
+  v->release_effects(true);
+  EXPECT_EQ(v->trail_count + v->trail_entry_count, 0);
+  EXPECT_EQ(v->smoke_frame->child_count, 0);
+  EXPECT_EQ(app.log_text(), "");
+}
+
+TEST_F(vehicle_folder, NumbersNoFloatHoldsLeaveTheDefaultsWithOneLogLine) {
+  build_frames();
+  write("flames.cfg",
+        "2 [flames_num]\n1e999 [x] 0 [y] -3 [z] nan [scale] 3 [rate] 1 [trail]\n"
+        "0 [x] inf [y] -3 [z] 2 [scale] 0 [rate] 0 [trail]\n");
+  v->read_flames_cfg();
+  ASSERT_EQ(v->flame_count, 2) << "read on past them";
+  EXPECT_FLOAT_EQ(v->flames[0]->local_position().x, 0.0f);
+  EXPECT_FLOAT_EQ(v->flames[0]->base_size, 1.0f);
+  EXPECT_FLOAT_EQ(v->flames[1]->local_position().y, 0.0f);
+  EXPECT_FLOAT_EQ(v->flames[1]->base_size, 2.0f);
+  const std::string line = "Numbers out of range refused in ";
+  const std::string log = app.log_text();
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "once for the file";
+  EXPECT_NE(log.find("flames.cfg"), std::string::npos);
+
+  app.clear_log();
+  write("smokes.cfg", "inf [smokes_num]\n1 [smoke_x] nan [smoke_r] 0.5 [smoke_s]\n");
+  v->read_smokes_cfg();
+  ASSERT_EQ(v->smoke_count, 1) << "the count stays its default";
+  EXPECT_EQ(v->smoke_entries[0].color[0], 0);
+  EXPECT_FLOAT_EQ(v->smoke_entries[0].position.x, 1.0f);
+  EXPECT_NE(app.log_text().find(line), std::string::npos);
 }
 
 TEST_F(vehicle_folder, TrailsComeFromTheFileOrFromTheOutermostLamps) {
@@ -212,6 +284,15 @@ TEST_F(vehicle_folder, WaterEffectsAreSetUpFromTheHull) {
   EXPECT_FLOAT_EQ(v->smoke_entries[0].sizes[0], 0.5f);
   EXPECT_FLOAT_EQ(v->smoke_entries[0].sizes[1], -0.25f);
   EXPECT_EQ(v->smoke_entries[0].underwater, 1);
+  ASSERT_EQ(v->smoke_count, 1);
+  EXPECT_EQ(v->smokes[0]->underwater_only, 1) << "bubbles seen only under the water";
+  EXPECT_EQ(v->smokes[0]->count, 32);
+  // The bow spray under the smoke frame, as wide as the hull's spray setting.
+  ASSERT_NE(v->spray, nullptr);
+  EXPECT_EQ(v->spray->kind, sprinkle::bow_spray);
+  EXPECT_EQ(v->spray->parent, v->smoke_frame);
+  EXPECT_FLOAT_EQ(v->spray->size, 2.0f);
+  EXPECT_FLOAT_EQ(v->spray->spread, 3.4f);
   // The two wakes under the effects frame: the bow's at the origin, the stern's halfway back.
   for (int i = 0; i < 2; ++i) {
     const wake* w = v->wakes[i];
@@ -239,7 +320,8 @@ TEST_F(vehicle_folder, WaterEffectsAreSetUpFromTheHull) {
   EXPECT_EQ(v->wake_setups[0].present + v->wake_setups[1].present, 0);
   EXPECT_EQ(v->wakes[0], nullptr);
   EXPECT_EQ(v->wakes[1], nullptr);
-  EXPECT_EQ(v->smoke_frame->child_count, 0);
+  // Left: the two washes' smokes and the spray, made again for the airplane's floats.
+  EXPECT_EQ(v->smoke_frame->child_count, v->smoke_count + (v->spray ? 1 : 0));
   EXPECT_FLOAT_EQ(v->spray_setup.side_offset, 2.0f * v->main_gear_x);
   EXPECT_FLOAT_EQ(v->spray_setup.z, 4.0f);
   EXPECT_EQ(v->smoke_entry_count, 2);

@@ -122,10 +122,10 @@ TEST_F(elements_file, VehicleAndFlameKeysSetTheVehicle) {
   EXPECT_EQ(v->has_deck, 3);
   ASSERT_EQ(v->flame_entry_count, 2);  // none before the first element
   EXPECT_FLOAT_EQ(v->flame_entries[0].placement.m[3][0], -1.0f);
-  EXPECT_FLOAT_EQ(v->flame_entries[0].diameter, 0.4f);
-  EXPECT_FLOAT_EQ(v->flame_entries[0].color, 1.0f);
-  EXPECT_FLOAT_EQ(v->flame_entries[1].color, 0.0f);  // temperature 0: the flame's own colour
-  EXPECT_EQ(v->flame_entries[1].smoke, 1);
+  EXPECT_FLOAT_EQ(v->flame_entries[0].base_size, 0.4f);
+  EXPECT_FLOAT_EQ(v->flame_entries[0].intensity, 1.0f);
+  EXPECT_FLOAT_EQ(v->flame_entries[1].intensity, 0.0f);  // temperature 0: the flame's own colour
+  EXPECT_EQ(v->flame_entries[1].has_trail, 1);
   EXPECT_EQ(v->flame_count, 0);  // entries only: no flame objects are made here
   // Without cable and hook elements the vehicle's own points serve.
   EXPECT_FLOAT_EQ(v->tow_cable_point->local.m[3][0], 1.0f);
@@ -137,8 +137,8 @@ TEST_F(elements_file, VehicleAndFlameKeysSetTheVehicle) {
   auto next = vehicle_test::kite();
   write("elements.cfg", crlf_lines({"body [element]", "1 [flame_active]"}));
   ASSERT_TRUE(next->read_elements_cfg());
-  EXPECT_FLOAT_EQ(next->flame_entries[0].diameter, 0.4f);
-  EXPECT_EQ(next->flame_entries[0].smoke, 1);
+  EXPECT_FLOAT_EQ(next->flame_entries[0].base_size, 0.4f);
+  EXPECT_EQ(next->flame_entries[0].has_trail, 1);
 }
 
 TEST_F(elements_file, AFileWithoutRootFails) {

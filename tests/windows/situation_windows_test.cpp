@@ -355,7 +355,7 @@ TEST_F(SituationWindows, EveryShippedSituationSurvivesTwoRoundTrips) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(situations()))
     if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
-  ASSERT_EQ(names.size(), 15u);
+  ASSERT_EQ(names.size(), 16u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string shipped = "situations\\" + name + ".txt";

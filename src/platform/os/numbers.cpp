@@ -37,6 +37,17 @@ bool read_leading_float(std::string_view text, float& value) {
   return true;
 }
 
+bool names_non_finite(std::string_view text) {
+  std::string_view digits;
+  bool negative = false;
+  if (!unsigned_part(text, digits, negative)) return false;
+  double d = 0.0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), d);
+  if (end == digits.data()) return false;
+  return error == std::errc::result_out_of_range ||
+         (error == std::errc() && !std::isfinite(static_cast<float>(d)));
+}
+
 bool read_leading_int(std::string_view text, std::int32_t& value) {
   std::string_view digits;
   bool negative = false;

@@ -12,6 +12,10 @@ namespace platform::os {
 // it is not a finite float ("inf", "nan", a value beyond the float range).
 bool read_leading_float(std::string_view text, float& value);
 
+// Whether the text starts with a number that read_leading_float refuses for what it is rather
+// than for its form: "inf", "nan", or a value beyond the float range ("1e999").
+bool names_non_finite(std::string_view text);
+
 // The same for a whole number within the 32-bit range; "12.7" reads 12.
 bool read_leading_int(std::string_view text, std::int32_t& value);
 

@@ -15,6 +15,7 @@ struct float_case {
   const char* text;
   bool ok;
   float value;
+  bool non_finite = false;  // refused for what the number is, not for its form
 };
 
 TEST(LeadingNumbers, FloatsFollowTheScanRule) {
@@ -22,13 +23,15 @@ TEST(LeadingNumbers, FloatsFollowTheScanRule) {
       {"0.5\t[mass]", true, 0.5f}, {"  -3", true, -3.0f},   {"+2.25x", true, 2.25f},
       {"1e+06 [k]", true, 1e6f},   {".5", true, 0.5f},      {"7.", true, 7.0f},
       {"\r\n 12", true, 12.0f},    {"[mass]", false, 0.0f}, {"", false, 0.0f},
-      {"+-1", false, 0.0f},        {"- 1", false, 0.0f},    {"inf", false, 0.0f},
-      {"nan", false, 0.0f},        {"1e39", false, 0.0f},   {"-1e39", false, 0.0f},
+      {"+-1", false, 0.0f},        {"- 1", false, 0.0f},    {"inf", false, 0.0f, true},
+      {"nan", false, 0.0f, true},  {"1e39", false, 0.0f, true}, {"-1e39", false, 0.0f, true},
+      {"1e999 [s]", false, 0.0f, true}, {"-INF", false, 0.0f, true}, {"name", false, 0.0f},
   };
   for (const float_case& c : cases) {
     float v = 42.0f;
     EXPECT_EQ(read_leading_float(c.text, v), c.ok) << c.text;
     EXPECT_FLOAT_EQ(v, c.ok ? c.value : 42.0f) << c.text;
+    EXPECT_EQ(platform::os::names_non_finite(c.text), c.non_finite) << c.text;
   }
 }
 
