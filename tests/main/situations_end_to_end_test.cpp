@@ -65,6 +65,7 @@ struct sample {
   std::uint32_t clock_ms;  // the simulation clock, which the replay frames carry
   double x, y, z;
   float above_surface;  // above the ground or the water, whichever is higher
+  float above_ground;   // above the ground or the sea floor
   float below_water;    // under the water's surface
   float heading, speed;
   bool crashed;
@@ -82,6 +83,7 @@ sample look(const vehicle& v, float time) {
           static_cast<double>(y) + o[1],
           static_cast<double>(m[3][2]) + o[2],
           y - std::max(v.surface_height, v.water_height),
+          y - v.surface_height,
           v.water_height - y,
           v.heading,
           speed,
@@ -233,6 +235,34 @@ void expect_replay_matches(test_support::program_harness& program, vehicle& v,
   EXPECT_LT(worst, 0.5) << "metres off the run, " << worst_at << " s of the clock into it";
 }
 
+// The keys pressed by their times through the message loop for simulated seconds, with a look
+// after every frame, those that the key presses run included. Three times the real rate: twenty
+// seconds of the machine's time for a minute of flight, and a frame of a loaded machine (up to
+// 100 ms) at most 0.3 simulated seconds.
+void fly(test_support::program_harness& program, vehicle& v, const std::vector<press>& keys,
+         float seconds, std::vector<sample>& run) {
+  for (int i = 0; i < 2; ++i) program.key(os::vk_f1 + 3);
+  ASSERT_FLOAT_EQ(proxie.sim_rate, 3.0f);
+  float time = 0.0f;
+  run.push_back(look(v, time));
+  const auto frame_ran = [&] {
+    time += proxie.sim_frame_time;
+    run.push_back(look(v, time));
+  };
+  std::size_t next_key = 0;
+  while (time < seconds) {
+    for (; next_key < keys.size() && keys[next_key].at <= time; ++next_key) {
+      const press& p = keys[next_key];
+      for (int i = 0; i < p.times; ++i) program.key(p.key, p.shift), frame_ran();
+    }
+    ASSERT_TRUE(program.settle());
+    ASSERT_EQ(world.current_vehicle, &v);
+    frame_ran();
+    ASSERT_TRUE(finite(run.back())) << "finite at " << time << " s";
+    ASSERT_FALSE(run.back().crashed) << "crashed at " << time << " s: " << proxie.status_line;
+  }
+}
+
 class ShippedSituation : public ::testing::TestWithParam<run_case> {};
 
 TEST_P(ShippedSituation, MovesAsItsTypeShouldAndReplaysWithNothingInTheLog) {
@@ -246,32 +276,9 @@ TEST_P(ShippedSituation, MovesAsItsTypeShouldAndReplaysWithNothingInTheLog) {
   ASSERT_TRUE(program.start_situation(c.situation));
   vehicle* v = world.current_vehicle;
   ASSERT_NE(v, nullptr) << "the situation's vehicle is current";
-
-  // Three times the real rate: twenty seconds of the machine's time for a minute of flight, and
-  // a frame of a loaded machine (up to 100 ms) at most 0.3 simulated seconds.
-  for (int i = 0; i < 2; ++i) program.key(os::vk_f1 + 3);
-  ASSERT_FLOAT_EQ(proxie.sim_rate, 3.0f);
-
-  // A look after every frame, those that the key presses run included.
   std::vector<sample> run;
-  float time = 0.0f;
-  run.push_back(look(*v, time));
-  const auto frame_ran = [&] {
-    time += proxie.sim_frame_time;
-    run.push_back(look(*v, time));
-  };
-  std::size_t next_key = 0;
-  while (time < c.seconds) {
-    for (; next_key < c.keys.size() && c.keys[next_key].at <= time; ++next_key) {
-      const press& p = c.keys[next_key];
-      for (int i = 0; i < p.times; ++i) program.key(p.key, p.shift), frame_ran();
-    }
-    ASSERT_TRUE(program.settle());
-    ASSERT_EQ(world.current_vehicle, v);
-    frame_ran();
-    ASSERT_TRUE(finite(run.back())) << "finite at " << time << " s";
-    ASSERT_FALSE(run.back().crashed) << "crashed at " << time << " s: " << proxie.status_line;
-  }
+  fly(program, *v, c.keys, c.seconds, run);
+  if (HasFatalFailure()) return;
   switch (c.expected) {
     case motion::takes_off:
       expect_take_off(run);
@@ -356,7 +363,8 @@ const run_case cases[] = {
 };
 
 // The type's words before " - ": "Hang glider - ridge" is HangGlider.
-std::string row_name(const ::testing::TestParamInfo<run_case>& info) {
+template <typename row>
+std::string row_name(const ::testing::TestParamInfo<row>& info) {
   std::string name;
   bool up = true;
   for (const char* p = info.param.situation; *p && *p != '-'; ++p) {
@@ -367,7 +375,232 @@ std::string row_name(const ::testing::TestParamInfo<run_case>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryType, ShippedSituation, ::testing::ValuesIn(cases), row_name);
+INSTANTIATE_TEST_SUITE_P(EveryType, ShippedSituation, ::testing::ValuesIn(cases),
+                         row_name<run_case>);
+
+// Flown by hand: what a user of the type sees over a stretch of the run, between two simulated
+// times. Headings grow clockwise, so a turn to the right is a positive change.
+enum class hand_check {
+  holds_heading,  // turns by less than `amount` degrees a minute
+  turns,          // turns by at least `amount` degrees, to the side of its sign
+  holds_height,   // up or down by less than `amount` metres
+  sinks,          // at the end of the stretch going down, and never `amount` metres above its
+                  // height at the stretch's start
+  holds_depth,    // under the surface, within `amount` metres of its depth at the end, and off
+                  // the sea floor
+  airborne,       // more than `amount` metres above the ground throughout
+};
+
+struct hand_expectation {
+  hand_check check;
+  float from, to;  // simulated seconds
+  float amount;
+};
+
+struct hand_case {
+  const char* situation;
+  std::vector<press> keys;
+  float seconds;
+  std::vector<hand_expectation> expected;
+  const char* disabled;  // the fault the row still finds, or nullptr
+};
+
+void PrintTo(const hand_case& c, std::ostream* out) {
+  *out << c.situation;
+}
+
+// Degrees turned between two times, summed frame by frame so that whole circles count.
+float degrees_turned(const std::vector<sample>& run, float from, float to) {
+  float turned = 0.0f;
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    if (run[i - 1].time < from || run[i].time > to) continue;
+    turned += std::remainder(run[i].heading - run[i - 1].heading, 2.0f * 3.14159265f);
+  }
+  return turned / degrees;
+}
+
+void expect_hand(const std::vector<sample>& run, const hand_expectation& e) {
+  const sample& start = at(run, e.from);
+  const sample& end = at(run, e.to);
+  const std::string during = " from " + std::to_string(static_cast<int>(e.from)) + " s to " +
+                             std::to_string(static_cast<int>(e.to)) + " s";
+  switch (e.check) {
+    case hand_check::holds_heading: {
+      const float per_minute = degrees_turned(run, e.from, e.to) * 60.0f / (e.to - e.from);
+      EXPECT_LT(std::fabs(per_minute), e.amount) << "degrees a minute" << during;
+      break;
+    }
+    case hand_check::turns: {
+      const float turned = degrees_turned(run, e.from, e.to);
+      EXPECT_GT(turned * (e.amount < 0 ? -1.0f : 1.0f), std::fabs(e.amount))
+          << "degrees turned" << during;
+      break;
+    }
+    case hand_check::holds_height:
+      for (const sample& s : run) {
+        if (s.time < e.from || s.time > e.to) continue;
+        ASSERT_LT(std::fabs(s.y - start.y), e.amount) << "metres off at " << s.time << " s";
+      }
+      break;
+    case hand_check::sinks: {
+      double highest = start.y;
+      for (const sample& s : run) {
+        if (s.time >= e.from && s.time <= e.to) highest = std::max(highest, s.y);
+      }
+      EXPECT_LT(highest - start.y, e.amount) << "metres risen" << during;
+      const sample& before = at(run, e.to - 5.0f);
+      EXPECT_LT(end.y, before.y) << "going down at " << e.to << " s";
+      break;
+    }
+    case hand_check::holds_depth:
+      for (const sample& s : run) {
+        if (s.time < e.from || s.time > e.to) continue;
+        ASSERT_GT(s.below_water, 3.0f) << "under the surface at " << s.time << " s";
+        ASSERT_LT(std::fabs(s.below_water - end.below_water), e.amount)
+            << "metres off its depth at " << s.time << " s";
+        ASSERT_GT(s.above_ground, 2.0f) << "off the sea floor at " << s.time << " s";
+      }
+      break;
+    case hand_check::airborne:
+      for (const sample& s : run) {
+        if (s.time < e.from || s.time > e.to) continue;
+        ASSERT_GT(s.above_ground, e.amount) << "metres up at " << s.time << " s";
+      }
+      break;
+  }
+}
+
+class FlownByHand : public ::testing::TestWithParam<hand_case> {};
+
+TEST_P(FlownByHand, BehavesAsAUserOfItsTypeExpects) {
+  const hand_case& c = GetParam();
+  if (c.disabled && !std::getenv("KS_RUN_DISABLED")) GTEST_SKIP() << c.disabled;
+  test_support::program_harness program(test_support::default_world{},
+                                        test_support::client_size_settings(160, 120));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.settle());
+  ASSERT_TRUE(program.start_situation(c.situation));
+  vehicle* v = world.current_vehicle;
+  ASSERT_NE(v, nullptr) << "the situation's vehicle is current";
+  EXPECT_FALSE(v->autopilot_on) << "a user's situation starts with the autopilot off";
+  std::vector<sample> run;
+  fly(program, *v, c.keys, c.seconds, run);
+  if (HasFatalFailure()) return;
+  for (const hand_expectation& e : c.expected) {
+    expect_hand(run, e);
+  }
+}
+
+using hc = hand_check;
+constexpr float right = 1.0f, left = -1.0f;
+
+// Each row: the type's keys from the README's table, then hands off, then a held stick, pedal,
+// valve or tank. A trimmed aircraft hands off may spiral slowly with its engine's torque (under
+// 30 degrees a minute, a circle in twelve minutes), never circle in half a minute.
+const hand_case hand_cases[] = {
+    {"Airplane - coast circuit",
+     {{0, 'E'},
+      {0, 'B'},
+      {0, '6', false, 20},
+      {15, os::vk_down, false, 4},
+      {60, os::vk_right, false, 4}},
+     80.0f,
+     {{hc::airborne, 25, 80, 30}, {hc::holds_heading, 30, 60, 30}, {hc::turns, 60, 80, 30 * right}},
+     "hands off after the climb it banks left and circles in about 90 s; the held stick spirals it "
+     "into the ground"},
+    {"Ultralight - coast",
+     {{0, 'E'},
+      {0, 'B'},
+      {0, '6', false, 20},
+      {10, os::vk_down, false, 4},
+      {60, os::vk_right, false, 4}},
+     80.0f,
+     {{hc::airborne, 20, 80, 30}, {hc::holds_heading, 20, 60, 30}, {hc::turns, 60, 80, 30 * right}},
+     "hands off after lift-off it circles left in about 75 s"},
+    {"Trike - coast",
+     {{0, 'E'}, {0, 'B'}, {0, '6', false, 20}, {60, os::vk_left, false, 4}},
+     80.0f,
+     {{hc::airborne, 15, 80, 30}, {hc::holds_heading, 15, 60, 30}, {hc::turns, 60, 80, 30 * right}},
+     "hands off at full power it rolls to 60 degrees and circles left every 5 s"},
+    {"Paraplane - coast",
+     {{0, 'E'}, {0, 'B'}, {0, '6', false, 10}, {60, os::vk_right, false, 4}},
+     80.0f,
+     {{hc::airborne, 20, 80, 20}, {hc::holds_heading, 20, 60, 30}, {hc::turns, 60, 80, 30 * right}},
+     "hands off at half power it turns about 90 degrees a minute"},
+    // The autogyro's circuit: a straight take-off roll, then four right turns back over the strip.
+    {"Autogyro - coast",
+     {{0, 'E'},
+      {0, 'B'},
+      {0, '6', false, 20},
+      {15, os::vk_down, false, 4},
+      {30, os::vk_right, false, 3}},
+     120.0f,
+     {{hc::holds_heading, 0, 15, 20},
+      {hc::airborne, 25, 120, 20},
+      {hc::turns, 30, 120, 300 * right}},
+     "it veers 8 degrees left on the take-off roll and capsizes within 10 s of lifting off"},
+    {"Glider - ridge",
+     {{20, os::vk_right, false, 4}},
+     32.0f,
+     {{hc::holds_heading, 0, 20, 30}, {hc::turns, 20, 32, 30 * right}},
+     nullptr},
+    // The hang glider's bar moves the pilot: pushed to the right, the wing turns left.
+    {"Hang glider - ridge",
+     {{20, os::vk_right, false, 4}},
+     32.0f,
+     {{hc::holds_heading, 0, 20, 30}, {hc::turns, 20, 32, 30 * left}},
+     nullptr},
+    {"Paraglider - ridge",
+     {{20, os::vk_right, false, 4}},
+     32.0f,
+     {{hc::holds_heading, 0, 20, 30}, {hc::turns, 20, 32, 30 * right}},
+     nullptr},
+    // Hovering hands off, the pedals held to the right, then the autopilot.
+    {"Helicopter - coast",
+     {{0, 'E'},
+      {10, os::vk_up, true, 16},
+      {40, os::vk_right, true, 3},
+      {50, os::vk_space},
+      {60, 'A', true}},
+     90.0f,
+     {{hc::airborne, 25, 90, 5},
+      {hc::holds_heading, 20, 40, 30},
+      {hc::turns, 40, 50, 20 * right},
+      {hc::holds_heading, 70, 90, 30},
+      {hc::holds_height, 70, 90, 10}},
+     "it yaws left without end hands off, about 650 degrees a minute, and the right pedal only "
+     "slows it"},
+    {"Quad rotor - harbour",
+     {{0, 'E'}, {0, os::vk_up, true, 14}, {30, os::vk_right, true, 4}},
+     45.0f,
+     {{hc::airborne, 10, 45, 3}, {hc::holds_heading, 10, 30, 30}, {hc::turns, 30, 45, 20 * right}},
+     "the pedals do not turn it at all"},
+    // The burner for 40 s, then the valve: within 15 s the balloon goes down.
+    {"Balloon - coast",
+     {{0, 'E'}, {0, 'D', false, 20}, {40, 'D', true, 40}},
+     55.0f,
+     {{hc::airborne, 30, 55, 20}, {hc::sinks, 40, 55, 30}},
+     "after the valve opens it rises for 35 s more, about 70 m"},
+    {"Car - coast road",
+     {{0, 'E'}, {0, 'B'}, {0, '6', false, 10}, {10, os::vk_right, false, 4}},
+     20.0f,
+     {{hc::holds_heading, 2, 10, 30}, {hc::turns, 10, 20, 20 * right}},
+     nullptr},
+    {"Boat - reef",
+     {{0, 'E'}, {0, '6', false, 10}, {15, os::vk_right, false, 4}},
+     30.0f,
+     {{hc::holds_heading, 5, 15, 30}, {hc::turns, 15, 30, 20 * right}},
+     nullptr},
+    // Flooded for 20 s, the flow stopped: it levels where its tanks balance, off the sea floor.
+    {"Submarine - reef",
+     {{0, 'D', false, 5}, {20, 'D', true, 5}},
+     90.0f,
+     {{hc::holds_depth, 60, 90, 5}},
+     "with the flow stopped it keeps sinking and comes to rest on the sea floor at about 60 m"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryType, FlownByHand, ::testing::ValuesIn(hand_cases),
+                         row_name<hand_case>);
 
 }  // namespace
 

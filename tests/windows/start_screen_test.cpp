@@ -15,8 +15,8 @@
 #include "platform/os/files.h"
 #include "platform/os/resources.h"
 #include "program_view.h"
-#include "scenery/land.h"
 #include "scene/scene_proxie.h"
+#include "scenery/land.h"
 #include "windows/help_windows.h"
 #include "windows/message_box.h"
 
