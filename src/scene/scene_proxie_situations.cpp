@@ -124,7 +124,7 @@ void restore_vehicle(vehicle& v, int slot, const situation_vehicle& b) {
   v.docked = static_cast<std::uint8_t>(b.docked & 0xF);
   v.main_reef = b.sailb_reef;
   v.jib_reef = b.sails_reef;
-  v.throttle[0] = b.control_rpm;
+  v.set_throttles(b.control_rpm);  // the one lever, a twin's engines both
   v.prop_pitch = b.control_pitch;
   v.mixture = b.control_mixture;
   v.trim = b.trim_angle;
