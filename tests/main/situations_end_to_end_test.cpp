@@ -574,7 +574,7 @@ const hand_case hand_cases[] = {
      {{0, 'E'}, {0, os::vk_up, true, 14}, {30, os::vk_right, true, 4}},
      45.0f,
      {{hc::airborne, 10, 45, 3}, {hc::holds_heading, 10, 30, 30}, {hc::turns, 30, 45, 20 * right}},
-     "the pedals do not turn it at all"},
+     nullptr},
     // The burner for 40 s, then the valve: within 15 s the balloon goes down.
     {"Balloon - coast",
      {{0, 'E'}, {0, 'D', false, 20}, {40, 'D', true, 40}},
