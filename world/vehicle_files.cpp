@@ -273,9 +273,12 @@ const folder folders[] = {
       {"0", "rotor_al0"},
       {"0.2", "rotor_alm"},
       {"1", "ccw_rotor"},
+      // The skids run a metre ahead of and behind the centre of mass: it sits level on them and
+      // lifts off level, where skids further aft would tip it nose up and fly it backwards.
       {"1", "has_skids"},
       {"1", "main_gear_x"},
       {"-1.3", "main_gear_y"},
+      {"-1", "main_gear_z"},
       {"-1.3", "nose_gear_y"},
       {"1", "nose_gear_z"},
       {"0.35", "camera_x"},

@@ -568,8 +568,9 @@ const hand_case hand_cases[] = {
       {hc::turns, 40, 50, 20 * right},
       {hc::holds_heading, 70, 90, 30},
       {hc::holds_height, 70, 90, 10}},
-     "it yaws left without end hands off, about 650 degrees a minute, and the right pedal only "
-     "slows it"},
+     "level on its skids it still rolls slowly left after lift-off, drifts to the left, and its "
+     "tail rotor, weathervaning on that sideslip, winds it into a left turn of up to 90 degrees a "
+     "second: nothing in the rigid rotor levels it hands off"},
     {"Quad rotor - harbour",
      {{0, 'E'}, {0, os::vk_up, true, 14}, {30, os::vk_right, true, 4}},
      45.0f,
