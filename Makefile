@@ -48,10 +48,10 @@ tsan: deps
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
-# The README's picture of the program in the default world, taken headless and committed.
+# The README's gallery of the program in the default world, taken headless and committed.
 screenshot: configure
 	cmake --build $(BUILD) --target screenshot -j $(JOBS)
-	$(BUILD)/tools/screenshot docs/screenshot.png
+	$(BUILD)/tools/screenshot --gallery docs/screenshots
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

@@ -26,8 +26,14 @@ gdi::color mix(gdi::color a, gdi::color b, float t) {
   return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
 }
 
-// A sky fading to the horizon, hills, and a sea with a few bright wave lines.
-void draw_landscape(gdi::context& dc, int horizon, int sea_top) {
+// A box of the picture: left, top, right, bottom.
+struct box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A sky fading to the horizon, hills, and a sea with a few bright wave lines, none of them in
+// `clear` (where the title goes: the lines would run through its letters).
+void draw_landscape(gdi::context& dc, int horizon, int sea_top, const box& clear = {}) {
   const int w = dc.width();
   const int h = dc.height();
   for (int y = 0; y < sea_top; ++y) {
@@ -48,8 +54,13 @@ void draw_landscape(gdi::context& dc, int horizon, int sea_top) {
   for (int i = 0; i < 12; ++i) {
     const int y = sea_top + 4 + (i * 37) % (h - sea_top - 4);
     const int x = (i * 97) % w;
+    int end = x + w / 12;
+    if (y >= clear.top && y <= clear.bottom) {
+      if (x >= clear.left) continue;
+      end = std::min(end, clear.left - 4);
+    }
     dc.move_to(x, y);
-    dc.line_to(x + w / 12, y);
+    dc.line_to(end, y);
   }
 }
 
@@ -98,7 +109,7 @@ int main(int argc, char** argv) {
   if (!loading) return 1;
   // The title lies over the sea at the lower right, clear of the start screen's buttons on the
   // left and of the loading screen's panel in the middle.
-  draw_landscape(*loading, 200, 280);
+  draw_landscape(*loading, 200, 280, {150, 262, 512, 384});
   draw_kestrel(*loading, 300, 60, 140);
   draw_title(*loading, 160, 270, 64, "Kestrune", "Land, sea and air simulation");
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "pictures.h"
 #include "scenery_layout.h"
@@ -116,17 +117,46 @@ std::string harbour() {
   return s;
 }
 
-// The town's list in metres about its include line: 40 houses, the church, two streets, a park
-// and a sign.
+// The town's list in metres about its include line: rows of shops and flats along both sides of
+// its two streets, houses of three shapes round them, the church, a park and a sign.
 std::string town() {
   std::string s = "\n// The town, in metres about its include line\n\n";
-  int houses = 0;
-  for (int row = 0; row < 5; ++row) {
-    for (int column = 0; column < 8; ++column, ++houses) {
-      const float x = -160.0f + 40.0f * static_cast<float>(column);
-      const float z = -100.0f + 40.0f * static_cast<float>(row) + (row >= 2 ? 20.0f : 0.0f);
-      s += local("house.x", x, z, 0, 0.1f * static_cast<float>(houses % 4), 4, 3, 4);
+  // The main street runs east along z = -30, the cross street north along x = -20.
+  for (const float x : {-150.0f, -100.0f, -55.0f, 20.0f, 65.0f, 115.0f, 160.0f}) {
+    s += local("block_row.x", x, -14.0f, 0, 0.0f, 1, 1, 1);
+    s += local("block_row.x", x, -46.0f, 0, 3.1416f, 1, 1, 1);
+  }
+  for (const float z : {-100.0f, 40.0f, 85.0f}) {
+    s += local("block_row.x", -4.0f, z, 0, -1.5708f, 1, 1, 1);
+    s += local("block_row.x", -36.0f, z, 0, 1.5708f, 1, 1, 1);
+  }
+  const char* houses[] = {"house.x", "house_tall.x", "house_hipped.x"};
+  int n = 0;
+  for (int row = 0; row < 6; ++row) {
+    for (int column = 0; column < 9; ++column, ++n) {
+      const float x = -175.0f + 40.0f * static_cast<float>(column) + (row % 2 ? 12.0f : 0.0f);
+      const float z = -130.0f + 30.0f * static_cast<float>(row) + (row >= 3 ? 50.0f : 0.0f);
+      // Clear of the streets, their rows and the church.
+      if (std::fabs(z + 30.0f) < 35.0f || std::fabs(x + 20.0f) < 32.0f) continue;
+      if (std::fabs(x) < 25.0f && z > 110.0f) continue;
+      s += local(houses[(n * 7) % 3], x, z, 0, 0.25f * static_cast<float>((n * 5) % 7), 1, 1, 1);
     }
+  }
+  // The outskirts up the slope: houses scattered on a 40 m grid to 650 m out, leaving the
+  // harbour's side to the south-east and a few plots empty as gardens and fields.
+  for (int i = -16; i <= 16; ++i) {
+    for (int j = -16; j <= 16; ++j, ++n) {
+      const float x = 40.0f * static_cast<float>(i), z = 40.0f * static_cast<float>(j);
+      const float r = std::hypot(x, z);
+      if (r < 230.0f || r > 650.0f || (x > 120.0f && z < -120.0f)) continue;
+      const unsigned hash = static_cast<unsigned>((i + 37) * 73856093) ^ static_cast<unsigned>((j + 41) * 19349663);
+      if (hash % 100 < 55) continue;
+      const float dx = static_cast<float>(hash % 17) - 8.0f, dz = static_cast<float>(hash / 17 % 17) - 8.0f;
+      s += local(houses[hash / 289 % 3], x + dx, z + dz, 0, 0.1f * static_cast<float>(hash % 31), 1, 1, 1);
+    }
+  }
+  for (const auto& [x, z] : {std::pair{-300.0f, 260.0f}, {250.0f, 320.0f}, {-420.0f, -200.0f}}) {
+    s += local("tree_array.dds", x, z, 0, 20, 6, 10, 60);
   }
   s += local("group_church.x", 0, 140, 0, 0, 1, 1, 1);
   s += local("road_asphalt.jpg", -180, -30, 0, 0, 8, 360, 0);
@@ -156,7 +186,7 @@ bool write_coast(const fs::path& root) {
     market += entry("common\\box.x", from(t, 200 + 12 * i, -150), 0, 0, 3, 2, 3);
   }
   std::string north = "\n// The north of the town\n\n";
-  for (int i = 0; i < 3; ++i) north += entry("house.x", from(t, -60 + 60 * i, 520), 0, 0, 4, 3, 4);
+  for (int i = 0; i < 3; ++i) north += entry("house.x", from(t, -60 + 60 * i, 520), 0, 0, 1, 1, 1);
 
   std::error_code error;
   fs::create_directories(coast / "town_north", error);
@@ -173,10 +203,14 @@ bool write_coast(const fs::path& root) {
          write_text(coast / "grass.txt",
                     "\n// User objects saved in tile units at grass.jpg\n"
                     "// Original tile size = 868.125\n\n"
-                    "house.x\t0.3\t0.6\t0\t0.5\t4\t3\t4\n"
+                    // A farm on every grass tile, its house and barn, a copse and a wood, a
+                    // few trees beside them.
+                    "house_hipped.x\t0.3\t0.6\t0\t0.5\t1\t1\t1\n"
+                    "barn.x\t0.34\t0.64\t0\t0.5\t1\t1\t1\n"
                     "tree_decal.dds\t0.7\t0.2\t0\t0\t6\t9\t1\n"
                     "tree_decal.dds\t0.2\t0.3\t0\t0\t5\t8\t1\n"
-                    "tree_array.dds\t0.5\t0.5\t0\t40\t6\t10\t150\n") &&
+                    "tree_array.dds\t0.5\t0.5\t0\t40\t6\t10\t150\n"
+                    "tree_array.dds\t0.15\t0.85\t0\t25\t7\t11\t90\n") &&
          write_text(coast / "robo_boat.txt",
                     "on_water\nset_speed 4\nset_sound horn.wav\nplay\nmove 150 0 0 3.1416\n"
                     "wait 4\nplay\nmove 150 0 0 3.1416\nwait 4\ngoto 3\n") &&

@@ -172,7 +172,7 @@ bool write_vehicle_extras(const fs::path& root) {
     if (!write_text(root / "scenery" / g.name / "navaids.txt",
                     std::string("// Kestrune - NavAids File \n// \n"
                                 "// Type\tName\tFreq\tEast\tNorth\tHdg\tRange \n"
-                                "// ----\t----\t----\t-----\t-----\t---\t----- \n") +
+                                "// ----\t----\t----\t----\t-----\t---\t----- \n") +
                         stations)) {
       return false;
     }

@@ -51,21 +51,6 @@ std::string lights(const std::vector<std::string>& lamps) {
   return crlf(lines);
 }
 
-// A text .x box from lo to hi with one grey material: the mesh of a component.
-std::string box_mesh(const char* name, float x0, float y0, float z0, float x1, float y1, float z1) {
-  char corners[512];
-  std::snprintf(corners, sizeof corners,
-                "%g;%g;%g;, %g;%g;%g;, %g;%g;%g;, %g;%g;%g;,\r\n"
-                "%g;%g;%g;, %g;%g;%g;, %g;%g;%g;, %g;%g;%g;;\r\n",
-                x0, y0, z0, x1, y0, z0, x1, y1, z0, x0, y1, z0, x0, y0, z1, x1, y0, z1, x1, y1, z1,
-                x0, y1, z1);
-  return std::string("xof 0303txt 0032\r\nMesh ") + name + " {\r\n8;\r\n" + corners +
-         "12;\r\n3;0,2,1;, 3;0,3,2;, 3;4,5,6;, 3;4,6,7;, 3;0,1,5;, 3;0,5,4;,\r\n"
-         "3;3,7,6;, 3;3,6,2;, 3;0,4,7;, 3;0,7,3;, 3;1,2,6;, 3;1,6,5;;\r\n"
-         "MeshMaterialList { 1; 12; 0,0,0,0,0,0,0,0,0,0,0,0;;\r\n"
-         " Material { 0.75;0.75;0.72;1.0;; 12.0; 0.3;0.3;0.3;; 0.0;0.0;0.0;; } }\r\n}\r\n";
-}
-
 // A grey height map of rivet rows and panel seams for the jet's skin.
 bool write_rivets(const fs::path& path) {
   namespace img = platform::image;
@@ -496,8 +481,6 @@ bool write_kit(const fs::path& root) {
   return write_text(kit / "components.cfg",
                     crlf({"// the kit aircraft: its own fuselage and the shared wing",
                           "fuselage 0 0 0", "wing 0 1.1 0.2"})) &&
-         write_text(kit / "components" / "fuselage.x",
-                    box_mesh("fuselage", -0.5f, -0.6f, -3.5f, 0.5f, 0.7f, 2.0f)) &&
          write_text(kit / "components" / "fuselage.cfg", crlf({"body [element]",
                                                                "280 [mass]",
                                                                "600 [i_xx]",
@@ -540,8 +523,6 @@ bool write_kit(const fs::path& root) {
                                                                "0 [x]",
                                                                "0.7 [y]",
                                                                "-3.5 [z]"})) &&
-         write_text(root / "components" / "wing.x",
-                    box_mesh("wing", -4.5f, -0.05f, -0.7f, 4.5f, 0.05f, 0.7f)) &&
          write_text(root / "components" / "wing.cfg",
                     crlf({"wing [element]", "-2.25 [x]", "6 [wing_sur]", "wingl [control]",
                           "wing [element]", "2.25 [x]", "6 [wing_sur]", "wingr [control]"}));

@@ -29,7 +29,7 @@ std::vector<std::unique_ptr<vehicle>>& fleet() {
   static std::vector<std::unique_ptr<vehicle>> vehicles;
   if (!vehicles.empty()) return vehicles;
   const std::string command = std::string("\"") + KS_WORLD_GEN + "\" \"" +
-                              folder.path().string() + "\" vehicles vehicle_meshes";
+                              folder.path().string() + "\" vehicles vehicles_models";
   if (std::system(command.c_str()) != 0) return vehicles;
   proxie.surface = &flat;
   proxie.near_view = 1;

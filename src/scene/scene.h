@@ -222,12 +222,11 @@ class scene {
   struct kept_settings {
     float normal_fov = 0.785398f;
   } kept;
-  // Situation lines whose holders (animals, mission scripts) are not part of the program yet:
-  // kept as last read, so that the next save writes them back. Scripts by table slot.
+  // Situation lines whose holders (the animals) are not part of the program yet: kept as last
+  // read, so that the next save writes them back.
   struct kept_situation {
     std::int32_t animal_count = 0;
     char animal_names[table_size - 1][40] = {};
-    char script_names[table_size][80] = {};
   } kept_names;
 
   // Situations (scene_proxie_situations.cpp). The view as it is now, saved as the situation

@@ -47,11 +47,8 @@ float forward_speed(const vehicle& v) {
   return v.velocity.x * m.m[2][0] + v.velocity.y * m.m[2][1] + v.velocity.z * m.m[2][2];
 }
 
-void capture_vehicle(const vehicle& v, int slot, situation_vehicle& b) {
-  copy_text(b.name, sizeof b.name, v.name);
-  const char* second =
-      world.kept_names.script_names[slot][0] ? world.kept_names.script_names[slot] : v.replay_file;
-  copy_text(b.second_line, sizeof b.second_line, second);
+// The block's values as the vehicle has them; its name and second line stay as they are.
+void capture_values(const vehicle& v, situation_vehicle& b) {
   b.type = v.type;
   if (v.mass_frame) {
     const platform::math::vector3 p = v.mass_frame->world_position();
@@ -87,7 +84,8 @@ void capture_vehicle(const vehicle& v, int slot, situation_vehicle& b) {
   b.abrakes_stage = v.spoilers;
   b.next_waypoint = v.next_waypoint;
   b.current_weapon = v.selected_station;
-  b.replay_pos = v.replay_index;
+  // With a mission script loaded, its statement; else the replay's frame.
+  b.replay_pos = v.script.name[0] ? v.script.current : v.replay_index;
   b.route = v.route;
 }
 
@@ -102,9 +100,17 @@ void fill_envelopes(body_point* p, float temperature, float volume) {
   }
 }
 
+// The whole block: the name, the second line (the mission script when one is loaded, else the
+// replay file last loaded) and the values.
+void capture_vehicle(const vehicle& v, situation_vehicle& b) {
+  copy_text(b.name, sizeof b.name, v.name);
+  copy_text(b.second_line, sizeof b.second_line, v.script.name[0] ? v.script.name : v.replay_file);
+  capture_values(v, b);
+}
+
 // The block's values into the vehicle and its points, with the counts and stages brought into
 // their ranges.
-void restore_vehicle(vehicle& v, int slot, const situation_vehicle& b) {
+void restore_vehicle(vehicle& v, const situation_vehicle& b) {
   if (v.mass_frame) {
     float x = 0.0f, z = 0.0f;
     proxie.geo_to_world(b.east, b.north, x, z);
@@ -142,8 +148,6 @@ void restore_vehicle(vehicle& v, int slot, const situation_vehicle& b) {
   v.route = b.route;
   v.next_waypoint = std::clamp(b.next_waypoint, 0, v.route.used());
   v.selected_station = std::clamp(b.current_weapon, 0, v.station_count);
-  v.replay_index = std::clamp(b.replay_pos, 0, std::max(0, v.replay_count - 1));
-  copy_text(world.kept_names.script_names[slot], sizeof world.kept_names.script_names[slot], "");
   // The velocity along the main frame's forward axis, in the vehicle and its root point, whose
   // placement follows the main frame.
   if (v.mass_frame) {
@@ -155,18 +159,22 @@ void restore_vehicle(vehicle& v, int slot, const situation_vehicle& b) {
       body_point::update_transforms(v.root_point);
     }
   }
-  // The second line: a replay it names, or the mission script, kept for the next save.
+  // The second line: a replay it names, or a mission script; any other line names nothing.
   if (std::strstr(b.second_line, ".rep")) {
     v.load_replay(b.second_line);  // which takes only "replays\<name>.rep"
-  } else if (std::strstr(b.second_line, ".txt") &&
-             is_single_component(b.second_line, sizeof b.second_line)) {
-    copy_text(world.kept_names.script_names[slot], sizeof world.kept_names.script_names[slot],
-              b.second_line);
+  } else if (std::strstr(b.second_line, ".txt")) {
+    v.script.load(b.second_line);
+  }
+  // The position: the script's saved statement, else the replay's frame.
+  if (v.script.name[0]) {
+    if (b.replay_pos >= 1) v.script.fast_forward(v, b.replay_pos);
+  } else {
+    v.replay_index = std::clamp(b.replay_pos, 0, std::max(0, v.replay_count - 1));
   }
 }
 
 // The scene's vehicle loader for the reader: the next table entry, its values as the block's
-// starting point.
+// starting point (the second line, read already, is the block's own).
 bool load_block_vehicle(void*, situation_vehicle& b) {
   proxie.loading_message("Loading [%s]", b.name);
   const int slot = world.vehicle_count;
@@ -174,7 +182,7 @@ bool load_block_vehicle(void*, situation_vehicle& b) {
     app.log("Failed to load vehicle [%s]", b.name);
     return false;
   }
-  capture_vehicle(*world.vehicles[slot], slot, b);
+  capture_values(*world.vehicles[slot], b);
   return true;
 }
 
@@ -231,7 +239,7 @@ void capture(situation& s) {
   for (int i = 0; i < s.animal_count; ++i)
     copy_text(s.animals[i], sizeof s.animals[i], world.kept_names.animal_names[i]);
   s.vehicle_count = std::min(world.vehicle_count, situation::max_vehicles);
-  for (int i = 0; i < s.vehicle_count; ++i) capture_vehicle(*world.vehicles[i], i, s.vehicles[i]);
+  for (int i = 0; i < s.vehicle_count; ++i) capture_vehicle(*world.vehicles[i], s.vehicles[i]);
 
   const vehicle* current = world.current_vehicle;
   s.my_index = current ? current->index + 1 : 0;
@@ -379,7 +387,7 @@ bool scene_proxie::save_situation(const char* path, const char* description) {
   auto s = std::make_unique<situation>();
   capture(*s);
   s->description = description ? description : "";
-  // The animal and script names that have no holder yet are written as they were read.
+  // The animal names that have no holder yet are written as they were read.
   if (!platform::os::replace_file(path, format_situation(*s))) {
     app.log("Failed to save %s", path);
     return false;
@@ -433,8 +441,7 @@ void scene_proxie::load_situation(const char* path) {
     for (int i = 0; i < s->animal_count; ++i)
       std::snprintf(world.kept_names.animal_names[i], sizeof world.kept_names.animal_names[i], "%s",
                     s->animals[i]);
-    for (int i = 0; i < s->vehicle_count; ++i)
-      restore_vehicle(*world.vehicles[i], i, s->vehicles[i]);
+    for (int i = 0; i < s->vehicle_count; ++i) restore_vehicle(*world.vehicles[i], s->vehicles[i]);
     apply_view(*s);
     apply_additional(*s);
   }

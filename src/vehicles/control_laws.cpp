@@ -4,6 +4,7 @@
 // joystick mapping leaves those alone. The flight state does not change inside the sub-step
 // loop, so with several sub-steps every pass after the first sees a rate of 0 and the integral
 // grows by the frame's whole time.
+#include <algorithm>
 #include <cmath>
 
 #include "app/d3d_app.h"
@@ -177,7 +178,9 @@ bool wants_heading(vehicle& v, bool ahead) {
 
 void vehicle::aircraft_autopilot() {
   if (!autopilot_on && !pursuit_active) return;
-  const float v = std::max(reference_speed, airspeed);
+  // A vehicle without a reference speed (a hang glider's) brought to a stop, or pushed back, by
+  // its parachute keeps finite gains: the speed counts from 1 m/s.
+  const float v = std::max({reference_speed, airspeed, 1.0f});
   float k = std::sqrt(25.0f / v) * auto_pilot_gain;
   const float r = reference_speed / v;
   float h = 2.0f / r;

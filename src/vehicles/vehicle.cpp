@@ -35,6 +35,7 @@ vehicle::~vehicle() {
   release();
   // A tree read without frames (a vehicle that never reached its structure) is freed too.
   clear_elements();
+  script.reset();
 }
 
 void vehicle::release() {

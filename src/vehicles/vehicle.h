@@ -1,15 +1,15 @@
 // The vehicle record: everything about one drivable vehicle in one fixed-size record (about
-// 1 MB, allocated once by the scene and never moved or copied): route, crew, named parts,
-// effects, weapon stations, point lists, the force-point tree, components, panel, identity, the
-// vehicle.cfg configuration, the live controls and flight state, tracks, replay and network
-// buffers. Every list is a fixed array with a count, so the record allocates nothing for them.
-// Other subsystems read and write its fields directly.
+// 1 MB, allocated once by the scene and never moved or copied): route, mission script, crew,
+// named parts, effects, weapon stations, point lists, the force-point tree, components, panel,
+// identity, the vehicle.cfg configuration, the live controls and flight state, tracks, replay
+// and network buffers. Every list is a fixed array with a count, so the record allocates
+// nothing for them. Other subsystems read and write its fields directly.
 //
-// Sections, in record order: 1 route; 2 the embedded mission script (it joins with the mission
-// scripts); 3 crew; 4 named parts; 5 effects and lamps; 6 textures; 7 weapon stations;
-// 8 mooring lines; 9 animated meshes; 10 cargo points; 11 physics (the point tree and its
-// special points); 12 components; 13 panel; 14 identity; 15 configuration (vehicle.cfg);
-// 16 live state; 17 view points; 18 tracks; 19 replay; 20 network; 21 pose.
+// Sections, in record order: 1 route; 2 the embedded mission script; 3 crew; 4 named parts;
+// 5 effects and lamps; 6 textures; 7 weapon stations; 8 mooring lines; 9 animated meshes;
+// 10 cargo points; 11 physics (the point tree and its special points); 12 components; 13 panel;
+// 14 identity; 15 configuration (vehicle.cfg); 16 live state; 17 view points; 18 tracks;
+// 19 replay; 20 network; 21 pose.
 //
 // Words other code uses for some fields: the vehicle's main frame is `mass_frame`; the per-input
 // lock flags are `automatic_controls`; "in-cockpit" is `inside_view`; the current (user's)
@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "missions/script.h"
 #include "platform/math/types.h"
 #include "scene/route.h"
 #include "vehicles/replay_frame.h"
@@ -635,6 +636,9 @@ class vehicle {
 
   // ======== 1 route ========
   ::route route;
+
+  // ======== 2 mission script ========
+  ::script script;
 
   // ======== 3 crew and ejector ========
   std::int32_t crew_count = 0;

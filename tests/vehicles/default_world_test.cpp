@@ -123,6 +123,10 @@ TEST_F(default_world, TheEffectFilesOfTheJetLaunchAndJeep) {
 }
 
 TEST_F(default_world, CrewElementsAndComponents) {
+  // The components' meshes are made with the vehicles' models.
+  const std::string models = std::string("\"") + KS_WORLD_GEN + "\" \"" +
+                             folder.path().string() + "\" vehicles_models";
+  ASSERT_EQ(std::system(models.c_str()), 0);
   crew_figure first, third, second;
   EXPECT_TRUE(first.read_cfg("vehicles\\catamaran\\pilot0.cfg"));
   EXPECT_STREQ(first.mesh_name, "deckhand");
@@ -161,7 +165,7 @@ class default_vehicles : public default_world {
  protected:
   void SetUp() override {
     const std::string command = std::string("\"") + KS_WORLD_GEN + "\" \"" +
-                                folder.path().string() + "\" sounds vehicle_sounds vehicles vehicle_meshes vehicle_figures";
+                                folder.path().string() + "\" sounds vehicle_sounds vehicles vehicles_models vehicle_figures";
     ASSERT_EQ(std::system(command.c_str()), 0);
     app.clear_log();
   }

@@ -21,7 +21,7 @@ class drive : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string command = std::string("\"") + KS_WORLD_GEN + "\" \"" +
-                                folder.path().string() + "\" vehicles vehicle_meshes";
+                                folder.path().string() + "\" vehicles vehicles_models";
     ASSERT_EQ(std::system(command.c_str()), 0);
     app.clear_log();
   }

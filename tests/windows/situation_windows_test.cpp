@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -368,6 +369,126 @@ TEST_F(SituationWindows, EveryShippedSituationSurvivesTwoRoundTrips) {
     const std::string first = view.program.folder().read("situations/first.txt");
     EXPECT_EQ(view.program.folder().read("situations/second.txt"), first);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped airplane situation around its one vehicle block, and the block changed: another
+// second line, another [replay_pos], the vehicle moved east.
+struct situation_text {
+  std::string head, block, tail;
+
+  explicit situation_text(const std::string& text) {
+    const std::string vehicles = "[num_vehicles]\n\n";
+    const std::size_t b = text.find(vehicles) + vehicles.size();
+    const std::size_t e = text.rfind('\n', text.find("\t[my_index]")) + 1;
+    head = text.substr(0, b);
+    block = text.substr(b, e - b);
+    tail = text.substr(e);
+  }
+  std::string changed_block(const std::string& second, int position, double east_by) const {
+    const std::size_t name_end = block.find('\n') + 1;
+    std::string t = block.substr(0, name_end) + second + block.substr(block.find('\n', name_end));
+    const std::string pos = "0\t[replay_pos]";
+    t.replace(t.find(pos), pos.size(), std::to_string(position) + "\t[replay_pos]");
+    const std::size_t east_end = t.find("\t[east]");
+    const std::size_t east_begin = t.rfind('\n', east_end) + 1;
+    char moved[32];
+    std::snprintf(moved, sizeof moved, "%f", east() + east_by);
+    return t.replace(east_begin, east_end - east_begin, moved);
+  }
+  double east() const {
+    const std::size_t end = block.find("\t[east]");
+    const std::size_t begin = block.rfind('\n', end) + 1;
+    return std::stod(block.substr(begin, end - begin));
+  }
+  // The block's name and second line and its [replay_pos] line.
+  std::string script_lines() const {
+    const std::size_t second_end = block.find('\n', block.find('\n') + 1) + 1;
+    const std::string tag = "\t[replay_pos]";
+    const std::size_t pos_end = block.find(tag + "\n") + tag.size();
+    const std::size_t pos = block.rfind('\n', pos_end - 1) + 1;
+    return block.substr(0, second_end) + block.substr(pos, pos_end - pos);
+  }
+};
+
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A situation whose vehicle flies "patrol.txt" from its fourth statement: started from Load
+// Situation, its vehicle carries the script there, and "Save situation" writes the vehicle's
+// name, script and statement back as they were.
+TEST_F(SituationWindows, AScriptedSituationSavesItsScriptAndStatementBack) {
+  const situation_text shipped(
+      view.program.folder().read("situations/Airplane - coast circuit.txt"));
+  const situation_text patrol(shipped.head + shipped.changed_block("patrol.txt", 3, 0.0) +
+                              shipped.tail);
+  write("Patrol - coast.txt", patrol.head + patrol.block + patrol.tail);
+  view.frames(2);
+  ASSERT_TRUE(view.program.start_situation("Patrol - coast"));
+  ASSERT_EQ(world.vehicle_count, 1);
+  const script& s = world.vehicles[0]->script;
+  EXPECT_STREQ(s.name, "patrol.txt");
+  EXPECT_EQ(s.statement_count, 5);
+  EXPECT_EQ(s.current, 3);
+  EXPECT_EQ(s.engage_active, 1);
+  EXPECT_FLOAT_EQ(s.until_time, 600.0f);
+
+  view.frames(2);
+  user_interface.open_dialog(save_situation_handler);
+  gui_window* w = user_interface.find_child(save_situation_handler);
+  ASSERT_NE(w, nullptr);
+  w->rects[14]->set_text("patrol saved");
+  press(w, "Save");
+  const situation_text saved(view.program.folder().read("situations/patrol saved.txt"));
+  EXPECT_EQ(saved.script_lines(), "trainer\npatrol.txt\n3\t[replay_pos]");
+  EXPECT_EQ(saved.script_lines(), patrol.script_lines());
+}
+
+// Second lines that name no script the program may open each cost one line in the log and
+// leave their vehicle without a script; the vehicles load all the same, and a replay named
+// there plays from its saved frame.
+TEST_F(SituationWindows, RefusedAndMissingScriptsLeaveTheirVehiclesWithout) {
+  const situation_text shipped(
+      view.program.folder().read("situations/Airplane - coast circuit.txt"));
+  const std::string refused[] = {"..\\x.txt", std::string(36, 'a') + ".txt", "missing.txt"};
+  std::string head = shipped.head;
+  head.replace(head.find("1\t[num_vehicles]"), 1, "4");
+  std::string blocks;
+  // Side by side on the strip, 50 m apart.
+  const auto east_by = [](int i) { return 0.00045 * i; };
+  for (int i = 0; i < 3; ++i) blocks += shipped.changed_block(refused[i], 3, east_by(i + 1));
+  blocks += shipped.changed_block("replays\\trainer_circuit.rep", 100, 0.0);
+  write("Refused - coast.txt", head + blocks + shipped.tail);
+  view.program.folder().write("x.txt", "takeoff");
+  view.frames(2);
+  app.clear_log();
+  ASSERT_TRUE(view.program.start_situation("Refused - coast"));
+  ASSERT_EQ(world.vehicle_count, 4);
+  const std::string log = app.log_text();
+  EXPECT_EQ(occurrences(log, "Failed to load"), 3) << log;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(refused[i]);
+    const vehicle& v = *world.vehicles[i];
+    EXPECT_STREQ(v.name, "trainer");
+    EXPECT_EQ(v.script.statement_count, 0);
+    EXPECT_STREQ(v.script.name, "");
+    EXPECT_EQ(occurrences(log, "Failed to load scripts\\" + refused[i] + "\n"), 1);
+    const platform::math::vector3 p = v.mass_frame->world_position();
+    double longitude = 0.0, latitude = 0.0;
+    proxie.world_to_geo(p.x, p.z, longitude, latitude);
+    EXPECT_NEAR(longitude, shipped.east() + east_by(i + 1), 1e-5) << "at its place";
+  }
+  const vehicle& replaying = *world.vehicles[3];
+  EXPECT_EQ(replaying.replay_mode, 1);
+  EXPECT_EQ(replaying.replay_count, 300);
+  EXPECT_GE(replaying.replay_index, 100) << "from its saved frame";
+  EXPECT_STREQ(replaying.script.name, "");
 }
 
 }  // namespace
