@@ -81,7 +81,7 @@ bool write_rivets(const fs::path& path) {
 }
 
 // The settings every airplane shares, before its own. The dihedral damps the roll that the
-// large fin starts, also under the autopilot's heading hold.
+// engine's torque and the large fin start, also under the autopilot's heading hold.
 settings airplane(const settings& own) {
   settings s{{"airplane", "type"},    {"750", "mass"},         {"80", "crew_mass"},
              {"16", "wing_sur"},      {"11", "wing_span"},     {"0.1", "wing_dihedral"},
@@ -158,15 +158,14 @@ const folder folders[] = {
       {"0", "wing_x"},
       {"0", "wing_y"},
       {"0", "wing_z"}}},
-    // Its slow climb flies the wing at about 0.15 rad; against the propeller's reaction the
-    // dihedral holds the spiral stable, so that the torque turns it only slowly to the left,
-    // hands off.
+    // Its slow climb flies the wing at about 0.15 rad: a dihedral above that keeps the spiral
+    // stable.
     {"ultralight",
      {{"ultra_light", "type"},
       {"250", "mass"},
       {"12", "wing_sur"},
       {"9", "wing_span"},
-      {"0.35", "wing_dihedral"},
+      {"0.2", "wing_dihedral"},
       {"50", "motor_hp"},
       {"1.6", "prop_diam"},
       {"6000", "rpm_max"},
@@ -193,15 +192,8 @@ const folder folders[] = {
       {"0", "cable_x"},
       {"-0.3", "cable_y"},
       {"2.5", "cable_z"}}},
-    // The propeller's reaction rolls a light aircraft to the left, and nothing on the wings is
-    // rigged against it: the wings' dihedral, standing in for the high wing's and the fin's, holds
-    // the spiral stable so that the torque turns it only slowly to the left, hands off, at any
-    // power (about 2 degrees a second).
-    {"trainer", airplane({{"pilot_a", "pilot_name"}, {"0.35", "wing_dihedral"}})},
+    {"trainer", airplane({{"pilot_a", "pilot_name"}})},
     // The trike's mass is its flying mass, its pilot's included: no force counts [crew_mass].
-    // Its wing hangs 2.6 m above the centre of mass: the fin and the wing's side drag, that high,
-    // hold its spiral stable against the propeller's reaction, which turns it only slowly to the
-    // left, hands off.
     {"trike",
      {{"trike", "type"},
       {"280", "mass"},
@@ -209,7 +201,7 @@ const folder folders[] = {
       {"pilot_a", "pilot_name"},
       {"15", "wing_sur"},
       {"10", "wing_span"},
-      {"2.6", "wing_height"},
+      {"1.8", "wing_height"},
       {"60", "motor_hp"},
       {"1.7", "prop_diam"},
       {"0.8", "main_gear_x"},

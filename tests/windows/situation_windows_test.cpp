@@ -324,13 +324,12 @@ TEST_F(SituationWindows, TheMapsZoomLeavesEveryLaterWindowWhole) {
   const gui_rect* start = control(w, "Start >>");
   ASSERT_NE(start, nullptr);
   ASSERT_GT(view.py(start->y1), view.height() * 4 / 5) << "the button lies in the lower fifth";
-  const auto differs = [](std::uint32_t a, std::uint32_t b) {
-    for (int shift : {16, 8, 0}) {
-      if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > 40)
-        return true;
-    }
-    return false;
+  // A window cut off leaves the cleared black where the button was; the start screen's sea moves
+  // behind it from frame to frame, so only black that was not there before counts.
+  const auto dark = [](std::uint32_t p) {
+    return ((p >> 16) & 255) < 16 && ((p >> 8) & 255) < 16 && (p & 255) < 16;
   };
+  const auto differs = [&](std::uint32_t a, std::uint32_t b) { return dark(b) && !dark(a); };
   int changed = 0, pixels = 0;
   for (int y = view.py(start->y2); y < view.py(start->y1); ++y) {
     for (int x = view.px(start->x1); x < view.px(start->x2); ++x, ++pixels) {
@@ -341,7 +340,7 @@ TEST_F(SituationWindows, TheMapsZoomLeavesEveryLaterWindowWhole) {
     }
   }
   EXPECT_GT(pixels, 100);
-  EXPECT_LT(changed, pixels / 20) << "of the button's pixels changed";
+  EXPECT_LT(changed, pixels / 20) << "of the button's pixels went black";
 }
 
 }  // namespace
