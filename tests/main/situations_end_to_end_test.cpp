@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -236,9 +237,9 @@ void expect_replay_matches(test_support::program_harness& program, vehicle& v,
 }
 
 // The keys pressed by their times through the message loop for simulated seconds, with a look
-// after every frame, those that the key presses run included. Three times the real rate: twenty
-// seconds of the machine's time for a minute of flight, and a frame of a loaded machine (up to
-// 100 ms) at most 0.3 simulated seconds.
+// after every frame, those that the key presses run included. Three times the real rate: a
+// minute of flight in 600 frames of 1/30 s, and a frame of 1/4 s (which the clock counts as its
+// longest, 100 ms) 0.3 simulated seconds.
 void fly(test_support::program_harness& program, vehicle& v, const std::vector<press>& keys,
          float seconds, std::vector<sample>& run) {
   for (int i = 0; i < 2; ++i) program.key(os::vk_f1 + 3);
@@ -263,14 +264,17 @@ void fly(test_support::program_harness& program, vehicle& v, const std::vector<p
   }
 }
 
-class ShippedSituation : public ::testing::TestWithParam<run_case> {};
+// Each row runs at three frame rates of the program's clock: 30 frames a second, 15, and the 4
+// of the software renderer at 1024 x 768 on a slow machine. Each gives the same verdict.
+class ShippedSituation : public ::testing::TestWithParam<std::tuple<run_case, int>> {};
 
 TEST_P(ShippedSituation, MovesAsItsTypeShouldAndReplaysWithNothingInTheLog) {
-  const run_case& c = GetParam();
+  const run_case& c = std::get<0>(GetParam());
   if (c.disabled && !std::getenv("KS_RUN_DISABLED")) GTEST_SKIP() << c.disabled;
   app.clear_log();
   test_support::program_harness program(test_support::default_world{},
                                         test_support::client_size_settings(160, 120));
+  program.set_frame_time(1.0f / static_cast<float>(std::get<1>(GetParam())));
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.settle());
   ASSERT_TRUE(program.start_situation(c.situation));
@@ -363,11 +367,10 @@ const run_case cases[] = {
 };
 
 // The type's words before " - ": "Hang glider - ridge" is HangGlider.
-template <typename row>
-std::string row_name(const ::testing::TestParamInfo<row>& info) {
+std::string type_name(const char* situation) {
   std::string name;
   bool up = true;
-  for (const char* p = info.param.situation; *p && *p != '-'; ++p) {
+  for (const char* p = situation; *p && *p != '-'; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (std::isalnum(c)) name += static_cast<char>(up ? std::toupper(c) : c);
     up = c == ' ';
@@ -375,8 +378,15 @@ std::string row_name(const ::testing::TestParamInfo<row>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryType, ShippedSituation, ::testing::ValuesIn(cases),
-                         row_name<run_case>);
+// And the frame rate: "Hang glider - ridge" at 15 frames a second is HangGlider15fps.
+std::string fps_row_name(const ::testing::TestParamInfo<std::tuple<run_case, int>>& info) {
+  return type_name(std::get<0>(info.param).situation) + std::to_string(std::get<1>(info.param)) +
+         "fps";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, ShippedSituation,
+                         ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(30, 15, 4)),
+                         fps_row_name);
 
 // Flown by hand: what a user of the type sees over a stretch of the run, between two simulated
 // times. Headings grow clockwise, so a turn to the right is a positive change.
@@ -599,8 +609,12 @@ const hand_case hand_cases[] = {
      "with the flow stopped it keeps sinking and comes to rest on the sea floor at about 60 m"},
 };
 
+std::string hand_row_name(const ::testing::TestParamInfo<hand_case>& info) {
+  return type_name(info.param.situation);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryType, FlownByHand, ::testing::ValuesIn(hand_cases),
-                         row_name<hand_case>);
+                         hand_row_name);
 
 }  // namespace
 
