@@ -271,9 +271,10 @@ class d3d_app {
   std::uint8_t animation_on = 0;
   std::uint8_t heat_plume_request = 0;
   std::uint8_t night_vision = 0;
-  std::uint8_t full_color_loading = 0;
   std::uint8_t camera_keys = 0;
-  std::uint8_t tangent_meshes = 0;
+  // Set by a load for its own models and textures: each loading thread has its own.
+  static inline thread_local std::uint8_t full_color_loading = 0;
+  static inline thread_local std::uint8_t tangent_meshes = 0;
   std::int32_t fog_mode = 0;
   std::int32_t cull_mode = 3;
   std::int32_t mirror_cull_mode = 2;

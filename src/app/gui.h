@@ -348,7 +348,7 @@ enum gui_handler_name {
   dock_points_handler,
   mfd_radar_handler,
   mfd_weapons_handler,
-  netplay_handler,
+  netplay_handler_slot,
   remote_camera_handler,
   lights_panel_handler,
   sails_panel_handler,
@@ -364,7 +364,7 @@ enum gui_handler_name {
   marine_radar_handler,  // also the external radar's
   marine_autopilot_handler,
   aviation_autopilot_handler,
-  chat_input_handler,
+  chat_input_handler_slot,
   select_animals_handler,
   panel_selection_handler,
   scenery_selection_handler,

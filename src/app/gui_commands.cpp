@@ -79,7 +79,7 @@ constexpr command_entry command_table[gui::command_count] = {
     command(open, dock_points_handler),
     command(swap, mfd_radar_handler, mfd_weapons_handler),
     command(swap, mfd_weapons_handler, mfd_radar_handler),
-    command(open, netplay_handler),
+    command(open, netplay_handler_slot),
     command(toggle, remote_camera_handler),
     command(toggle, lights_panel_handler),
     command(toggle, sails_panel_handler),

@@ -8,6 +8,7 @@
 #include "app/gui.h"
 #include "app/sound_device.h"
 #include "app/speech.h"
+#include "net/session.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
@@ -15,9 +16,12 @@
 
 void scene_proxie::close_scene() {
   world.save_last_position();
+  join_network_loader();
+  world.drain_vehicle_queue();
   world.remove_all_vehicles();
   world.remove_all_animals();
   world.land.reset();
+  net_session.close();
   sound_card.send_music_command("stop MediaFile");
   sound_card.send_music_command("close MediaFile");
   narrator.stop();

@@ -553,7 +553,7 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
                                                          dock_points_handler,
                                                          mfd_radar_handler,
                                                          mfd_weapons_handler,
-                                                         netplay_handler,
+                                                         netplay_handler_slot,
                                                          remote_camera_handler,
                                                          lights_panel_handler,
                                                          sails_panel_handler,
