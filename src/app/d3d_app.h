@@ -144,6 +144,9 @@ class d3d_app {
   void release_device_objects();
   // Full screen or the work area as a window, as `windowed` says; then reset_device.
   void apply_window_mode();
+  // Another adapter chosen: the adapters are the displays of one graphics driver, so the main
+  // window moves to the display of `adapter` and takes its window mode there.
+  void move_to_adapter();
   // The window at the display mode's size: at (0, 0) when that is the desktop's size, else
   // with its frame and caption around it, centred on the desktop.
   void center_window();

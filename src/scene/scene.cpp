@@ -57,6 +57,7 @@ bool scene::init() {
   sky.init();
   sea.init();
   land.init();
+  load_panel(nullptr);
   user_interface.init();
   graphics_record.hide_loading_screen();
 
@@ -103,6 +104,7 @@ void scene::shutdown() {
   drain_vehicle_queue();
   remove_all_vehicles();
   remove_all_animals();
+  external_panel.clear();
   sky.release();
   sea.release();
   land.release();

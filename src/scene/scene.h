@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/mouse.h"
+#include "cockpit/panel.h"
 #include "environment/sea.h"
 #include "environment/sky.h"
 #include "platform/os/result.h"
@@ -31,7 +32,7 @@ class surface;
 
 // Where the external cockpit panel sits, as its selection file says.
 struct panel_placement {
-  char name[40] = {};  // the panel: one path component
+  char name[panel::name_size] = {};  // the panel: one path component
   float scale = 1.0f;
   float x = 0.0f;
   float y = 0.0f;
@@ -140,10 +141,12 @@ class scene {
   // the head-up display's units: seen from the camera while the display is shown, else from the
   // vehicle. False without such a target or when it is not ahead of the viewer.
   bool get_target_direction(float& vertical, float& horizontal);
-  // The external panel's selection file (scene_panel.cpp): the one given, else the current
+  // The external panel (scene_panel.cpp) from a selection file: the one given, else the current
   // vehicle's own panel.cfg or the default of its type, else the compass. The same file as last
   // time is not read again (true); false when the file cannot be read.
   bool load_panel(const char* selection);
+  // The external panel's inputs: the current vehicle's values, or without one the free camera's.
+  void link_panel();
   // From any thread: every vehicle or every animal goes, or a vehicle loaded elsewhere joins
   // the table, at the start of the next frame. The queue owns a posted vehicle until then.
   void post_remove_all_vehicles();
@@ -231,6 +234,7 @@ class scene {
   vehicle_contacts contacts;
   std::int32_t animal_count = 0;
   animal* animals[table_size] = {};
+  ::panel external_panel;  // drawn over the view while panel_on
   std::uint8_t panel_on = 0;
   panel_placement external_panel_placement;
   char panel_selection_path[128] = {};  // the selection file read last

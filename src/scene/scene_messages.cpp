@@ -112,7 +112,7 @@ void scene::handle_message(const os::message& m) {
       } else if (control) {
         toggle(panel_selection_handler);
       } else {
-        panel_on = !panel_on;
+        proxie.show_panel(!panel_on);
         if (panel_on) load_panel(nullptr);
       }
       proxie.play_sound(click_sound);

@@ -29,6 +29,7 @@ class wake;
 class mouse;
 struct hud_input;
 class land;
+class panel;
 class session;
 struct net_player;
 struct vehicle_list_message;
@@ -253,9 +254,13 @@ class scene_proxie {
   // Whether the current vehicle drives on the ground or the water (a car, boat or
   // submarine); false without one.
   bool current_vehicle_is_surface() const;
-  // The external cockpit panel's switch.
+  // The external cockpit panel's switch: the flag and whether its root frame takes part in the
+  // scene.
   bool panel_shown() const;
   void show_panel(bool on);
+  // The panel whose receivers publish the stations they receive: the current vehicle's panel
+  // when it has a receiver, else the external panel while it is shown; null for none.
+  const panel* radio_panel() const;
   // The current readings the status line shows.
   void read_status_source(status_source& out) const;
 
@@ -548,6 +553,17 @@ class scene_proxie {
   // cannot be made).
   const ::land& current_land() const;
   void render_thumbnail(platform::gfx::texture** slot, std::uint32_t width, std::uint32_t height);
+
+  // What the settings windows change at once (scene_proxie_settings.cpp): the volumes of the
+  // sound settings applied to the scene's sounds and the music; every sound of the scene
+  // stopped; the land's arrays laid out again for the quality options.
+  void apply_volumes();
+  void stop_all_sounds();
+  void rebuild_land_arrays();
+  // The two reaches the quality presets set: [sea_res], the wave sea's reach in metres, and
+  // [land_res], the terrain's level-of-detail factor.
+  void set_sea_res(float metres);
+  void set_land_res(float factor);
 
   // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);

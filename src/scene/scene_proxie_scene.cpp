@@ -40,6 +40,15 @@ bool scene_proxie::panel_shown() const {
 
 void scene_proxie::show_panel(bool on) {
   world.panel_on = on ? 1 : 0;
+  if (world.external_panel.root) world.external_panel.root->active = world.panel_on;
+}
+
+const panel* scene_proxie::radio_panel() const {
+  if (const vehicle* v = world.current_vehicle; v && v->panel) {
+    for (std::int32_t r : v->panel->receivers)
+      if (r >= 0) return v->panel;
+  }
+  return world.panel_on ? &world.external_panel : nullptr;
 }
 
 void scene_proxie::read_status_source(status_source& out) const {

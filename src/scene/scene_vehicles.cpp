@@ -141,7 +141,10 @@ void scene::select_vehicle(int index, int view_mode) {
   camera.fov = camera.normal_fov;
   camera.auto_zoom = 0;
   camera.level_parent = v->type == type_boat && app.camera_upright ? 1 : 0;
-  if (changed) proxie.sync_route_from_current_vehicle();
+  if (changed) {
+    link_panel();
+    proxie.sync_route_from_current_vehicle();
+  }
 }
 
 void scene::select_next_vehicle(int view_mode) {
@@ -180,6 +183,7 @@ void scene::leave_vehicle(bool keep) {
   camera.fov = camera.normal_fov;
   v->is_current = 0;
   current_vehicle = nullptr;
+  link_panel();
   proxie.sync_route_from_current_vehicle();
 }
 

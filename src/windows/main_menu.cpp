@@ -103,9 +103,9 @@ constexpr menu_item network_items[] = {
     {"Set Router", open_window(router_settings_handler)},
 };
 constexpr menu_item options_items[] = {
-    {"Video", open_window(video_properties_handler)},
-    {"Sound", open_window(sound_properties_handler)},
-    {"Joystick", open_window(joystick_properties_handler)},
+    {"Video", open_window(video_properties_handler_slot)},
+    {"Sound", open_window(sound_properties_handler_slot)},
+    {"Joystick", open_window(joystick_properties_handler_slot)},
     {"Graphics", open_window(water_settings_handler)},
 };
 constexpr menu_item help_items[] = {
