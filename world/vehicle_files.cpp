@@ -294,7 +294,9 @@ const folder folders[] = {
       {"2", "camera_z"}}},
     // Envelope, basket, burner, full tanks and two aboard: at the start's 95 degrees the 2500 m3
     // of hot air lift a little less than that, so that it rests on the ground until the burner
-    // heats it and sinks again once the valve cools it.
+    // heats it. The envelope loses 0.6 degrees a second through its fabric: the burner at full
+    // heats it by 0.4 a second, holds it at 60 % and the valve open cools it by 1.6, so that
+    // the balloon stops climbing within seconds of the valve opening after a long burn.
     {"balloon",
      {{"balloon", "type"},
       {"680", "mass"},
@@ -303,7 +305,7 @@ const folder folders[] = {
       // The envelope's cross-section, an 8.4 m radius round a 2500 m3 sphere, meets the air.
       {"220", "body_area"},
       {"1", "input_rate"},
-      {"0.1", "output_rate"},
+      {"0.6", "output_rate"},
       {"0", "camera_y"},
       {"1.5", "camera_z"}}},
     // The quad's arms are its 0.12 m propellers (the mesh's discs); the arm speed is the motor's
