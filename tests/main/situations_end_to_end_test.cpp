@@ -516,7 +516,9 @@ const hand_case hand_cases[] = {
       {60, os::vk_right, false, 4}},
      80.0f,
      {{hc::airborne, 25, 80, 30}, {hc::holds_heading, 30, 60, 30}, {hc::turns, 60, 80, 30 * right}},
-     "hands off after the climb it banks left into a spiral and crashes before the stick is held"},
+     "hands off after the climb it banks left into a spiral and crashes before the stick is held: "
+     "the propeller's reaction torque does it (without it the heading holds for the minute), and "
+     "then the stick held for 20 s rolls it on into a spiral dive"},
     {"Ultralight - coast",
      {{0, 'E'},
       {0, 'B'},
@@ -525,17 +527,21 @@ const hand_case hand_cases[] = {
       {60, os::vk_right, false, 4}},
      80.0f,
      {{hc::airborne, 20, 80, 30}, {hc::holds_heading, 20, 60, 30}, {hc::turns, 60, 80, 30 * right}},
-     "hands off after lift-off it turns left at about 750 degrees a minute"},
+     "hands off after lift-off it banks to 41 degrees left and turns at about 750 degrees a "
+     "minute: the propeller's reaction torque alone does it (without it the heading holds within "
+     "0.1 degree, reversed it turns as far right), against a spiral stability near neutral"},
     {"Trike - coast",
      {{0, 'E'}, {0, 'B'}, {0, '6', false, 20}, {60, os::vk_left, false, 4}},
      80.0f,
      {{hc::airborne, 15, 80, 30}, {hc::holds_heading, 15, 60, 30}, {hc::turns, 60, 80, 30 * right}},
-     "hands off at full power it rolls steeply left, circles and crashes"},
+     "hands off at full power it rolls steeply left, circles and crashes: the propeller's reaction "
+     "torque does it (without it the heading holds for the minute)"},
     {"Paraplane - coast",
      {{0, 'E'}, {0, 'B'}, {0, '6', false, 10}, {60, os::vk_right, false, 4}},
      80.0f,
      {{hc::airborne, 20, 80, 20}, {hc::holds_heading, 20, 60, 30}, {hc::turns, 60, 80, 30 * right}},
-     "hands off at half power it turns about 90 degrees a minute"},
+     "hands off at half power it turns about 90 degrees a minute: the propeller's reaction torque "
+     "does it (without it the heading holds and the row passes)"},
     // The autogyro's circuit: a straight take-off roll, then four right turns back over the strip.
     {"Autogyro - coast",
      {{0, 'E'},
@@ -607,7 +613,9 @@ const hand_case hand_cases[] = {
      {{0, 'D', false, 5}, {20, 'D', true, 5}},
      90.0f,
      {{hc::holds_depth, 60, 90, 5}},
-     "with the flow stopped it keeps sinking and comes to rest on the sea floor at about 60 m"},
+     "flooding at 50 % empties its ballast from 0.5 to 0 in 10 s; its hull floats under water "
+     "only at a ballast of exactly a third (twelve hull points of a quarter of its weight each), "
+     "so with the flow stopped anywhere below that it comes to rest on the sea floor at 60 m"},
 };
 
 std::string hand_row_name(const ::testing::TestParamInfo<hand_case>& info) {
