@@ -32,9 +32,9 @@ struct shipped {
   float heading;  // radians
   float speed;    // m/s
   bool cockpit;
-  // In the air at its cruise speed with its engine running and its autopilot holding the
-  // start, or at rest on the ground or the water with its engine off and the user at the
-  // controls, or at rest with its engine running on the brakes.
+  // In the air at its cruise speed with its engine running, or at rest on the ground or the
+  // water with its engine off, or at rest with its engine running on the brakes; always the
+  // user at the controls, the autopilot off.
   enum start { flying, at_rest, idling } from = at_rest;
   float wind = 3.0f;  // m/s
   // The direction the air moves to (radians, as [wind_beta] is read): pi blows to the south.
@@ -114,6 +114,9 @@ std::vector<shipped> shipped_situations() {
       x.wind_to = 1.047f + 3.14159f;
       x.autopilot_above = 500.0f;
     }
+    // The rotorcraft face into the same wind: across the strip it weathervanes the autogyro off
+    // it on its take-off roll and drifts the helicopter's tail round in the hover.
+    if (x.type == autogyro || x.type == helicopter) x.wind_to = 1.047f + 3.14159f;
     // The paraplane takes off into the same wind. Its pilot keeps the throttle: its autopilot
     // holds only the heading, as the height loop's throttle, keyed to the pitch, would pump the
     // canopy's pendulum swing.
@@ -160,7 +163,7 @@ std::string waypoints(const double (*points)[3], int n) {
 
 std::string type_lines(const shipped& s) {
   if (s.type == balloon)
-    return line("0.5", "[ballast]") + line("95", "[temp]") + line("2800", "[volume]");
+    return line("0.5", "[ballast]") + line("95", "[temp]") + line("2500", "[volume]");
   if (s.type == sub) return line("0.5", "[ballast]") + line("0", "[docked]") + line("0", "[null]");
   if (s.type == boat)
     return line("0", "[docked]") + line("1", "[sailb_reef]") + line("1", "[sails_reef]");
@@ -207,11 +210,12 @@ std::string header(const shipped& s, bool circuit_route, const wildlife& life) {
 }
 
 // A vehicle's block: its folder, an empty second line and its 30 rows; one that follows a
-// route starts towards its first waypoint, one that drives itself with its engine running.
-std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itself = false) {
+// route starts towards its first waypoint. A demonstration's vehicle starts on its autopilot,
+// its engine running; a user's starts with the autopilot off, so that the keys fly it.
+std::string vehicle_block(const shipped& s, bool follows_route, bool demonstration = false) {
   const bool flying = s.from == shipped::flying;
-  const bool running = flying || drives_itself || s.from == shipped::idling;
-  const bool braked = !flying && !drives_itself;
+  const bool running = flying || demonstration || s.from == shipped::idling;
+  const bool braked = !flying && !demonstration;
   std::string t = std::string(s.vehicle) + "\n\n\n";
   t +=
       line(fixed(s.east), "[east]") + line(fixed(s.north), "[north]") + line(fixed(s.alt), "[alt]");
@@ -231,7 +235,7 @@ std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itse
   t += line(real(s.alt + s.autopilot_above), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
   t += line(std::to_string(s.autopilot_modes), "[pilot_flags]") +
        line(braked ? "1" : "0", "[brakes_on]") + line(running ? "1" : "0", "[engine_on]") +
-       line(flying ? "0" : "1", "[gear_down]") + line(running ? "1" : "0", "[pilot_on]") +
+       line(flying ? "0" : "1", "[gear_down]") + line(demonstration ? "1" : "0", "[pilot_on]") +
        line("1", "[light_on]");
   t += line("0", "[flaps_stage]") + line("0", "[abrakes_stage]") +
        line(follows_route ? "1" : "0", "[next_waypoint]") + line("0", "[current_weapon]") +
@@ -335,7 +339,7 @@ std::string traffic_text() {
         s.heading = static_cast<float>(std::atan2(points[0][0] - s.east, points[0][1] - s.north));
       }
       if (index == 0) first = s;
-      blocks += vehicle_block(s, true, on_ground);
+      blocks += vehicle_block(s, true, true);
       routes += private_route(++index, points, 3);
     }
   }

@@ -396,7 +396,8 @@ class scene_proxie {
   void attach_to_effects_frame(frame* f);
   // The root of the solid scenery models; null before the land's start-up.
   frame* objects_root() const;
-  // The terrain's volume textures made again from the current rules, on the loading screen.
+  // The terrain's volume textures made again from the current rules, on the loading screen, as
+  // the hours move the sun; the files' faults are left to the land's load, which logged them.
   void load_land_textures();
   // The terrain's water parts, for the sea: its below-sea triangles flattened to the sea level
   // in the water colour, or covered with the sea's own shaders (bound by the caller).

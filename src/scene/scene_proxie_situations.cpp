@@ -91,6 +91,17 @@ void capture_values(const vehicle& v, situation_vehicle& b) {
   b.route = v.route;
 }
 
+// The envelopes in a point tree take a temperature and a volume.
+void fill_envelopes(body_point* p, float temperature, float volume) {
+  for (; p; p = p->next) {
+    if (p->kind == element::balloon) {
+      p->temp_gas = temperature;
+      p->volume = volume;
+    }
+    fill_envelopes(p->child, temperature, volume);
+  }
+}
+
 // The whole block: the name, the second line (the mission script when one is loaded, else the
 // replay file last loaded) and the values.
 void capture_vehicle(const vehicle& v, situation_vehicle& b) {
@@ -99,7 +110,8 @@ void capture_vehicle(const vehicle& v, situation_vehicle& b) {
   capture_values(v, b);
 }
 
-// The block's values into the vehicle, with the counts and stages brought into their ranges.
+// The block's values into the vehicle and its points, with the counts and stages brought into
+// their ranges.
 void restore_vehicle(vehicle& v, const situation_vehicle& b) {
   if (v.mass_frame) {
     float x = 0.0f, z = 0.0f;
@@ -110,16 +122,17 @@ void restore_vehicle(vehicle& v, const situation_vehicle& b) {
   v.pitch = b.gama;
   v.heading = b.beta;
   v.roll = b.phi;
-  v.rotor_speed = b.omega;
-  v.engine_rpm = b.rpm_act;
-  v.fuel = b.fuel_left;
+  v.set_fuel(b.fuel_left);
+  v.set_engine_rpm(b.rpm_act);
+  v.set_rotor_speed(b.omega);
   v.heat = b.ballast;
   v.envelope_temperature = b.temp;
   v.volume = b.volume;
+  if (v.type == type_balloon && v.root_point) fill_envelopes(v.root_point, b.temp, b.volume);
   v.docked = static_cast<std::uint8_t>(b.docked & 0xF);
   v.main_reef = b.sailb_reef;
   v.jib_reef = b.sails_reef;
-  v.throttle[0] = b.control_rpm;
+  v.set_throttles(b.control_rpm);  // the one lever, a twin's engines both
   v.prop_pitch = b.control_pitch;
   v.mixture = b.control_mixture;
   v.trim = b.trim_angle;

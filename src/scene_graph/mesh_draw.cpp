@@ -346,6 +346,8 @@ void mesh::draw_caustics_shader() {
                  2.0f / std::max(1.0f, proxie.fog_sea), 0.0f);
   d.set_texture(1,
                 proxie.wave_textures[proxie.wave_frame & (scene_proxie::wave_texture_count - 1)]);
+  // The shader clips by no plane; the pass gets back the planes it had on.
+  const std::uint32_t pass_planes = d.get_render_state(gfx::rs::clip_plane_enable);
   d.set_render_state(gfx::rs::clip_plane_enable, 0);
   d.set_render_state(gfx::rs::fog_enable, 0);
   for (std::uint32_t i = 0; i < material_count; ++i) {
@@ -353,7 +355,7 @@ void mesh::draw_caustics_shader() {
     subset_inputs(*this, i, false);
     draw_subset(i);
   }
-  d.set_render_state(gfx::rs::clip_plane_enable, 1);
+  d.set_render_state(gfx::rs::clip_plane_enable, pass_planes);
   d.set_render_state(gfx::rs::fog_enable, 1);
   d.set_texture(1, nullptr);
   d.set_shader_program(nullptr);
