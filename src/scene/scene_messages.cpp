@@ -185,8 +185,8 @@ void scene::handle_message(const os::message& m) {
       return;
     case 'O':
       proxie.play_sound(click_sound);
-      toggle(water_settings_handler);
-      for (gui_handler_name n : {land_settings_handler, atmospheric_settings_handler})
+      toggle(water_settings_handler_slot);
+      for (gui_handler_name n : {land_settings_handler_slot, atmospheric_settings_handler_slot})
         if (gui_handler h = user_interface.named(n)) user_interface.close_dialog(h);
       return;
     case 'T':
@@ -201,7 +201,7 @@ void scene::handle_message(const os::message& m) {
         toggle(vehicle_views_handler);
       } else {
         toggle(select_vehicle_handler_slot);
-        for (gui_handler_name n : {manage_vehicles_handler, vehicle_options_handler})
+        for (gui_handler_name n : {manage_vehicles_handler, vehicle_options_handler_slot})
           if (gui_handler h = user_interface.named(n)) user_interface.close_dialog(h);
       }
       return;

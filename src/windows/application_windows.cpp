@@ -7,6 +7,7 @@
 #include "windows/main_menu.h"
 #include "windows/message_box.h"
 #include "windows/network_windows.h"
+#include "windows/options_windows.h"
 #include "windows/settings_windows.h"
 #include "windows/situation_windows.h"
 #include "windows/start_screen.h"
@@ -17,6 +18,7 @@ void install_application_windows(gui& g) {
   install_message_windows(g);
   install_network_windows(g);
   install_settings_windows(g);
+  install_options_windows(g);
   const struct {
     gui_handler_name name;
     gui_handler handler;

@@ -106,7 +106,7 @@ constexpr menu_item options_items[] = {
     {"Video", open_window(video_properties_handler_slot)},
     {"Sound", open_window(sound_properties_handler_slot)},
     {"Joystick", open_window(joystick_properties_handler_slot)},
-    {"Graphics", open_window(water_settings_handler)},
+    {"Graphics", open_window(water_settings_handler_slot)},
 };
 constexpr menu_item help_items[] = {
     {"Keys", open_window(keys_and_controls_handler_slot)},
@@ -134,7 +134,7 @@ constexpr menu_item cells[cell_count] = {
     {"Load", toggle_window(load_situation_handler_slot)},
     {"Save", toggle_window(save_situation_handler_slot)},
     {"Weather", toggle_window(weather_and_time_handler)},
-    {"Options", toggle_window(water_settings_handler)},
+    {"Options", toggle_window(water_settings_handler_slot)},
     {"Vehicles", toggle_window(vehicle_picker_handler_slot)},
     {"Sails", toggle_window(sails_panel_handler)},
     {"GPS", toggle_window(gps_map_handler)},

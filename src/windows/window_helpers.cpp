@@ -64,6 +64,11 @@ gui_window* add_child(gui_window* w, float x1, float y1, float x2, float y2, int
   return child;
 }
 
+bool is_active_child(const gui_window* w, const gui_window* child) {
+  return child && w->active_child >= 1 && w->active_child <= w->child_count &&
+         w->children[w->active_child - 1] == child;
+}
+
 void fit_to_screen(gui_window* w) {
   float reach_x = 0.0f, reach_y = 0.0f;
   for (int i = 0; i < w->rect_count; ++i) {

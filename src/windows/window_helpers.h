@@ -11,6 +11,8 @@ gui_rect* add_control(gui_window* w, float x1, float y1, float x2, float y2, int
                       const char* text);
 // A child window of a kind: a list, a slider or a drop-down.
 gui_window* add_child(gui_window* w, float x1, float y1, float x2, float y2, int kind);
+// Whether the child is the window's active one, the child that moved or was released.
+bool is_active_child(const gui_window* w, const gui_window* child);
 
 // A window built at the screen's middle is scaled down, never up, until all of its controls (its
 // title bar and tabs too) lie on the screen; the text keeps its size.

@@ -123,7 +123,7 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
   const gui_handler_name toggled[20] = {load_situation_handler_slot,
                                         save_situation_handler_slot,
                                         weather_and_time_handler,
-                                        water_settings_handler,
+                                        water_settings_handler_slot,
                                         vehicle_picker_handler_slot,
                                         sails_panel_handler,
                                         gps_map_handler,
