@@ -117,7 +117,7 @@ constexpr slider_row atmos_rows[] = {
         },
         [] { return static_cast<float>(app.sleep_time - 8) / 0.3f; }, frame_rate_label),
     atmos_row(
-        -0.22f, "Simulation Step %d ms",
+        -0.32f, "Simulation Step %d ms",
         [](float v) {
           const float step = v * 0.4f;
           app.step_time = step < 5.0f ? 5 : static_cast<std::int32_t>(std::min(100.0f, step));

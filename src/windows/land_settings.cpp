@@ -91,8 +91,8 @@ constexpr slider_row land_rows[row_count] = {
      [] { return proxie.objects_max * 0.01f; },
      nullptr,
      [] { return proxie.objects_max; }},
-    fraction_row<&scene_proxie::objects_complexity>(-0.1f, "Object Complexity %d %%"),
-    fraction_row<&scene_proxie::objects_density>(-0.3f, "Object Density %d %%"),
+    fraction_row<&scene_proxie::objects_complexity>(-0.2f, "Object Complexity %d %%"),
+    fraction_row<&scene_proxie::objects_density>(-0.4f, "Object Density %d %%"),
 };
 
 struct land_box {

@@ -58,11 +58,14 @@ class MainMenu : public ::testing::Test {
     x0 = sx - 2.0f;
     built().clear();
   }
+  // The program's state outlives each program in this process: what a cell switched on (the
+  // chat cell also shows the message history) is switched off for the next test.
   void TearDown() override {
     remove_stand_ins(std::make_integer_sequence<int, name_count>{});
     app.night_vision = 0;
     proxie.show_panel(false);
     proxie.edit_focus = 0;
+    proxie.show_message_history = 0;
   }
 
   void press_cell(float x) {
@@ -153,10 +156,11 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
       EXPECT_TRUE(proxie.edit_focus) << "typing goes to the chat line";
     }
     proxie.edit_focus = 0;
-    if (toggled[i] == vehicle_picker_handler_slot) {
-      // The picker's frame covers the strip: the key that toggles it closes it.
-      view.key('Q');
-      EXPECT_EQ(shown(toggled[i]), nullptr) << "the picker closes again";
+    if (toggled[i] == vehicle_picker_handler_slot || toggled[i] == water_settings_handler_slot) {
+      // The picker's frame and the water settings cover the strip: the key that toggles each
+      // closes it.
+      view.key(toggled[i] == vehicle_picker_handler_slot ? 'Q' : 'O');
+      EXPECT_EQ(shown(toggled[i]), nullptr) << "cell " << i << " closes again by its key";
       continue;
     }
     press_cell(i);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -485,6 +486,55 @@ TEST_F(OptionsWindows, CameraUprightLevelsTheCameraOnlyInABoat) {
 }
 
 // ---- the road ----
+
+// Each window's captions, boxes, button and tabs lie apart, and no caption under a slider.
+TEST_F(OptionsWindows, NoControlOfAWindowCoversAnother) {
+  const struct {
+    int command;
+    gui_handler handler;
+  } windows[] = {{14, water_settings_handler},
+                 {15, land_settings_handler},
+                 {20, atmospheric_settings_handler},
+                 {18, vehicle_options_handler},
+                 {19, vehicle_options_other_handler}};
+  struct box {
+    float x1, y1, x2, y2;
+  };
+  const auto overlap = [](const box& a, const box& b) {
+    const float e = 0.001f;
+    return a.x1 < b.x2 - e && b.x1 < a.x2 - e && a.y1 < b.y2 - e && b.y1 < a.y2 - e;
+  };
+  for (const auto& k : windows) {
+    gui_window* w = open(k.command, k.handler);
+    ASSERT_NE(w, nullptr);
+    std::vector<box> boxes;
+    std::vector<std::string> names;
+    for (int i = 0; i < w->rect_count; ++i) {
+      const gui_rect* r = w->rects[i];
+      if (r->kind != rect_caption && r->kind != rect_check && r->kind != rect_button &&
+          r->kind != rect_tab && r->kind != rect_field)
+        continue;
+      boxes.push_back({r->x1, r->y1, r->x2, r->y2});
+      names.emplace_back(r->text ? r->text : "");
+    }
+    // A slider's track and thumb lie in the lower part of its rectangle.
+    for (int i = 0; i < w->child_count; ++i) {
+      const gui_window* c = w->children[i];
+      if (c->kind != window_h_slider) continue;
+      const gui_rect* track = c->rects[0];
+      const platform::math::vector3 lo = platform::math::vec3_transform_coord(
+          {track->x1, track->y1 - 0.025f, 0.0f}, c->local_transform);
+      const platform::math::vector3 hi = platform::math::vec3_transform_coord(
+          {c->rects[1]->x2, track->y2 + 0.025f, 0.0f}, c->local_transform);
+      boxes.push_back({lo.x, lo.y, hi.x, hi.y});
+      names.push_back("slider " + std::to_string(i));
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(overlap(boxes[i], boxes[j]))
+            << w->rects[1]->text << ": " << names[i] << " and " << names[j];
+  }
+}
 
 TEST_F(OptionsWindows, TheKeyOpensWaterAndTheTabsCycleOneFrameEach) {
   graphics_record.pending_command = 15;
