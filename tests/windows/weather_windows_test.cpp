@@ -531,9 +531,13 @@ TEST_F(WeatherWindows, OpenedByTheKeyDraggedChosenAndTabbed) {
   EXPECT_EQ(session.sent, std::vector{weather_to_all}) << "the release sends";
 
   gui_window* list = dropdown(w)->last_child();
-  // Opened by its arrow at the kind shown, "Clear" at its top; the kind clicked.
-  ASSERT_STREQ(dropdown_text(w), "Clear");
+  // Opened by its arrow, its list scrolled down by its own arrow to the kind, the kind clicked.
   view.click(dropdown(w), dropdown(w)->rects[1]);
+  const gui_rect* down = nullptr;
+  for (int i = 0; i < list->rect_count; ++i)
+    if (list->rects[i]->kind == rect_down) down = list->rects[i];
+  ASSERT_NE(down, nullptr);
+  for (int i = 0; i < 5; ++i) view.click(list, down);
   view.click_item(list, 5);
   EXPECT_STREQ(dropdown_text(w), "Rain + Thunders");
   sky& s = proxie.scene_sky();
