@@ -38,9 +38,14 @@ void follow_thermal_count() {
 constexpr slider_row advanced_row(float y, const char* format, float (*field_from_v)(float),
                                   float (*slider_from_field)(), float (*label_from_field)(),
                                   void (*after_move)() = nullptr) {
-  return {{-0.1f, y, 0.7f, y + 0.1f}, "",       {-0.1f, y - 0.1f, 0.7f, y},
-          format,                     field_from_v, slider_from_field,
-          after_move,                 label_from_field};
+  return {{-0.1f, y, 0.7f, y + 0.1f},
+          "",
+          {-0.1f, y - 0.1f, 0.7f, y},
+          format,
+          field_from_v,
+          slider_from_field,
+          after_move,
+          label_from_field};
 }
 
 constexpr slider_row advanced_rows[] = {
@@ -49,8 +54,7 @@ constexpr slider_row advanced_rows[] = {
         [] { return proxie.thermal_rd; }, [] { return proxie.thermal_rd; }, apply_thermals),
     advanced_row(
         0.48f, "Thermal Vy %3.1f m/s", [](float v) { return proxie.thermal_vy = v * 0.1f; },
-        [] { return proxie.thermal_vy * 10.0f; }, [] { return proxie.thermal_vy; },
-        apply_thermals),
+        [] { return proxie.thermal_vy * 10.0f; }, [] { return proxie.thermal_vy; }, apply_thermals),
     advanced_row(
         0.28f, "Cloud Suck %3.1f m/s",
         [](float v) {

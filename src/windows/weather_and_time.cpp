@@ -48,15 +48,14 @@ void follow_wind() {
 
 using rows = weather_rows<weather_scales, live_values>;
 constexpr slider_row live_rows[weather_row_count] = {
-    rows::row<wind_direction_row>(follow_wind),  rows::row<wind_speed_row>(follow_wind),
-    rows::row<wave_height_row>(reset_waves),     rows::row<low_visibility_row>(nullptr),
-    rows::row<low_clouds_row>(nullptr),          rows::row<high_clouds_row>(nullptr),
-    rows::row<time_of_day_row>(nullptr),         rows::row<cloud_base_row>(nullptr),
-    rows::row<cloud_top_row>(nullptr),           rows::row<fourth_right_row>(nullptr),
-    rows::row<fog_altitude_row>(nullptr),        rows::row<high_visibility_row>(nullptr),
+    rows::row<wind_direction_row>(follow_wind), rows::row<wind_speed_row>(follow_wind),
+    rows::row<wave_height_row>(reset_waves),    rows::row<low_visibility_row>(nullptr),
+    rows::row<low_clouds_row>(nullptr),         rows::row<high_clouds_row>(nullptr),
+    rows::row<time_of_day_row>(nullptr),        rows::row<cloud_base_row>(nullptr),
+    rows::row<cloud_top_row>(nullptr),          rows::row<fourth_right_row>(nullptr),
+    rows::row<fog_altitude_row>(nullptr),       rows::row<high_visibility_row>(nullptr),
     rows::row<cloud_thickness_row>(nullptr),
 };
-
 
 void refresh(gui_window* w) {
   show_slider_rows(w, live_rows, first_weather_row_slot);
@@ -73,7 +72,7 @@ void build(gui_window* w) {
 void move(gui_window* w) {
   if (!move_slider_row(w, live_rows, first_weather_row_slot)) return;
   if (!is_active_child(w, row_slider(w, time_of_day_row))) return;
-  // With the forecast on, the drift follows the new time at once, so every value may change.
+  // With the forecast on, a new time moves the drifting weather: every control shows it afresh.
   if (app.use_forecast) {
     refresh(w);
   } else {
@@ -95,8 +94,8 @@ void apply_kind(gui_window* w, int kind) {
   proxie.fog_alt = proxie.cloud_base;
   s.cloud_layer.set_overcast(0.0f);
   s.clouds.set_volumetric(0.0f);
-  for (int row : {low_visibility_row, low_clouds_row, high_clouds_row, fourth_right_row,
-                  fog_altitude_row})
+  for (int row :
+       {low_visibility_row, low_clouds_row, high_clouds_row, fourth_right_row, fog_altitude_row})
     show_weather_row(w, live_rows, row);
 }
 

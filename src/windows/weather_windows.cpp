@@ -57,7 +57,8 @@ void build_weather_window(gui_window* w, const char* title, std::span<const slid
 }
 
 void show_weather_row(gui_window* w, std::span<const slider_row> rows, int row) {
-  show_slider_rows(w, rows.subspan(static_cast<std::size_t>(row), 1), first_weather_row_slot + 2 * row);
+  show_slider_rows(w, rows.subspan(static_cast<std::size_t>(row), 1),
+                   first_weather_row_slot + 2 * row);
 }
 
 gui_window* row_slider(gui_window* w, int row) {

@@ -211,9 +211,9 @@ bool is_active_child(const gui_window* w, const gui_window* child);
 
 // The weather drop-down at the top of the right column with its nine kinds, whose index + 0.5
 // is the weather number.
-constexpr const char* weather_kinds[] = {
-    "Clear", "Scattered", "Cloudy",          "Cloudy + Thunders", "Rain",
-    "Rain + Thunders", "Hail", "Hail + Thunders", "Snow"};
+constexpr const char* weather_kinds[] = {"Clear", "Scattered",       "Cloudy", "Cloudy + Thunders",
+                                         "Rain",  "Rain + Thunders", "Hail",   "Hail + Thunders",
+                                         "Snow"};
 constexpr int weather_kind_count = 9;
 gui_window* add_weather_dropdown(gui_window* w);
 // The kind the user picked in the drop-down's list, ASCII case ignored; -1 for none or another

@@ -613,8 +613,11 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
   user_interface.update();
   graphics_record.pending_command = 11;
   user_interface.update();
-  EXPECT_EQ(user_interface.find_child(user_interface.named(weather_and_time_handler_slot)), nullptr);
-  EXPECT_NE(user_interface.find_child(user_interface.named(date_and_time_handler_slot)), nullptr);
+  const auto window_of = [](gui_handler_name n) {
+    return user_interface.find_child(user_interface.named(n));
+  };
+  EXPECT_EQ(window_of(weather_and_time_handler_slot), nullptr);
+  EXPECT_NE(window_of(date_and_time_handler_slot), nullptr);
   graphics_record.pending_command = 44;
   user_interface.update();
   graphics_record.pending_command = 44;

@@ -143,11 +143,11 @@ float live_field(int row) {
                             s.clouds.cloud_size};
   return fields[row];
 }
-constexpr int forecast_index[13] = {
-    weather::wind_beta,  weather::wind_speed, weather::wave_height, weather::fog_air,
-    weather::low_clouds, weather::high_clouds, weather::time_of_day, weather::cloud_base,
-    weather::cloud_high, weather::tide_alt,   weather::fog_alt,     weather::fog_max,
-    weather::cloud_size};
+constexpr int forecast_index[13] = {weather::wind_beta,   weather::wind_speed, weather::wave_height,
+                                    weather::fog_air,     weather::low_clouds, weather::high_clouds,
+                                    weather::time_of_day, weather::cloud_base, weather::cloud_high,
+                                    weather::tide_alt,    weather::fog_alt,    weather::fog_max,
+                                    weather::cloud_size};
 
 TEST_F(WeatherWindows, RowsSetTheirFieldsShowThemAndKeepTheirThumbsOnARefresh) {
   app.use_forecast = 0;
@@ -167,7 +167,7 @@ TEST_F(WeatherWindows, RowsSetTheirFieldsShowThemAndKeepTheirThumbsOnARefresh) {
       const std::string was = label_text(w, row);
       weather_and_time_handler(w, gui_reshow);
       float want = v;
-      if (row == 2) want = std::max(2.0f, v);                      // at least 0.1 m of waves
+      if (row == 2) want = std::max(2.0f, v);  // at least 0.1 m of waves
       if (row == 4) want = std::round(v / 255.0f * 512.0f) / 512.0f * 255.0f;
       if (row == 5) want = std::floor(v / 255.0f * 8.0f + 0.25f) / 8.0f * 255.0f;
       if (row == 9) want = std::floor(v * 0.2f) * 5.0f;
@@ -225,15 +225,12 @@ TEST_F(WeatherWindows, EachKindSetsItsPresetAndTheRefreshShowsIt) {
     const char* kind;
     float rain, hail, snow, visibility, cover;
     bool storm;
-  } kinds[] = {{"Clear", 0, 0, 0, 25000, 0, false},
-               {"Scattered", 0, 0, 0, 20000, 0.2f, false},
-               {"Cloudy", 0, 0, 0, 5000, 0.5f, false},
-               {"Cloudy + Thunders", 0, 0, 0, 5000, 0.5f, true},
-               {"Rain", 1, 0, 0, 5000, 0.5f, false},
-               {"Rain + Thunders", 1, 0, 0, 5000, 0.5f, true},
-               {"Hail", 0, 1, 0, 5000, 0.5f, false},
-               {"Hail + Thunders", 0, 1, 0, 5000, 0.5f, true},
-               {"Snow", 0, 0, 1, 5000, 0.5f, false}};
+  } kinds[] = {
+      {"Clear", 0, 0, 0, 25000, 0, false},    {"Scattered", 0, 0, 0, 20000, 0.2f, false},
+      {"Cloudy", 0, 0, 0, 5000, 0.5f, false}, {"Cloudy + Thunders", 0, 0, 0, 5000, 0.5f, true},
+      {"Rain", 1, 0, 0, 5000, 0.5f, false},   {"Rain + Thunders", 1, 0, 0, 5000, 0.5f, true},
+      {"Hail", 0, 1, 0, 5000, 0.5f, false},   {"Hail + Thunders", 0, 1, 0, 5000, 0.5f, true},
+      {"Snow", 0, 0, 1, 5000, 0.5f, false}};
   for (int k = 0; k < 9; ++k) {
     s.storm = true;
     s.drops.set_density(1.0f);
@@ -301,9 +298,9 @@ TEST_F(WeatherWindows, WindFollowsTheSeaAndTheFieldAndOnlyReleasesTabsAndCloseSe
   sea& water = proxie.scene_sea();
   rain& field = proxie.scene_sky().wind_field;
   const auto births = [&field] {
-    return field.birth_times ? std::vector<std::int32_t>(field.birth_times.get(),
-                                                          field.birth_times.get() + 64)
-                             : std::vector<std::int32_t>{};
+    return field.birth_times
+               ? std::vector<std::int32_t>(field.birth_times.get(), field.birth_times.get() + 64)
+               : std::vector<std::int32_t>{};
   };
   app.see_field = 0;
   const std::vector<std::int32_t> before = births();
