@@ -518,6 +518,12 @@ TEST_F(WeatherWindows, AdvancedSetsThermalsAndGustsAndLeadsOn) {
 // A user's road: W opens the window, the wind speed dragged to its end, "Rain + Thunders"
 // chosen from the drop-down, the Time tab and back.
 TEST_F(WeatherWindows, OpenedByTheKeyDraggedChosenAndTabbed) {
+  // A clear sky, whatever the tests before left: the drop-down opens at "Clear".
+  sky& s = proxie.scene_sky();
+  for (rain* r : {&s.drops, &s.hail, &s.snow}) r->set_density(0.0f);
+  s.storm = false;
+  s.clouds.set_coverage(0.0f);
+  s.cloud_layer.set_overcast(0.0f);
   view.key('W');
   gui_window* w = shown(weather_and_time_handler);
   ASSERT_NE(w, nullptr);
@@ -537,7 +543,6 @@ TEST_F(WeatherWindows, OpenedByTheKeyDraggedChosenAndTabbed) {
   for (int i = 0; i < 5; ++i) view.click(list, down);
   view.click_item(list, 5);
   EXPECT_STREQ(dropdown_text(w), "Rain + Thunders");
-  sky& s = proxie.scene_sky();
   EXPECT_TRUE(s.storm);
   EXPECT_EQ(s.drops.density(), 1.0f);
   view.frames(2);
