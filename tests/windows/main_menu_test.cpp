@@ -62,7 +62,7 @@ class MainMenu : public ::testing::Test {
     remove_stand_ins(std::make_integer_sequence<int, name_count>{});
     app.night_vision = 0;
     proxie.show_panel(false);
-    proxie.edit_focus = proxie.key_focus = 0;
+    proxie.edit_focus = 0;
   }
 
   void press_cell(float x) {
