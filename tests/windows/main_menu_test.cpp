@@ -58,11 +58,14 @@ class MainMenu : public ::testing::Test {
     x0 = sx - 2.0f;
     built().clear();
   }
+  // The program's state outlives each program in this process: what a cell switched on (the
+  // chat cell also shows the message history) is switched off for the next test.
   void TearDown() override {
     remove_stand_ins(std::make_integer_sequence<int, name_count>{});
     app.night_vision = 0;
     proxie.show_panel(false);
     proxie.edit_focus = 0;
+    proxie.show_message_history = 0;
   }
 
   void press_cell(float x) {
@@ -270,7 +273,6 @@ TEST_F(MainMenu, TheStatusLineShowsTheNavigationRowAndTheHistory) {
   view.frames(1);
   EXPECT_GT(view.yellow_pixels(top, bottom), 200) << "13 lines at 480 lines";
   EXPECT_EQ(view.yellow_pixels(view.py(0.9f * sy), top), 0) << "no 14th line";
-  proxie.show_message_history = 0;
   proxie.status_detail = 1;
 }
 
