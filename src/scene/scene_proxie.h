@@ -30,6 +30,8 @@ class mouse;
 struct hud_input;
 class land;
 class panel;
+class sea;
+class sky;
 class session;
 struct net_player;
 struct vehicle_list_message;
@@ -556,6 +558,11 @@ class scene_proxie {
   // cannot be made).
   const ::land& current_land() const;
   void render_thumbnail(platform::gfx::texture** slot, std::uint32_t width, std::uint32_t height);
+  // The scene's sky, sea and land, which the weather and options windows change in place
+  // (scene_proxie_weather.cpp).
+  ::sky& scene_sky();
+  ::sea& scene_sea();
+  ::land& scene_land();
 
   // What the settings windows change at once (scene_proxie_settings.cpp): the volumes of the
   // sound settings applied to the scene's sounds and the music; every sound of the scene
