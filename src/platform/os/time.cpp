@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace platform::os {
@@ -12,7 +13,16 @@ namespace {
 
 std::atomic<time_source*> installed{nullptr};
 
+utc_time_of_day system_utc_clock() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts = {};
+  if (!gmtime_r(&now, &parts)) return {};
+  return {parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
 }  // namespace
+
+utc_clock_reader utc_clock = system_utc_clock;
 
 std::uint32_t tick_count() {
   if (time_source* s = installed.load(std::memory_order_acquire)) return s->tick_count();
