@@ -375,7 +375,7 @@ enum gui_handler_name {
   texture_design_handler,
   vegetation_design_handler,
   attitude_indicator_handler,  // also the external attitude indicator's
-  router_settings_handler,
+  router_settings_handler_slot,
   navigation_settings_handler,
   handler_name_count
 };

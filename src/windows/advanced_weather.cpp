@@ -133,6 +133,7 @@ void click(gui_window* w) {
     w->visible = false;
   } else if (r == w->handler_slots[real_weather_slot]) {
     proxie.set_date_from_clock(true, true);
+    proxie.get_real_weather(proxie.camera_north, proxie.camera_east);
     proxie.play_sound(scene_proxie::beep_sound);
   } else {
     // A box the toolkit has just flipped: every option follows its own box.

@@ -100,7 +100,7 @@ constexpr menu_item network_items[] = {
     {"Connect", open_window(netplay_handler_slot)},
     {"Chat", only(act::open_chat)},
     {"Ping", only(act::ping)},
-    {"Set Router", open_window(router_settings_handler)},
+    {"Set Router", open_window(router_settings_handler_slot)},
 };
 constexpr menu_item options_items[] = {
     {"Video", open_window(video_properties_handler_slot)},

@@ -3,7 +3,10 @@
 // calendar and the clock, and "Advanced Weather"; what they send to the other players.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -18,8 +21,10 @@
 #include "net/session_messages.h"
 #include "platform/os/keys.h"
 #include "platform/os/time.h"
+#include "platform/os/settings.h"
 #include "program_view.h"
 #include "scene/scene_proxie.h"
+#include "support/loopback_http.h"
 #include "windows/weather_windows.h"
 
 namespace {
@@ -504,10 +509,30 @@ TEST_F(WeatherWindows, AdvancedSetsThermalsAndGustsAndLeadsOn) {
   EXPECT_EQ(app.use_buffet, 1);
   EXPECT_EQ(app.use_wind_shadow + app.see_thermals + app.use_forecast, 0);
 
+  // "Get Real Weather" takes the clock's date and time, then asks the weather service named
+  // in the settings for the weather where the camera is.
+  test_support::loopback_http server{view.program.folder().path() / "http"};
+  server.page("/data/2.5/weather", "{\"wind\":{\"speed\":5.1,\"deg\":270}}");
+  ASSERT_TRUE(server.start());
+  const std::string settings = (view.program.folder().path() / "registry.txt").string();
+  view.program.folder().write("registry.txt", "[Software\\Kestrune\\Internet]\nweather_url=" +
+                                                   server.url() +
+                                                   "\nweather_key=0123456789abcdef0123456789ABCDEF\n");
+  ::chmod(settings.c_str(), 0600);
+  platform::os::set_settings_file(settings);
   const platform::os::local_date_time clock{2020, 6, 1, 6, 30};
   platform::os::use_local_time(&clock);
+  app.use_forecast = 1;
+  char where[64];
+  std::snprintf(where, sizeof where, "lat=%f&lon=%f", static_cast<double>(proxie.camera_north),
+                static_cast<double>(proxie.camera_east));
   view.click_now(a, control(a, rect_button, "Get Real Weather"));
+  platform::os::set_settings_file("");
   EXPECT_FLOAT_EQ(proxie.hour, 6.5f) << "the date and time from the clock";
+  const std::vector<std::string> asked = server.requests();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find(where), std::string::npos) << asked[0];
+  EXPECT_EQ(app.use_forecast, 0) << "the real weather replaces the forecast";
   session.sent.clear();
   view.click_now(a, control(a, rect_button, "Other Options >>"));
   EXPECT_EQ(graphics_record.pending_command, 20) << "on to the atmospheric settings";

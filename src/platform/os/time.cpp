@@ -16,7 +16,16 @@ std::atomic<time_source*> installed{nullptr};
 // Set and read on the main thread only, as the windows and the scene read the clock.
 std::optional<local_date_time> fixed_local_time;
 
+utc_time_of_day system_utc_clock() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts = {};
+  if (!gmtime_r(&now, &parts)) return {};
+  return {parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
 }  // namespace
+
+utc_clock_reader utc_clock = system_utc_clock;
 
 std::uint32_t tick_count() {
   if (time_source* s = installed.load(std::memory_order_acquire)) return s->tick_count();

@@ -11,6 +11,14 @@ namespace platform::os {
 std::uint32_t tick_count();
 void sleep_ms(int ms);
 
+// The time of day in UTC, as the system's calendar clock reads it. The program reads it through
+// this pointer, which tests replace.
+struct utc_time_of_day {
+  int hour = 0, minute = 0, second = 0;
+};
+using utc_clock_reader = utc_time_of_day (*)();
+extern utc_clock_reader utc_clock;
+
 // A clock in place of the system's: tick_count() reads it and sleep_ms() asks it to wait. It
 // may be read from any thread.
 class time_source {
