@@ -509,8 +509,14 @@ TEST_F(WeatherWindows, AdvancedSetsThermalsAndGustsAndLeadsOn) {
   EXPECT_EQ(app.use_buffet, 1);
   EXPECT_EQ(app.use_wind_shadow + app.see_thermals + app.use_forecast, 0);
 
-  // "Get Real Weather" takes the clock's date and time, then asks the weather service named
-  // in the settings for the weather where the camera is.
+  // "Get Real Weather" takes the clock's date and time; without a weather service in the
+  // settings it asks nothing more.
+  const platform::os::local_date_time clock{2020, 6, 1, 6, 30};
+  platform::os::use_local_time(&clock);
+  view.click_now(a, control(a, rect_button, "Get Real Weather"));
+  EXPECT_FLOAT_EQ(proxie.hour, 6.5f) << "the date and time from the clock";
+
+  // With one, it asks the service for the weather where the camera is.
   test_support::loopback_http server{view.program.folder().path() / "http"};
   server.page("/data/2.5/weather", "{\"wind\":{\"speed\":5.1,\"deg\":270}}");
   ASSERT_TRUE(server.start());
@@ -520,15 +526,12 @@ TEST_F(WeatherWindows, AdvancedSetsThermalsAndGustsAndLeadsOn) {
                                                    "\nweather_key=0123456789abcdef0123456789ABCDEF\n");
   ::chmod(settings.c_str(), 0600);
   platform::os::set_settings_file(settings);
-  const platform::os::local_date_time clock{2020, 6, 1, 6, 30};
-  platform::os::use_local_time(&clock);
   app.use_forecast = 1;
   char where[64];
   std::snprintf(where, sizeof where, "lat=%f&lon=%f", static_cast<double>(proxie.camera_north),
                 static_cast<double>(proxie.camera_east));
   view.click_now(a, control(a, rect_button, "Get Real Weather"));
   platform::os::set_settings_file("");
-  EXPECT_FLOAT_EQ(proxie.hour, 6.5f) << "the date and time from the clock";
   const std::vector<std::string> asked = server.requests();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_NE(asked[0].find(where), std::string::npos) << asked[0];
