@@ -23,6 +23,7 @@
 #include "scenery/land.h"
 #include "vehicles/vehicle.h"
 #include "windows/options_windows.h"
+#include "windows/weather_windows.h"
 
 namespace {
 
@@ -559,6 +560,21 @@ TEST_F(OptionsWindows, TheKeyOpensWaterAndTheTabsCycleOneFrameEach) {
     EXPECT_FALSE(from->visible) << c.tab;
     EXPECT_NE(shown(c.to), nullptr) << c.tab << " opens in the next frame";
   }
+
+  // Atmos leads on to the advanced weather, which leads back.
+  graphics_record.pending_command = 20;
+  view.settle();
+  gui_window* atmos = shown(atmospheric_settings_handler);
+  ASSERT_NE(atmos, nullptr);
+  view.click(atmos, control(atmos, rect_button, "Other Options >>"));
+  EXPECT_FALSE(atmos->visible);
+  gui_window* advanced = shown(advanced_weather_handler);
+  ASSERT_NE(advanced, nullptr);
+  view.click(advanced, control(advanced, rect_button, "Other Options >>"));
+  EXPECT_NE(shown(atmospheric_settings_handler), nullptr);
+  user_interface.close_dialog(atmospheric_settings_handler);
+  view.key('O');
+  view.key('O');
 
   // "Maximal Waves" switches the count the next tick shows.
   w = shown(water_settings_handler);
