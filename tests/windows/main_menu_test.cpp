@@ -125,7 +125,7 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
                                         weather_and_time_handler,
                                         water_settings_handler,
                                         vehicle_picker_handler_slot,
-                                        sails_panel_handler,
+                                        sails_panel_handler_slot,
                                         gps_map_handler,
                                         map_handler,
                                         hud_handler,
