@@ -9,9 +9,11 @@
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "cockpit/windows/vehicle_panels.h"
+#include "cockpit/windows/window_parts.h"
 #include "scene/scene_proxie.h"
-#include "scene_graph/frame.h"
+#include "scene_graph/mesh.h"
 #include "vehicles/vehicle.h"
+#include "windows/window_helpers.h"
 
 namespace {
 
@@ -48,13 +50,7 @@ void label(gui_window* w, const vehicle* v) {
 }
 
 void build(gui_window* w) {
-  w->clear();
-  w->visible = true;
-  w->create(-0.7f, -1.0f, 0.7f, 1.08f, window_framed);
-  const std::int32_t body[4] = {63, 63, 63, 191}, title[4] = {127, 127, 127, 255};
-  if (gui_rect* r = w->first_rect_of_kind(rect_body)) std::copy(body, body + 4, r->fill_colour);
-  if (gui_rect* r = w->first_rect_of_kind(rect_title)) std::copy(title, title + 4, r->fill_colour);
-  w->set_title("Lights Panel");
+  open_dark_dialog(w, -0.7f, -1.0f, 0.7f, 1.08f, "Lights Panel");
   const struct {
     float x1, y1, x2, y2;
     const char* text;
@@ -63,9 +59,8 @@ void build(gui_window* w) {
                             {0.25f, -0.95f, 0.65f, -0.8f, "Cabin Light"},
                             {0.25f, 0.8f, 0.65f, 0.95f, "Master"}};
   for (int b = 0; b < button_count; ++b) {
-    gui_rect* r = w->add_rect();
-    r->create(places[b].x1, places[b].y1, places[b].x2, places[b].y2, rect_button);
-    r->set_text(places[b].text);
+    gui_rect* r = add_control(w, places[b].x1, places[b].y1, places[b].x2, places[b].y2,
+                              rect_button, places[b].text);
     r->toggleable = true;
     w->handler_slots[b] = r;
   }
@@ -99,7 +94,8 @@ void click(gui_window* w) {
 }
 
 // A light's marker: filled in its colour while on, outlined while off.
-void marker(graphics& g, platform::gfx::device& d, float x, float y, std::uint32_t colour, bool on) {
+void marker(graphics& g, platform::gfx::device& d, float x, float y, std::uint32_t colour,
+            bool on) {
   constexpr float h = 0.02f;
   g.submit(d, on ? g.fill_rect(x - h, y - h, x + h, y + h, colour)
                  : g.draw_rect(x - h, y - h, x + h, y + h, colour));
@@ -113,10 +109,14 @@ float sign(float value) {
 // the beam by x, along the hull by z and, on a boat, up the mast by y.
 void draw_plan(gui_window* w, const vehicle& v) {
   platform::gfx::device* d = app.device.get();
-  if (!d || !v.mass_frame) return;
+  if (!d) return;
   graphics& g = graphics_record;
   d->set_transform(platform::gfx::transform::world, w->world_transform);
-  const platform::math::vector3 lo = v.mass_frame->box_min, hi = v.mass_frame->box_max;
+  // The hull's extent: the box of the vehicle's main mesh in its own coordinates.
+  const platform::math::vector3 lo =
+      v.body_mesh ? v.body_mesh->own_box_min : platform::math::vector3{};
+  const platform::math::vector3 hi =
+      v.body_mesh ? v.body_mesh->own_box_max : platform::math::vector3{};
   const float width = hi.x - lo.x, height = hi.y - lo.y, length = hi.z - lo.z;
   const bool boat = v.type == type_boat;
   if (boat) {

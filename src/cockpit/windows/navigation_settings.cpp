@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "app/gui.h"
+#include "cockpit/windows/window_parts.h"
 #include "scene/scene_proxie.h"
+#include "windows/window_helpers.h"
 
 namespace {
 
@@ -27,13 +30,6 @@ enum slot {
   calibrate_slot,
 };
 
-gui_rect* add(gui_window* w, float x1, float y1, float x2, float y2, int kind, const char* text) {
-  gui_rect* r = w->add_rect();
-  r->create(x1, y1, x2, y2, kind);
-  r->set_text(text);
-  return r;
-}
-
 void set_colour(std::int32_t* colour, int red, int green, int blue, int alpha = 255) {
   const std::int32_t c[4] = {red, green, blue, alpha};
   std::copy(c, c + 4, colour);
@@ -41,9 +37,9 @@ void set_colour(std::int32_t* colour, int red, int green, int blue, int alpha = 
 
 // A read-out: the body's colour in a white frame with orange text.
 gui_rect* add_readout(gui_window* w, float x1, float y1, float x2, float y2, const char* text) {
-  gui_rect* r = add(w, x1, y1, x2, y2, rect_caption, text);
+  gui_rect* r = add_control(w, x1, y1, x2, y2, rect_caption, text);
   r->filled = r->outlined = true;
-  set_colour(r->fill_colour, 63, 63, 63, 191);
+  std::copy(std::begin(dark_body), std::end(dark_body), r->fill_colour);
   set_colour(r->line_colour, 255, 255, 255);
   set_colour(r->text_colour, 255, 127, 0);
   return r;
@@ -73,21 +69,17 @@ void list_line(const navaid& n, char* out, std::size_t size) {
 }
 
 void build(gui_window* w) {
-  w->clear();
-  w->visible = true;
-  w->create(-0.73f, -0.4f, 0.73f, 0.48f, window_framed);
-  if (gui_rect* body = w->first_rect_of_kind(rect_body)) set_colour(body->fill_colour, 63, 63, 63, 191);
-  if (gui_rect* title = w->first_rect_of_kind(rect_title))
-    set_colour(title->fill_colour, 127, 127, 127);
-  w->set_title("Navigation Settings");
+  open_dark_dialog(w, -0.73f, -0.4f, 0.73f, 0.48f, "Navigation Settings");
 
   const struct {
     float y1, y2;
     const char* text;
-  } rows[] = {{0.25f, 0.35f, "ADF"}, {0.1f, 0.2f, "NAV 1"}, {-0.05f, 0.05f, "NAV 2"},
+  } rows[] = {{0.25f, 0.35f, "ADF"},
+              {0.1f, 0.2f, "NAV 1"},
+              {-0.05f, 0.05f, "NAV 2"},
               {-0.2f, -0.1f, "DME 1/2"}};
   for (const auto& row : rows) {
-    gui_rect* label = add(w, -0.69f, row.y1, -0.49f, row.y2, rect_caption, row.text);
+    gui_rect* label = add_control(w, -0.69f, row.y1, -0.49f, row.y2, rect_caption, row.text);
     set_colour(label->text_colour, 255, 255, 255);
   }
   for (int r = 0; r < receivers; ++r)
@@ -105,14 +97,14 @@ void build(gui_window* w) {
   }
   w->handler_slots[list_slot] = list;
   w->handler_slots[search_slot] =
-      add(w, 0.17f, -0.35f, 0.69f, -0.27f, rect_input, "Type here to search");
+      add_control(w, 0.17f, -0.35f, 0.69f, -0.27f, rect_input, "Type here to search");
 
   for (int r = 0; r < receivers; ++r)
     w->handler_slots[select_slot + r] =
-        add(w, -0.16f, rows[r].y1, 0.1f, rows[r].y2, rect_button, "<< Select");
-  w->handler_slots[reset_slot] = add(w, -0.16f, -0.35f, 0.1f, -0.25f, rect_button, "Reset");
+        add_control(w, -0.16f, rows[r].y1, 0.1f, rows[r].y2, rect_button, "<< Select");
+  w->handler_slots[reset_slot] = add_control(w, -0.16f, -0.35f, 0.1f, -0.25f, rect_button, "Reset");
   w->handler_slots[calibrate_slot] =
-      add(w, -0.69f, -0.35f, -0.2f, -0.25f, rect_button, "Calibrate Gyro/ADF");
+      add_control(w, -0.69f, -0.35f, -0.2f, -0.25f, rect_button, "Calibrate Gyro/ADF");
   for (int r = 0; r < receivers; ++r) show_frequency(w, r);
   w->wants_draw = true;
 }

@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "cockpit/windows/vehicle_panels.h"
+#include "cockpit/windows/window_parts.h"
 #include "scene/scene_proxie.h"
 #include "vehicles/vehicle.h"
+#include "windows/window_helpers.h"
 
 namespace {
 
@@ -35,29 +38,17 @@ gui_rect* slot_rect(const gui_window* w, int s) {
   return static_cast<gui_rect*>(w->handler_slots[s]);
 }
 
-gui_rect* add(gui_window* w, float x1, float y1, float x2, float y2, int kind, const char* text) {
-  gui_rect* r = w->add_rect();
-  r->create(x1, y1, x2, y2, kind);
-  r->set_text(text);
-  return r;
-}
-
 void build(gui_window* w) {
-  w->clear();
-  w->visible = true;
-  w->create(-0.7f, -1.0f, 0.7f, 0.88f, window_framed);
-  const std::int32_t body[4] = {63, 63, 63, 191}, title[4] = {127, 127, 127, 255};
-  if (gui_rect* r = w->first_rect_of_kind(rect_body)) std::copy(body, body + 4, r->fill_colour);
-  if (gui_rect* r = w->first_rect_of_kind(rect_title)) std::copy(title, title + 4, r->fill_colour);
-  w->set_title("Sails Panel");
-  gui_rect* auto_sail = add(w, 0.25f, -0.95f, 0.65f, -0.8f, rect_button, "Auto Sail");
-  gui_rect* spinnaker = add(w, 0.25f, -0.77f, 0.65f, -0.62f, rect_button, "Spinnaker");
+  open_dark_dialog(w, -0.7f, -1.0f, 0.7f, 0.88f, "Sails Panel");
+  gui_rect* auto_sail = add_control(w, 0.25f, -0.95f, 0.65f, -0.8f, rect_button, "Auto Sail");
+  gui_rect* spinnaker = add_control(w, 0.25f, -0.77f, 0.65f, -0.62f, rect_button, "Spinnaker");
   auto_sail->toggleable = spinnaker->toggleable = true;
   w->handler_slots[auto_sail_slot] = auto_sail;
   w->handler_slots[spinnaker_slot] = spinnaker;
-  w->handler_slots[compass_slot] = add(w, 0.25f, -0.59f, 0.65f, -0.44f, rect_button, "Hand Compass");
+  w->handler_slots[compass_slot] =
+      add_control(w, 0.25f, -0.59f, 0.65f, -0.44f, rect_button, "Hand Compass");
   const auto note = [w](float y1, float y2, const char* text) {
-    gui_rect* r = add(w, -0.65f, y1, 0.65f, y2, rect_caption, text);
+    gui_rect* r = add_control(w, -0.65f, y1, 0.65f, y2, rect_caption, text);
     std::fill(r->text_colour, r->text_colour + 3, 255);
   };
   note(0.68f, 0.78f, "To control the sails - turn off auto sail");
@@ -71,15 +62,16 @@ void build(gui_window* w) {
                              {0.0f, 0.1f, "Jib Sheet"}};
   for (const auto& s : sliders) {
     w->add_window()->create(-0.3f, s.y1, 0.65f, s.y2, window_h_slider);
-    gui_rect* label = add(w, -0.65f, s.y1, -0.35f, s.y2, rect_caption, s.label);
+    gui_rect* label = add_control(w, -0.65f, s.y1, -0.35f, s.y2, rect_caption, s.label);
     std::fill(label->text_colour, label->text_colour + 3, 255);
   }
-  gui_rect* wind = add(w, 0.25f, -0.4f, 0.65f, -0.02f, rect_caption, "");
-  wind->filled = wind->outlined = true;
-  std::copy(body, body + 4, wind->fill_colour);
+  // Five lines from the read-out's top.
+  gui_rect* wind = add_control(w, 0.25f, -0.4f, 0.65f, -0.02f, rect_note, "");
+  wind->filled = true;
+  std::copy(std::begin(dark_body), std::end(dark_body), wind->fill_colour);
   std::fill(wind->text_colour, wind->text_colour + 3, 255);
   w->handler_slots[wind_slot] = wind;
-  gui_rect* picture = add(w, -0.52f, -0.95f, 0.2f, 0.0f, rect_box, "");
+  gui_rect* picture = add_control(w, -0.52f, -0.95f, 0.2f, 0.0f, rect_box, "");
   picture->filled = false;
   if (gui_texture_source) picture->texture = gui_texture_source(sailboat_picture, false);
   next_refresh = 0;

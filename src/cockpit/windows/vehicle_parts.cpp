@@ -8,12 +8,23 @@
 #include "app/gui.h"
 #include "scene/scene_proxie.h"
 #include "vehicles/vehicle.h"
+#include "windows/window_helpers.h"
 
 namespace {
 
-enum part { gear, flaps, spoilers, push_doors, slide_doors, sweep, folding, animations, part_count };
-constexpr const char* captions[part_count] = {"Toggle Gear", "Toggle Flaps", "Toggle Spoilers",
-                                              "Push Doors",  "Slide Doors",  "Sweep Wings",
+enum part {
+  gear,
+  flaps,
+  spoilers,
+  push_doors,
+  slide_doors,
+  sweep,
+  folding,
+  animations,
+  part_count
+};
+constexpr const char* captions[part_count] = {"Toggle Gear",   "Toggle Flaps", "Toggle Spoilers",
+                                              "Push Doors",    "Slide Doors",  "Sweep Wings",
                                               "Folding Wings", "Animations"};
 
 // The switch behind a part that is only on or off.
@@ -54,9 +65,7 @@ void build(gui_window* w) {
   w->set_position(graphics_record.screen_scale_x - 0.3f, graphics_record.screen_scale_y - 1.2f);
   for (int p = 0; p < part_count; ++p) {
     const float top = 0.84f - 0.22f * static_cast<float>(p);
-    gui_rect* r = w->add_rect();
-    r->create(-0.2f, top - 0.14f, 0.2f, top, rect_button);
-    r->set_text(captions[p]);
+    gui_rect* r = add_control(w, -0.2f, top - 0.14f, 0.2f, top, rect_button, captions[p]);
     r->toggleable = true;
     w->handler_slots[p] = r;
   }

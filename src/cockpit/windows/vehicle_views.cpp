@@ -9,10 +9,12 @@
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "cockpit/windows/vehicle_panels.h"
+#include "cockpit/windows/window_parts.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
 #include "vehicles/vehicle.h"
+#include "windows/window_helpers.h"
 
 namespace {
 
@@ -21,8 +23,8 @@ constexpr float top_speed = 10.0f;  // metres a second, a slider at its end
 constexpr std::uint32_t yellow = 0xFFFFFF00u;
 
 enum button { pilot, chase, remote, add_point, delete_point, save_points, button_count };
-constexpr const char* captions[button_count] = {"Pilot View",   "Chase View",      "Remote View",
-                                                "Add position", "Delete position", "Save positions"};
+constexpr const char* captions[button_count] = {
+    "Pilot View", "Chase View", "Remote View", "Add position", "Delete position", "Save positions"};
 constexpr float button_tops[button_count] = {0.85f, 0.7f, 0.55f, 0.39f, 0.24f, 0.08f};
 // The children in the order they are added: the list, then the X, Y and Z sliders.
 enum child { list_child, x_slider, y_slider, z_slider, child_count };
@@ -37,13 +39,7 @@ gui_window* child_of(const gui_window* w, int c) {
 
 void build(gui_window* w) {
   shown = -1;
-  w->clear();
-  w->visible = true;
-  w->create(-0.83f, -0.55f, 0.25f, 0.98f, window_framed);
-  const std::int32_t body[4] = {63, 63, 63, 191}, title[4] = {127, 127, 127, 255};
-  if (gui_rect* r = w->first_rect_of_kind(rect_body)) std::copy(body, body + 4, r->fill_colour);
-  if (gui_rect* r = w->first_rect_of_kind(rect_title)) std::copy(title, title + 4, r->fill_colour);
-  w->set_title("Vehicle Views");
+  open_dark_dialog(w, -0.83f, -0.55f, 0.25f, 0.98f, "Vehicle Views");
   w->add_window()->create(-0.75f, -0.02f, -0.33f, 0.85f, window_list_box);
   for (float top : slider_tops) {
     gui_window* slider = w->add_window();
@@ -51,10 +47,8 @@ void build(gui_window* w) {
     slider->set_slider_value(centre);
   }
   for (int b = 0; b < button_count; ++b) {
-    gui_rect* r = w->add_rect();
-    r->create(-0.25f, button_tops[b] - 0.1f, 0.15f, button_tops[b], rect_button);
-    r->set_text(captions[b]);
-    w->handler_slots[b] = r;
+    w->handler_slots[b] = add_control(w, -0.25f, button_tops[b] - 0.1f, 0.15f, button_tops[b],
+                                      rect_button, captions[b]);
   }
   w->wants_draw = true;
 }
