@@ -112,11 +112,11 @@ void draw_plan(gui_window* w, const vehicle& v) {
   if (!d) return;
   graphics& g = graphics_record;
   d->set_transform(platform::gfx::transform::world, w->world_transform);
-  // The hull's extent: the box of the vehicle's main mesh in its own coordinates.
+  // The hull's extent: the box of the vehicle's main mesh, as its lamps are placed by.
   const platform::math::vector3 lo =
-      v.body_mesh ? v.body_mesh->own_box_min : platform::math::vector3{};
+      v.body_mesh ? v.body_mesh->box_min : platform::math::vector3{};
   const platform::math::vector3 hi =
-      v.body_mesh ? v.body_mesh->own_box_max : platform::math::vector3{};
+      v.body_mesh ? v.body_mesh->box_max : platform::math::vector3{};
   const float width = hi.x - lo.x, height = hi.y - lo.y, length = hi.z - lo.z;
   const bool boat = v.type == type_boat;
   if (boat) {
