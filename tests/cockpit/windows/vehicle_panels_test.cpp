@@ -169,8 +169,8 @@ TEST_F(VehiclePanels, ViewsListThePointsAndTheXSliderMovesTheEyeIntoTheSelectedP
   EXPECT_EQ(proxie.show_vehicle_points, 1);
   view.click_item(list, 1);
 
-  // The X slider held at its right end for a second moves the eye 10 m, then springs back
-  // and stores the eye in the second view point.
+  // The X slider held at its right end moves the eye at 10 m/s of the frames' time, then
+  // springs back and stores the eye in the second view point.
   gui_window* x = w->children[1];
   const float start_x = v->view_frame->local_position().x;
   const platform::math::vector3 thumb = program_view::centre_of(x, x->rects[2]);
@@ -178,8 +178,12 @@ TEST_F(VehiclePanels, ViewsListThePointsAndTheXSliderMovesTheEyeIntoTheSelectedP
   view.press(thumb.x, thumb.y);
   view.drag_to(thumb.x + 1.5f, thumb.y);
   const float held_from = v->view_frame->local_position().x;
-  ASSERT_TRUE(view.program.run_for(1.0f));
-  EXPECT_NEAR(v->view_frame->local_position().x - held_from, 10.0f, 0.6f);
+  float expected = 0.0f;
+  for (int i = 0; i < 30; ++i) {
+    view.frames(1);
+    expected += proxie.frame_time * 10.0f;
+  }
+  EXPECT_NEAR(v->view_frame->local_position().x - held_from, expected, 0.01f);
   view.release(thumb.x + 1.5f, thumb.y);
   EXPECT_NEAR(x->slider_value(), 127.5f, 0.5f);
   EXPECT_GT(v->view_frame->local_position().x, start_x + 9.0f);
