@@ -337,6 +337,15 @@ std::vector<gauge> gauges() {
   add("car_brakes", plate_dial(),
       list(at(0.0f, -0.2f, -0.02f, lever(red), 0.0f, 1.0f, 0.0f, -0.6f)));
   g.push_back(dial_gauge("ballast", 0.0f, 1.0f, 1.2f, -1.2f, amber));
+  // The radios: a short white hand on the card (its knob's offset or the selected course) and
+  // a long amber one to the tuned station; the VOR and ILS swing theirs by the deviation.
+  for (const char* radio : {"adf", "rmi"})
+    add(radio, round_dial(8),
+        list(hand(-pi, pi, -pi, pi, 0.3f), hand(-pi, pi, -pi, pi, 0.45f, amber)));
+  for (const char* radio : {"vor", "ils"})
+    add(radio, round_dial(8),
+        list(hand(-pi, pi, -pi, pi, 0.3f), hand(-1.0f, 1.0f, -1.0f, 1.0f, 0.45f, amber)));
+  add("gyro", round_dial(8), list(hand(-pi, pi, -pi, pi, 0.45f)));
   // The hand compass: its card keeps north as the view turns, its arrow shows the wind and
   // its cups spin with it.
   add("hand", round_dial(4),
@@ -509,8 +518,11 @@ bool write_panels(const fs::path& root) {
       {"engine_switch", 0.26f, row_b, s}, {"stall", 0.40f, row_b, s},
       {"dgspeed", -0.48f, row_c, 1.0f},   {"dgalt", -0.24f, row_c, 1.0f},
       {"dgclock", 0.0f, row_c, 1.0f},     {"dgcomp", 0.24f, row_c, 1.0f},
-      {"dgstrip", 0.48f, row_c, 1.0f}};
-  if (!write_panel(panels / "panel_1", 0.62f, 0.19f, aircraft) ||
+      {"dgstrip", 0.48f, row_c, 1.0f},    {"adf", -0.72f, row_a, s},
+      {"rmi", -0.72f, row_b, s},          {"vor", 0.72f, row_a, s},
+      {"ils", 0.72f, row_b, s},           {"gyro", 0.56f, row_b, s},
+      {"dglights", -0.72f, row_c, s}};
+  if (!write_panel(panels / "panel_1", 0.78f, 0.19f, aircraft) ||
       !write_bump_image(panels / "panel_1" / "rivets.bmp") ||
       !write_text(panels / "panel_1" / "effects.cfg", "1\r\npanel.x 0.5 2 rivets.bmp\r\n")) {
     return false;
@@ -541,8 +553,9 @@ bool write_trainer_panel(const fs::path& root) {
   constexpr float s = 0.07f;
   const std::vector<mount> cockpit = {{"speed", -0.225f, 0.0f, s}, {"alt", -0.135f, 0.0f, s},
                                       {"horiz", -0.045f, 0.0f, s}, {"vsi", 0.045f, 0.0f, s},
-                                      {"turn", 0.135f, 0.0f, s},   {"rpm", 0.225f, 0.0f, s}};
-  return write_panel(trainer / "panels" / "trainer", 0.28f, 0.05f, cockpit);
+                                      {"turn", 0.135f, 0.0f, s},   {"rpm", 0.225f, 0.0f, s},
+                                      {"adf", -0.315f, 0.0f, s},   {"vor", 0.315f, 0.0f, s}};
+  return write_panel(trainer / "panels" / "trainer", 0.37f, 0.05f, cockpit);
 }
 
 bool write_all(const fs::path& root) {

@@ -183,9 +183,9 @@ bool write_vehicle_extras(const fs::path& root) {
     const double d = (g.east - g.west) / 8.0;
     char stations[512];
     std::snprintf(stations, sizeof stations,
-                  "ADF\t%sN\t%5.2f\t%8.6f\t%8.6f\t0\t100000\n"
-                  "VOR\t%sV\t%5.2f\t%8.6f\t%8.6f\t0\t100000\n"
-                  "ILS\t%sI\t%5.2f\t%8.6f\t%8.6f\t%5.2f\t100000\n",
+                  "ADF\t%s_NDB\t%5.2f\t%8.6f\t%8.6f\t0\t100000\n"
+                  "VOR\t%s_VOR\t%5.2f\t%8.6f\t%8.6f\t0\t100000\n"
+                  "ILS\t%s_ILS\t%5.2f\t%8.6f\t%8.6f\t%5.2f\t100000\n",
                   g.name, 350.0, lon - d, lat, g.name, 113.9, lon + d, lat, g.name, 110.3, lon,
                   lat - d, 90.0);
     if (!write_text(root / "scenery" / g.name / "navaids.txt",

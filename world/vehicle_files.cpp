@@ -567,6 +567,12 @@ bool write_vehicles(const fs::path& root) {
                                          lamp("WhiteStrobeRight", "0.2", "5", "0", "-1"),
                                          lamp("RedStrobeBelly", "0.2", "0", "-1", "0"),
                                          lamp("WhiteBeam", "0.3", "0", "-0.8", "4")})},
+      // Side lights on the cabin, the stern light and the masthead light.
+      {v / "launch" / "lights.cfg",
+       lights({lamp("RedLeft", "0.15", "-1.2", "1.5", "1"),
+               lamp("GreenRight", "0.15", "1.2", "1.5", "1"),
+               lamp("WhiteBack", "0.15", "0", "1", "-3.5"),
+               lamp("WhiteMast", "0.2", "0", "3.5", "0.5")})},
       {v / "launch" / "cargo.cfg", crlf({"3", "0 1 1", "0 1 -1", "0 1 -2.5"})},
       // Steam for the horn: a negative colour makes a horn smoke.
       {v / "launch" / "smokes.cfg", keyed({{"1", "smokes_num"},

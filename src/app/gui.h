@@ -331,7 +331,7 @@ enum gui_handler_name {
   vehicle_options_handler_slot,
   vehicle_options_other_handler_slot,
   atmospheric_settings_handler_slot,
-  vehicle_views_handler,
+  vehicle_views_handler_slot,
   objects_design_handler,
   objects_management_handler,
   scenery_files_handler,
@@ -354,9 +354,9 @@ enum gui_handler_name {
   mfd_weapons_handler,
   netplay_handler_slot,
   remote_camera_handler,
-  lights_panel_handler,
-  sails_panel_handler,
-  vehicle_parts_handler,
+  lights_panel_handler_slot,
+  sails_panel_handler_slot,
+  vehicle_parts_handler_slot,
   load_situation_handler_slot,
   save_situation_handler_slot,
   vehicle_picker_handler_slot,
@@ -376,7 +376,7 @@ enum gui_handler_name {
   vegetation_design_handler,
   attitude_indicator_handler,  // also the external attitude indicator's
   router_settings_handler_slot,
-  navigation_settings_handler,
+  navigation_settings_handler_slot,
   handler_name_count
 };
 

@@ -57,7 +57,7 @@ constexpr command_entry command_table[gui::command_count] = {
     command(open, vehicle_options_handler_slot),
     command(open, vehicle_options_other_handler_slot),
     command(open, atmospheric_settings_handler_slot),
-    command(open, vehicle_views_handler),
+    command(open, vehicle_views_handler_slot),
     command(open, objects_design_handler),
     command(open, objects_management_handler),
     command(open, scenery_files_handler),
@@ -81,9 +81,9 @@ constexpr command_entry command_table[gui::command_count] = {
     command(swap, mfd_weapons_handler, mfd_radar_handler),
     command(open, netplay_handler_slot),
     command(toggle, remote_camera_handler),
-    command(toggle, lights_panel_handler),
-    command(toggle, sails_panel_handler),
-    command(toggle, vehicle_parts_handler),
+    command(toggle, lights_panel_handler_slot),
+    command(toggle, sails_panel_handler_slot),
+    command(toggle, vehicle_parts_handler_slot),
 };
 
 }  // namespace

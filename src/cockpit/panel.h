@@ -4,7 +4,8 @@
 //
 // Files: panel_load.cpp (folders, panel.cfg both ways, effects.cfg, roles and windows, adding
 // and removing instruments), panel_update.cpp (the periodic update), panel_draw.cpp (the digital
-// read-outs and embedded windows), panel.cpp (the pointer and the tooltip).
+// read-outs and embedded windows), panel.cpp (the pointer and the tooltip), panel_radios.cpp (the
+// receivers).
 #pragma once
 
 #include <cstddef>
@@ -83,6 +84,22 @@ class panel {
   // name in capitals (a NAV receiver's with " - N1" or " - N2"); false with nothing to show.
   bool tooltip(char* out, std::size_t size) const;
 
+  // --- the receivers (panel_radios.cpp), numbered 1 ADF, 2 NAV 1, 3 NAV 2 ---
+  // Tunes navaid `index` of the scenery's table on receiver r: an NDB only on 1, an ILS only on
+  // 2, a VOR on 2 or 3. False for an index outside the table, a kind the receiver does not take,
+  // or a receiver whose role has no instrument.
+  bool tune_navaid(std::int32_t index, int r);
+  // The navaid receiver r is tuned to (NAV 1: its VOR when tuned, else its ILS); false when none
+  // or when the index is no longer within the table.
+  bool tuned_navaid(std::int32_t& index, int r) const;
+  // The horizontal distance to receiver r's station at the last needle update: the ADF's only
+  // while it receives, NAV 1's and NAV 2's while tuned.
+  bool dme_distance(float& metres, int r) const;
+  // Every instrument untuned with its card offset 0.
+  void reset_radios();
+  // Gyro cards to 0, ADF cards to the current heading.
+  void calibrate_gyro_adf();
+
   instrument_inputs inputs{};
   frame* root = nullptr;  // named after the panel; everything of the panel hangs under it
   std::uint32_t last_update = 0;
@@ -108,6 +125,10 @@ class panel {
  private:
   // The receiver role and the digital count of instrument `index`, without its window.
   void assign_receivers(int index);
+  // The instrument holding a receiver role, or null.
+  panel_instrument* receiver_instrument(receiver role) const;
+  // The instrument answering for receiver r with a navaid of the table tuned, or null.
+  const panel_instrument* tuned_receiver(int r) const;
   // The instrument embedded window `window` belongs to, or null.
   const panel_instrument* window_owner(int window) const;
 };

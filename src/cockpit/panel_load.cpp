@@ -89,7 +89,7 @@ gui_handler window_handler(std::int32_t kind, bool marine) {
       name = marine ? marine_autopilot_handler : aviation_autopilot_handler;
       break;
     case k::dgnav:
-      name = navigation_settings_handler;
+      name = navigation_settings_handler_slot;
       break;
     case k::dgecho:
       name = echo_sound_handler;
@@ -101,7 +101,7 @@ gui_handler window_handler(std::int32_t kind, bool marine) {
       name = mfd_weapons_handler;
       break;
     case k::dglights:
-      name = lights_panel_handler;
+      name = lights_panel_handler_slot;
       break;
     case k::dgcamera:
       name = remote_camera_handler;

@@ -106,7 +106,7 @@ void scene::handle_message(const os::message& m) {
     case 'P':
       if (shift) {
         if (proxie.current_vehicle_is_surface())
-          toggle(vehicle_parts_handler);
+          toggle(vehicle_parts_handler_slot);
         else
           app.vehicle_option = !app.vehicle_option;
       } else if (control) {
@@ -174,8 +174,12 @@ void scene::handle_message(const os::message& m) {
       toggle(keys_and_controls_handler_slot);
       return;
     case 'L':
-      // Plain L opens the lights panel once panels are part of the program.
-      if (control && !shift) toggle_flood_light();
+      if (control && !shift) {
+        toggle_flood_light();
+      } else if (!control && !shift) {
+        toggle(lights_panel_handler_slot);
+        proxie.play_sound(click_sound);
+      }
       return;
     case 'M':
       if (shift) {
@@ -183,11 +187,23 @@ void scene::handle_message(const os::message& m) {
         proxie.play_sound(click_sound);
       }
       return;
+    case 'N':
+      // A boat's crew reaches for the echo sounder first, a pilot for the radios.
+      toggle(proxie.current_vehicle_is_surface() != shift ? echo_sound_handler
+                                                          : navigation_settings_handler_slot);
+      proxie.play_sound(click_sound);
+      return;
     case 'O':
       proxie.play_sound(click_sound);
       toggle(water_settings_handler_slot);
       for (gui_handler_name n : {land_settings_handler_slot, atmospheric_settings_handler_slot})
         if (gui_handler h = user_interface.named(n)) user_interface.close_dialog(h);
+      return;
+    case 'S':
+      if (!control && !shift && proxie.current_vehicle_is_surface()) {
+        toggle(sails_panel_handler_slot);
+        proxie.play_sound(click_sound);
+      }
       return;
     case 'T':
       if (control) {
@@ -198,7 +214,7 @@ void scene::handle_message(const os::message& m) {
     case 'V':
       proxie.play_sound(click_sound);
       if (shift) {
-        toggle(vehicle_views_handler);
+        toggle(vehicle_views_handler_slot);
       } else {
         toggle(select_vehicle_handler_slot);
         for (gui_handler_name n : {manage_vehicles_handler, vehicle_options_handler_slot})

@@ -265,6 +265,18 @@ class scene_proxie {
   // The panel whose receivers publish the stations they receive: the current vehicle's panel
   // when it has a receiver, else the external panel while it is shown; null for none.
   const panel* radio_panel() const;
+  // The panels' receivers 1 (ADF), 2 (NAV 1) and 3 (NAV 2) (scene_proxie_radios.cpp): the current
+  // vehicle's panel first, then the external panel while it is shown. Tuning and reading stop at
+  // the first panel that answers; the reset and the calibration act on both.
+  bool tune_navaid(std::int32_t index, int receiver);
+  bool get_tuned_navaid(std::int32_t& index, int receiver);
+  bool get_dme_distance(float& metres, int receiver);
+  void reset_panel_radios();
+  void calibrate_panels();
+  // The scene's camera, and the switch between the inside view and the views from outside
+  // (scene_proxie_cockpit.cpp).
+  camera& scene_camera();
+  void toggle_view();
   // The current readings the status line shows.
   void read_status_source(status_source& out) const;
 

@@ -260,6 +260,8 @@ void capture(situation& s) {
     s.camera_offset[2] = p.z;
     s.has_remote_view = world.camera.look_at_mode != 0;
     s.remote_view = world.camera.auto_zoom;
+    for (int r = 0; r < 3; ++r)
+      if (!proxie.get_tuned_navaid(s.navaids[r], r + 1)) s.navaids[r] = -1;
   }
   s.forecast = app.use_forecast != 0;
   std::copy(proxie.forecast_weather, proxie.forecast_weather + situation::forecast_count,
@@ -381,6 +383,10 @@ void apply_additional(const situation& s) {
   if (v && v->view_frame && s.has_camera_offset)
     v->view_frame->set_position(s.camera_offset[0], s.camera_offset[1], s.camera_offset[2]);
   if (v && s.has_remote_view) world.camera.auto_zoom = s.remote_view > 0 ? 1 : 0;
+  // The table's range is checked by the tuning: the index comes from a file.
+  if (v)
+    for (int r = 0; r < 3; ++r)
+      if (s.navaids[r] >= 0) proxie.tune_navaid(s.navaids[r], r + 1);
   for (int i = 0; i < world.vehicle_count; ++i)
     if (s.vehicles[i].route.used() > 0) world.vehicles[i]->route = s.vehicles[i].route;
   proxie.sync_route_from_current_vehicle();
@@ -424,6 +430,7 @@ void scene_proxie::load_situation(const char* path) {
   auto s = std::make_unique<situation>();
   capture(*s);
   s->route = ::route{};
+  std::fill(std::begin(s->navaids), std::end(s->navaids), -1);  // only what the file tunes
   // The vehicles load as the reader meets them.
   parse_situation(text, *s, load_block_vehicle, nullptr);
   load_named_scenery(s->scenery);

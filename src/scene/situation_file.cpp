@@ -117,12 +117,16 @@ void write_vehicle(writer& w, const situation_vehicle& v) {
   w.blank();
 }
 
+constexpr const char* navaid_tags[3] = {"[nav1]", "[nav2]", "[nav3]"};
+
 void write_additional(writer& w, const situation& s) {
   if (s.has_camera_offset) {
     w.real(s.camera_offset[0], "[camera_dx]");
     w.real(s.camera_offset[1], "[camera_dy]");
     w.real(s.camera_offset[2], "[camera_dz]");
     if (s.has_remote_view) w.flag(s.remote_view, "[remote_view]");
+    for (int r = 0; r < 3; ++r)
+      if (s.navaids[r] >= 0) w.integer(s.navaids[r], navaid_tags[r]);
     w.blank();
   }
   for (int i = 0; i < s.vehicle_count; ++i) {
@@ -456,6 +460,10 @@ void read_additional(reader& in, situation& s) {
       if (values.real(s.camera_offset[axis])) s.has_camera_offset = true;
     } else if (contains(line, "[remote_view]")) {
       if (values.integer(s.remote_view)) s.has_remote_view = true;
+    } else if (const auto nav = std::find_if(std::begin(navaid_tags), std::end(navaid_tags),
+                                             [line](const char* t) { return contains(line, t); });
+               nav != std::end(navaid_tags)) {
+      values.integer(s.navaids[nav - std::begin(navaid_tags)]);
     } else if (contains(line, "[private_waypoints]")) {
       std::int32_t index = 0;
       std::int32_t count = 0;
@@ -464,7 +472,7 @@ void read_additional(reader& in, situation& s) {
       if (!values.integer(index) || index < 1 || index > s.vehicle_count) continue;
       if (in.pair(count)) read_waypoints(in, s.vehicles[index - 1].route, count);
     }
-    // "[tow]", "[nav1..3]", "[cargo]" and "[manifest]" lines are passed over.
+    // "[tow]", "[cargo]" and "[manifest]" lines are passed over.
   }
 }
 

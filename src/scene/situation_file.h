@@ -86,6 +86,7 @@ struct situation {
   float camera_offset[3] = {};
   bool has_remote_view = false;  // written only while the camera looks at its target
   std::int32_t remote_view = 0;
+  std::int32_t navaids[3] = {-1, -1, -1};  // with a current vehicle: receivers 1..3, -1 untuned
   bool forecast = false;
   float forecast_weather[forecast_count] = {};  // in the service object's weather order
   bool has_current = false;  // reading: a "[current_from]" line was found

@@ -537,7 +537,7 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
                                                          vehicle_options_handler_slot,
                                                          vehicle_options_other_handler_slot,
                                                          atmospheric_settings_handler_slot,
-                                                         vehicle_views_handler,
+                                                         vehicle_views_handler_slot,
                                                          objects_design_handler,
                                                          objects_management_handler,
                                                          scenery_files_handler,
@@ -561,9 +561,9 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
                                                          mfd_weapons_handler,
                                                          netplay_handler_slot,
                                                          remote_camera_handler,
-                                                         lights_panel_handler,
-                                                         sails_panel_handler,
-                                                         vehicle_parts_handler};
+                                                         lights_panel_handler_slot,
+                                                         sails_panel_handler_slot,
+                                                         vehicle_parts_handler_slot};
   for (int code = 1; code <= gui::command_count; ++code) {
     if (code >= 3 && code <= 5) continue;  // the window and the device: the program's tests
     SetUp();

@@ -128,7 +128,7 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
                                         weather_and_time_handler_slot,
                                         water_settings_handler_slot,
                                         vehicle_picker_handler_slot,
-                                        sails_panel_handler,
+                                        sails_panel_handler_slot,
                                         gps_map_handler,
                                         map_handler,
                                         hud_handler,

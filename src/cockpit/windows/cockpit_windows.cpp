@@ -2,7 +2,18 @@
 #include "cockpit/windows/cockpit_windows.h"
 
 #include "app/gui.h"
+#include "cockpit/windows/navigation_windows.h"
+#include "cockpit/windows/vehicle_panels.h"
 
-// The program has none of these windows yet: until a window joins this list, a panel's window
-// instrument of its role finds no handler under its name and shows no window.
-void install_cockpit_windows(gui& /*g*/) {}
+void install_cockpit_windows(gui& g) {
+  const struct {
+    gui_handler_name name;
+    gui_handler handler;
+  } windows[] = {{navigation_settings_handler_slot, navigation_settings_handler},
+                 {lights_panel_handler_slot, lights_panel_handler},
+                 {sails_panel_handler_slot, sails_panel_handler},
+                 {vehicle_parts_handler_slot, vehicle_parts_handler},
+                 {vehicle_views_handler_slot, vehicle_views_handler}};
+  for (const auto& w : windows)
+    if (!g.hooks.handlers[w.name]) g.hooks.handlers[w.name] = w.handler;
+}
