@@ -155,6 +155,12 @@ void scene::handle_message(const os::message& m) {
         proxie.play_sound(change_sound);
       }
       return;
+    case 'G':
+      if (proxie.current_vehicle_is_surface() || shift) {
+        toggle(gps_map_handler_slot);
+        proxie.play_sound(click_sound);
+      }
+      return;
     case 'J':
       proxie.play_sound(click_sound);
       if (shift) {
@@ -192,6 +198,9 @@ void scene::handle_message(const os::message& m) {
     case 'T':
       if (control) {
         app.night_vision = !app.night_vision;
+        proxie.play_sound(click_sound);
+      } else if (shift) {
+        toggle(telescope_handler_slot);
         proxie.play_sound(click_sound);
       }
       return;

@@ -27,6 +27,7 @@ class vehicle;
 struct surface_fixture;
 class wake;
 class mouse;
+class camera;
 struct hud_input;
 class land;
 class panel;
@@ -309,6 +310,18 @@ class scene_proxie {
   // The vehicle of a vehicle number, or null; the table's used slots, 0..63.
   vehicle* vehicle_by_number(int n) const;
   int vehicles_in_table() const;
+  // Every vehicle of the table takes the shared route (cut to 63), and the route's markers are
+  // built again.
+  void apply_route_to_all();
+
+  // The cockpit's reach into the scene (scene_proxie_cockpit.cpp). The scene's main camera, the
+  // view of every render path.
+  ::camera& scene_camera();
+  // Every vehicle's recorded track and replay emptied.
+  void clear_all_tracks();
+  // The world heights of the animals whose frames lie strictly within 5 m of (x, z) on both
+  // axes, at most `capacity` of them; their count.
+  int animal_echo_heights(float x, float z, float* heights, int capacity) const;
 
   // Hit tests, decks and collisions against the scene (scene_proxie_hits.cpp). Rays take a unit
   // direction and an origin in world metres; a hit gives its distance along the ray (negative
@@ -629,6 +642,8 @@ class scene_proxie {
   platform::gfx::texture* camera_hud_texture = nullptr;
   platform::gfx::texture* attitude_texture = nullptr;
   platform::gfx::texture* map_picture = nullptr;  // the scenery's map.jpg, set by the land
+  // The echo sounders' shared trace, 128 x 128; made by the first column, freed by a close.
+  platform::gfx::texture* echo_trace = nullptr;
   static constexpr int wave_texture_count = 32;
   platform::gfx::texture* wave_textures[wave_texture_count] = {};
 

@@ -2,7 +2,19 @@
 #include "cockpit/windows/cockpit_windows.h"
 
 #include "app/gui.h"
+#include "cockpit/windows/echo_sound.h"
+#include "cockpit/windows/gps_window.h"
+#include "cockpit/windows/telescope.h"
 
-// The program has none of these windows yet: until a window joins this list, a panel's window
-// instrument of its role finds no handler under its name and shows no window.
-void install_cockpit_windows(gui& /*g*/) {}
+// A window that is not in this list yet leaves its name's handler null: a panel's window
+// instrument of its role then finds no handler under its name and shows no window.
+void install_cockpit_windows(gui& g) {
+  const struct {
+    gui_handler_name name;
+    gui_handler handler;
+  } windows[] = {{gps_map_handler_slot, gps_map_handler},
+                 {telescope_handler_slot, telescope_handler},
+                 {echo_sound_handler_slot, echo_sound_handler}};
+  for (const auto& w : windows)
+    if (!g.hooks.handlers[w.name]) g.hooks.handlers[w.name] = w.handler;
+}
