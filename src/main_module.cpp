@@ -9,6 +9,7 @@
 #include "app/d3d_app.h"
 #include "app/gui.h"
 #include "cockpit/windows/cockpit_windows.h"
+#include "platform/net/http.h"
 #include "platform/os/launch.h"
 #include "platform/os/resources.h"
 #include "platform/os/time.h"
@@ -199,6 +200,7 @@ void update_external_windows(d3d_app& a) {
 }
 
 bool start_program() {
+  platform::net::http_start();
   if (!os::init_windows()) return false;
   const os::resource_entry* title = os::find_resource("string", title_string);
   std::snprintf(app.title, sizeof app.title, "%s",

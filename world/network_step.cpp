@@ -1,6 +1,8 @@
-// The network folder's player picture, "network\user.jpg": a 64 x 64 head and shoulders in
-// white on a blue disc, the icon a session shows for its players.
+// The network folder: the player picture "network\user.jpg", a 64 x 64 head and shoulders in
+// white on a blue disc, the icon a session shows for its players; and the tracker list
+// "network\trackers_kqv.txt" with the local tracker (tools/local_tracker).
 #include <cmath>
+#include <fstream>
 
 #include "pictures.h"
 #include "platform/image/image.h"
@@ -33,8 +35,15 @@ std::uint32_t player_picture(float s, float t) {
   return argb(1.0f, r, g, b);
 }
 
+// Name and address lines; the final line break lists one empty name after them.
+constexpr char tracker_list[] = "Local tracker\nhttp://127.0.0.1:8502/sessions\n";
+
 bool make_network(const std::filesystem::path& root) {
-  return draw(root / "network" / "user.jpg", img::format::x8r8g8b8, 64, 64, player_picture);
+  if (!draw(root / "network" / "user.jpg", img::format::x8r8g8b8, 64, 64, player_picture))
+    return false;
+  std::ofstream out(root / "network" / "trackers_kqv.txt", std::ios::binary);
+  out << tracker_list;
+  return static_cast<bool>(out);
 }
 
 const world_step step("network", make_network);

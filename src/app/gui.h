@@ -320,10 +320,10 @@ enum gui_handler_name {
   sound_properties_handler_slot,
   joystick_properties_handler_slot,
   joystick_buttons_handler_slot,
-  weather_and_time_handler,
-  date_and_time_handler,
-  advanced_weather_handler,
-  forecast_weather_handler,
+  weather_and_time_handler_slot,
+  date_and_time_handler_slot,
+  advanced_weather_handler_slot,
+  forecast_weather_handler_slot,
   water_settings_handler,
   land_settings_handler,
   select_vehicle_handler_slot,
@@ -375,7 +375,7 @@ enum gui_handler_name {
   texture_design_handler,
   vegetation_design_handler,
   attitude_indicator_handler,  // also the external attitude indicator's
-  router_settings_handler,
+  router_settings_handler_slot,
   navigation_settings_handler,
   handler_name_count
 };

@@ -84,6 +84,8 @@ class sky {
   // ---- weather (sky_weather.cpp) ----
   // The current weather into the service object's published_weather, with its weather number.
   void publish_weather();
+  // The weather number of the precipitation, the storm, the clouds and the visibility now.
+  float weather_number() const;
   // Seeds the generator with the clock and draws a forecast six hours ahead, then publishes.
   void randomize_weather();
   // With the forecast option: one step from the published weather toward the forecast every

@@ -58,21 +58,16 @@ void sky::publish_weather() {
   w[weather::fog_max] = proxie.fog_max;
   w[weather::cloud_size] = clouds.cloud_size;
   w[weather::tide_alt] = proxie.tide_alt;
-  float number = 1.5f;
-  if (snow.density() != 0.0f) {
-    number = 8.5f;
-  } else if (hail.density() != 0.0f) {
-    number = storm ? 7.5f : 6.5f;
-  } else if (drops.density() != 0.0f) {
-    number = storm ? 5.5f : 4.5f;
-  } else if (clouds.coverage() == 0.0f && cloud_layer.overcast() == 0.0f) {
-    number = 0.5f;
-  } else if (storm) {
-    number = 3.5f;
-  } else if (proxie.fog_air < 15000.0f) {
-    number = 2.5f;
-  }
-  w[weather::weather_number] = number;
+  w[weather::weather_number] = weather_number();
+}
+
+float sky::weather_number() const {
+  if (snow.density() != 0.0f) return 8.5f;
+  if (hail.density() != 0.0f) return storm ? 7.5f : 6.5f;
+  if (drops.density() != 0.0f) return storm ? 5.5f : 4.5f;
+  if (clouds.coverage() == 0.0f && cloud_layer.overcast() == 0.0f) return 0.5f;
+  if (storm) return 3.5f;
+  return proxie.fog_air < 15000.0f ? 2.5f : 1.5f;
 }
 
 void sky::randomize_weather() {

@@ -2,7 +2,6 @@
 // its checks, and the host's relay. Everything runs on the main thread.
 #include "net/session.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -31,16 +30,6 @@ void copy_name(char (&to)[n], const char* from) {
 // A later time than `deadline` on the 31-bit millisecond clock, across its wrap.
 bool passed(std::uint32_t now, std::uint32_t deadline) {
   return static_cast<std::int32_t>((now - deadline) << 1) > 0;
-}
-
-bool parse_port(const char* text, std::uint16_t& port) {
-  if (!text) return false;
-  const char* end = text + std::strlen(text);
-  unsigned value = 0;
-  const auto [stop, error] = std::from_chars(text, end, value);
-  if (error != std::errc() || stop != end || value < 1 || value > 65535) return false;
-  port = static_cast<std::uint16_t>(value);
-  return true;
 }
 
 // The kinds the host passes on to the other players after handling them.
@@ -119,7 +108,7 @@ bool session::open(bool host, const char* name, const char* remote_address, cons
   player_count_ = own_index_ = 0;
   for (net_player& p : players_) p = {};
   std::uint16_t port_number = 0;
-  if (!parse_port(port, port_number)) {
+  if (!session_transport::parse_port(port, port_number)) {
     app.log("Session port refused %s", port ? port : "");
     return false;
   }
@@ -127,6 +116,8 @@ bool session::open(bool host, const char* name, const char* remote_address, cons
     app.log("An error occurred while trying to create Enet server.");
     return false;
   }
+  // At most one search a run: it can take seconds.
+  if (set_router && !router.ready) router.find_gateway();
   if (!app.load_texture(icon_file, &player_icon_, 0, false) && platform::os::path_exists(icon_file))
     app.log("Failed to load %s", icon_file);
   is_open = 1;
@@ -150,6 +141,7 @@ bool session::open(bool host, const char* name, const char* remote_address, cons
     me.address = loopback;
     me.port = transport_.bound_port();
     copy_name(me.name, own_name);
+    if (!notify_tracker(port)) app.log("Could not update tracker [%s]", tracker_url);
     return true;
   }
   if (!transport_.create_client()) {
@@ -196,6 +188,7 @@ void session::close() {
     transport_.release(e);
   }
   tear_down();
+  if (!notify_tracker("")) app.log("Could not update tracker [%s]", tracker_url);
 }
 
 void session::service() {

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "net/router_mapping.h"
 #include "net/session_messages.h"
 #include "net/session_transport.h"
+#include "net/tracker.h"
 #include "scene/scene_proxie.h"
 
 namespace platform::gfx {
@@ -49,6 +51,14 @@ class session : public session_port {
   // `from` is the transport's peer it came from.
   void receive(net_peer* from, const std::uint8_t* data, std::size_t length);
 
+  // The tracker in use (tracker.cpp). Announces a hosted, published session: its start while
+  // active with the port text, else its end. True when nothing was to be announced or the
+  // tracker answered.
+  bool notify_tracker(const char* port);
+  // The tracker's page into `buffer`, zeroed first and left terminated; `size` becomes the
+  // bytes read. True when the tracker answered.
+  bool fetch_tracker_page(char* buffer, std::size_t& size);
+
   // The scene's side (session_port).
   bool is_active() const override { return active_ != 0; }
   void send_vehicle_state(std::int32_t vehicle_index, const std::uint8_t* frame) override;
@@ -68,10 +78,13 @@ class session : public session_port {
   // The table entry of player `index` (0..player_count - 1).
   const net_player& player(int index) const { return players_[index]; }
 
+  upnp router;  // the home router's port forwarding
+
   // Called with each message taken, before it is handled (null in the program).
   std::function<void(int kind, int sender)> trace;
 
   char own_name[name_size] = {};
+  char tracker_url[tracker_text_size] = {};
   std::uint8_t is_open = 0;
   std::uint8_t is_host = 1;
   std::uint8_t publish = 0;

@@ -3,6 +3,9 @@
 
 #include <enet/enet.h>
 
+#include <charconv>
+#include <cstring>
+
 namespace {
 
 ENetHost* host_of(void* h) {
@@ -31,6 +34,16 @@ bool session_transport::resolve(const char* text, std::uint32_t& address) {
   ENetAddress a = {};
   if (!text || enet_address_set_host(&a, text) != 0) return false;
   address = a.host;
+  return true;
+}
+
+bool session_transport::parse_port(const char* text, std::uint16_t& port) {
+  if (!text) return false;
+  const char* end = text + std::strlen(text);
+  unsigned value = 0;
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end || value < 1 || value > 65535) return false;
+  port = static_cast<std::uint16_t>(value);
   return true;
 }
 

@@ -31,6 +31,8 @@ class session_transport {
   static void deinitialize();
   // The dotted form or a host name as an IPv4 address in network byte order.
   static bool resolve(const char* text, std::uint32_t& address);
+  // A port as the user types it: decimal text 1..65535 and nothing else.
+  static bool parse_port(const char* text, std::uint16_t& port);
 
   // A host accepting `peers` connections on every local address at the port, or a client's
   // host with one peer; two channels, no bandwidth limits. False when it cannot be made.

@@ -218,8 +218,8 @@ void scene::handle_message(const os::message& m) {
       if (shift) {
         app.wireframe = !app.wireframe;
       } else {
-        toggle(weather_and_time_handler);
-        for (gui_handler_name n : {date_and_time_handler, advanced_weather_handler})
+        toggle(weather_and_time_handler_slot);
+        for (gui_handler_name n : {date_and_time_handler_slot, advanced_weather_handler_slot})
           if (gui_handler h = user_interface.named(n)) user_interface.close_dialog(h);
       }
       proxie.play_sound(click_sound);

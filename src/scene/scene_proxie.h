@@ -6,6 +6,7 @@
 // objects and terrain; GUI routing; designer state; hit-test state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,8 @@ class camera;
 struct hud_input;
 class land;
 class panel;
+class sea;
+class sky;
 class session;
 struct net_player;
 struct vehicle_list_message;
@@ -503,6 +506,30 @@ class scene_proxie {
   // Sets the day and the time of day from the local clock, or from a given local time.
   void set_date_from_clock(bool set_day, bool set_time);
   void set_date_from(const sim_date& local, bool set_day, bool set_time);
+  // The web (scene_proxie_internet.cpp), whose addresses are the user's settings under
+  // internet_settings_key: "weather_url" and "weather_key" (32 hex digits) for the weather
+  // service, "news_host" for the news page. Nothing is requested without them.
+  // The weather service's current weather at a position (degrees) as the scene's wind, fog,
+  // clouds, precipitation, thunder, turbulence, time of day and waves, each value reported in
+  // the message history.
+  void get_real_weather(float latitude, float longitude);
+  // GETs a web address: at most `size` bytes read once into the zeroed buffer, `size` set to the
+  // count. False when it could not be opened (a server's error page counts as opened).
+  bool fetch_url(const char* url, char* buffer, std::size_t& size);
+  // The value after the key in the text: it ends before the first ',' or the first '}' after
+  // the key, whichever comes first; both must follow, and the value is under 40 characters.
+  static bool find_json_value(const char* key, char (&value)[40], const char* text);
+  // A short page as text for the news box: tags stripped, a one-letter tag a paragraph break, at
+  // most limit + 2 breaks. False for a whole HTML document or when it cannot be fetched; the
+  // buffer then holds nothing.
+  bool fetch_page_text(const char* url, char* buffer, std::size_t size, int paragraph_limit);
+  // The page's tags dropped in place: a tag of one character is a paragraph break (two line
+  // feeds), a line feed anywhere a space; the walk ends with the break written when more than
+  // `paragraph_limit` breaks came before it.
+  static void strip_page_tags(char* text, int paragraph_limit);
+  // The news page's address from the settings; empty without a news host.
+  static std::string news_page_address();
+
   // Copies a text (Windows-1252) to the system clipboard; false when it cannot.
   bool copy_to_clipboard(const char* text) const;
   // The designer's outline of a selected object in the current world transform, drawn with
@@ -569,6 +596,11 @@ class scene_proxie {
   // cannot be made).
   const ::land& current_land() const;
   void render_thumbnail(platform::gfx::texture** slot, std::uint32_t width, std::uint32_t height);
+  // The scene's sky, sea and land, which the weather and options windows change in place
+  // (scene_proxie_weather.cpp).
+  ::sky& scene_sky();
+  ::sea& scene_sea();
+  ::land& scene_land();
 
   // What the settings windows change at once (scene_proxie_settings.cpp): the volumes of the
   // sound settings applied to the scene's sounds and the music; every sound of the scene

@@ -2,11 +2,11 @@
 // visibility through the fog layer, the simulation date, and the clipboard.
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "app/d3d_app.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/random.h"
+#include "platform/os/time.h"
 #include "scene/scene_proxie.h"
 
 namespace {
@@ -99,7 +99,8 @@ void scene_proxie::get_sim_date(sim_date& date) {
 void scene_proxie::set_date_from(const sim_date& local, bool set_day, bool set_time) {
   if (set_time) hour = static_cast<float>(local.hour) + static_cast<float>(local.minute) / 60.0f;
   if (set_day) {
-    int day_of_year = local.day;
+    // An impossible date (month 0 or 13, day 0) is taken into the month table.
+    int day_of_year = std::clamp<int>(local.day, 1, 31);
     for (int m = 0; m + 1 < std::clamp<int>(local.month, 1, 12); ++m) {
       day_of_year += month_lengths[m];
     }
@@ -109,15 +110,13 @@ void scene_proxie::set_date_from(const sim_date& local, bool set_day, bool set_t
 }
 
 void scene_proxie::set_date_from_clock(bool set_day, bool set_time) {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts = {};
-  if (!localtime_r(&now, &parts)) return;
+  const platform::os::local_date_time now = platform::os::local_time();
   sim_date local;
-  local.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
-  local.month = static_cast<std::uint16_t>(parts.tm_mon + 1);
-  local.day = static_cast<std::uint16_t>(parts.tm_mday);
-  local.hour = static_cast<std::uint16_t>(parts.tm_hour);
-  local.minute = static_cast<std::uint16_t>(parts.tm_min);
+  local.year = static_cast<std::uint16_t>(std::clamp(now.year, 0, 65535));
+  local.month = static_cast<std::uint16_t>(std::clamp(now.month, 1, 12));
+  local.day = static_cast<std::uint16_t>(std::clamp(now.day, 1, 31));
+  local.hour = static_cast<std::uint16_t>(std::clamp(now.hour, 0, 23));
+  local.minute = static_cast<std::uint16_t>(std::clamp(now.minute, 0, 59));
   set_date_from(local, set_day, set_time);
 }
 

@@ -12,11 +12,13 @@
 #include "windows/start_screen.h"
 #include "windows/status_line.h"
 #include "windows/vehicle_windows.h"
+#include "windows/weather_windows.h"
 
 void install_application_windows(gui& g) {
   install_message_windows(g);
   install_network_windows(g);
   install_settings_windows(g);
+  install_weather_windows(g);
   const struct {
     gui_handler_name name;
     gui_handler handler;

@@ -66,7 +66,7 @@ constexpr menu_item situation_items[] = {
     {"Exit", open_window(quit_handler_slot)},
 };
 constexpr menu_item change_items[] = {
-    {"Weather", swap_window(weather_and_time_handler, date_and_time_handler)},
+    {"Weather", swap_window(weather_and_time_handler_slot, date_and_time_handler_slot)},
     {"Position", open_window(map_handler)},
     {"Vehicle", swap_window(select_vehicle_handler_slot, manage_vehicles_handler)},
     {"Views", open_window(vehicle_views_handler)},
@@ -100,7 +100,7 @@ constexpr menu_item network_items[] = {
     {"Connect", open_window(netplay_handler_slot)},
     {"Chat", only(act::open_chat)},
     {"Ping", only(act::ping)},
-    {"Set Router", open_window(router_settings_handler)},
+    {"Set Router", open_window(router_settings_handler_slot)},
 };
 constexpr menu_item options_items[] = {
     {"Video", open_window(video_properties_handler_slot)},
@@ -133,7 +133,7 @@ const menu menus[] = {
 constexpr menu_item cells[cell_count] = {
     {"Load", toggle_window(load_situation_handler_slot)},
     {"Save", toggle_window(save_situation_handler_slot)},
-    {"Weather", toggle_window(weather_and_time_handler)},
+    {"Weather", toggle_window(weather_and_time_handler_slot)},
     {"Options", toggle_window(water_settings_handler)},
     {"Vehicles", toggle_window(vehicle_picker_handler_slot)},
     {"Sails", toggle_window(sails_panel_handler)},

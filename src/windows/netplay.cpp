@@ -1,13 +1,18 @@
 // "Netplay": this machine's address and the session's port and player name, the remote address
-// and port to join, and the buttons that host, join and close. Its captions follow the session's
-// state, and the window hides itself when that state changes.
+// and port to join, and the buttons that host, join and close; the trackers of
+// "network\trackers_kqv.txt" and the sessions of the chosen one's page. Its captions follow the
+// session's state, and the window hides itself when that state changes.
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "net/session.h"
 #include "platform/net/machine.h"
+#include "platform/os/files.h"
 #include "scene/scene_proxie.h"
 #include "windows/network_windows.h"
 
@@ -33,11 +38,42 @@ enum slot {
   tracker_list_slot,
 };
 
-bool shown_active = false;  // the session's state when the captions were last written
-
 template <typename T>
 T* at(gui_window* w, int i) {
   return static_cast<T*>(w->handler_slots[i]);
+}
+
+bool shown_active = false;  // the session's state when the captions were last written
+
+// Kept across openings: the trackers of the last list read, the one in use, and the address and
+// port of each line of the last session page.
+std::vector<tracker_entry> trackers;
+int current_tracker = 0;
+std::vector<session_line> sessions;
+
+// The list file can hold 63 pairs of 127-character lines at most.
+constexpr std::size_t tracker_file_limit = 2 * most_trackers * (tracker_text_size + 1);
+
+const tracker_entry* tracker_in_use() {
+  return current_tracker < static_cast<int>(trackers.size()) ? &trackers[current_tracker] : nullptr;
+}
+
+void use_current_tracker() {
+  const tracker_entry* t = tracker_in_use();
+  std::snprintf(net_session.tracker_url, sizeof net_session.tracker_url, "%s",
+                t ? t->address : "");
+}
+
+// The list file read again; without it the trackers stay what they were but none is listed.
+void list_trackers(gui_window* w) {
+  gui_window* list = at<gui_window>(w, tracker_list_slot);
+  std::string text;
+  if (platform::os::read_file(tracker_list_file, text, tracker_file_limit)) {
+    trackers = read_tracker_list(text);
+    for (const tracker_entry& t : trackers) list->list_add(t.name);
+  }
+  use_current_tracker();
+  list->list_select(current_tracker);
 }
 
 gui_rect* add(gui_window* w, float x1, float y1, float x2, float y2, int kind, const char* text) {
@@ -92,6 +128,7 @@ void build(gui_window* w) {
   w->handler_slots[tracker_list_slot] = add_list(w, -0.59f, -0.95f, 0.59f, -0.48f);
   write_captions(w, active);
   w->wants_draw = true;
+  list_trackers(w);
   shown_active = active;
 }
 
@@ -99,9 +136,60 @@ const char* text_of(gui_window* w, int i) {
   return at<gui_rect>(w, i)->text;
 }
 
+// The tracker's sessions into the list; on a failure the list stays as it was.
+void find_sessions(gui_window* w) {
+  const tracker_entry* t = tracker_in_use();
+  char heading[tracker_text_size + 32];
+  std::snprintf(heading, sizeof heading,
+                net_session.is_active() ? "This Session is on %s" : "Sessions on %s",
+                t ? t->name : "");
+  at<gui_rect>(w, session_heading_slot)->set_text(heading);
+  use_current_tracker();
+  std::vector<char> page(tracker_page_size);
+  std::size_t size = page.size();
+  if (!net_session.fetch_tracker_page(page.data(), size)) {
+    user_interface.message_box(w, "Connection Error", "Could not connect to tracker", 1, 0,
+                               nullptr);
+    return;
+  }
+  gui_window* list = at<gui_window>(w, session_list_slot);
+  list->list_clear();
+  sessions = read_session_page(std::string_view(page.data(), size));
+  for (const session_line& s : sessions) list->list_add(s.text);
+}
+
+// A session line fills the address and port to join; a tracker chosen while no session runs
+// becomes the one in use, and either way its sessions are listed.
+void committed(gui_window* w) {
+  const int i = w->active_child;
+  if (i < 1 || i > w->child_count) return;
+  gui_window* child = w->children[i - 1];
+  if (child == w->handler_slots[session_list_slot]) {
+    const int chosen = child->list_selected();
+    if (chosen < 0 || chosen >= static_cast<int>(sessions.size())) return;
+    at<gui_rect>(w, remote_address_slot)->set_text(sessions[chosen].address);
+    at<gui_rect>(w, remote_port_slot)->set_text(sessions[chosen].port);
+  } else if (child == w->handler_slots[tracker_list_slot]) {
+    const int chosen = child->list_selected();
+    if (!net_session.is_active() && chosen >= 0 && chosen < static_cast<int>(trackers.size())) {
+      current_tracker = chosen;
+      use_current_tracker();
+    }
+    w->select_rect(at<gui_rect>(w, find_slot));
+    netplay_handler(w, gui_click);
+  }
+}
+
 // Host or join; a session that did not open is closed again. From the start screen the empty
 // world loads and the main menu comes.
 void start(gui_window* w, bool host) {
+  // A gateway found before forwards the session port for both protocols.
+  upnp& router = net_session.router;
+  if (host && net_session.set_router && router.ready) {
+    const char* port = text_of(w, own_port_slot);
+    router.add_port_mapping(port, "UDP", port, mapping_description);
+    router.add_port_mapping(port, "TCP", port, mapping_description);
+  }
   const bool opened = net_session.open(host, text_of(w, name_slot), text_of(w, remote_address_slot),
                                        text_of(w, host ? own_port_slot : remote_port_slot));
   if (!opened) net_session.close();
@@ -126,6 +214,8 @@ void click(gui_window* w) {
     net_session.close();
     proxie.set_status("Session is closed");
     at<gui_window>(w, session_list_slot)->list_clear();
+  } else if (r && r == w->handler_slots[find_slot]) {
+    find_sessions(w);
   }
   // The boxes take effect at once, whatever was clicked.
   net_session.publish = at<gui_rect>(w, publish_slot)->state ? 1 : 0;
@@ -145,7 +235,10 @@ void draw(gui_window* w) {
 
 void netplay_handler(gui_window* w, int event) {
   switch (event) {
+    // Built anew at each opening, also when the menu bar shows it again: its state is the
+    // session's as it is now.
     case gui_create:
+    case gui_reshow:
       build(w);
       return;
     case gui_click:
@@ -153,6 +246,9 @@ void netplay_handler(gui_window* w, int event) {
       return;
     case gui_draw:
       draw(w);
+      return;
+    case gui_child_committed:
+      committed(w);
       return;
     default:
       return;
@@ -164,4 +260,6 @@ void install_network_windows(gui& g) {
     g.hooks.handlers[netplay_handler_slot] = netplay_handler;
   if (!g.hooks.handlers[chat_input_handler_slot])
     g.hooks.handlers[chat_input_handler_slot] = chat_input_handler;
+  if (!g.hooks.handlers[router_settings_handler_slot])
+    g.hooks.handlers[router_settings_handler_slot] = router_settings_handler;
 }

@@ -8,6 +8,7 @@
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/os/files.h"
+#include "platform/os/launch.h"
 #include "platform/os/resources.h"
 #include "scene/scene_proxie.h"
 #include "windows/situation_windows.h"
@@ -44,6 +45,9 @@ constexpr picture_button buttons[] = {
     {238, 0.118f, 0.247f, quit_slot},
 };
 
+constexpr std::size_t news_size = 5000;
+constexpr int news_paragraphs = 25;
+
 // How far the last-position picture has faded in, 0..255; kept from frame to frame.
 float fade = 0.0f;
 
@@ -63,6 +67,15 @@ void show_fade(gui_window* w) {
   auto* picture = static_cast<gui_rect*>(w->handler_slots[picture_slot]);
   picture->fill_colour[3] = static_cast<int>(fade);
   picture->visible = fade > 0.0f;
+}
+
+// The news page into the news area, shown when it came; nothing is asked without a news host.
+void show_news(gui_window* w) {
+  auto* news = static_cast<gui_rect*>(w->handler_slots[news_slot]);
+  const std::string page = scene_proxie::news_page_address();
+  news->set_text("");
+  news->visible = app.check_the_news && !page.empty() &&
+                  proxie.fetch_page_text(page.c_str(), news->text, news_size, news_paragraphs);
 }
 
 void build(gui_window* w) {
@@ -106,6 +119,7 @@ void build(gui_window* w) {
   set_white_text(check);
   check->state = app.check_the_news != 0;
   w->handler_slots[check_slot] = check;
+  show_news(w);
 
   w->wants_draw = false;
   w->wants_tick = true;
@@ -116,6 +130,7 @@ void click(gui_window* w) {
   if (!r) return;
   if (r == w->handler_slots[check_slot]) {
     app.check_the_news = r->state ? 1 : 0;
+    show_news(w);
     return;
   }
   gui_handler_name window = handler_name_count;
@@ -127,6 +142,10 @@ void click(gui_window* w) {
     window = keys_and_controls_handler_slot;
   } else if (r == w->handler_slots[quit_slot]) {
     window = quit_handler_slot;
+  } else if (r == w->handler_slots[news_slot]) {
+    proxie.play_sound(beep_sound);
+    platform::os::open_url(scene_proxie::news_page_address());
+    return;
   } else if (r != w->handler_slots[last_position_slot]) {
     return;
   }

@@ -75,8 +75,12 @@ void add_slider_rows(gui_window* w, std::span<const slider_row> rows, int first_
 
 void show_slider_rows(gui_window* w, std::span<const slider_row> rows, int first_slot) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (gui_window* slider = slider_at(w, first_slot + 2 * static_cast<int>(i)))
-      slider->set_slider_value(rows[i].slider_from_field());
+    const int slot = first_slot + 2 * static_cast<int>(i);
+    const slider_row& row = rows[i];
+    if (gui_window* slider = slider_at(w, slot)) slider->set_slider_value(row.slider_from_field());
+    if (row.format && row.label_from_field && w->handler_slots[slot + 1])
+      show_value(static_cast<gui_rect*>(w->handler_slots[slot + 1]), row.format,
+                 row.label_from_field());
   }
 }
 

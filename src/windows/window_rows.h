@@ -28,12 +28,15 @@ struct slider_row {
   float (*slider_from_field)() = nullptr;
   // Runs after a move has set the setting; null for nothing more.
   void (*after_move)() = nullptr;
+  // The value the label shows for the setting as it stands, written with the format whenever
+  // the slider is set from the setting; null leaves the label as it is then.
+  float (*label_from_field)() = nullptr;
 };
 
 // Adds each row's label and slider to the window; row i keeps its slider in slot
 // first_slot + 2 i and its label in the slot after it. The sliders then show their settings.
 void add_slider_rows(gui_window* w, std::span<const slider_row> rows, int first_slot);
-// Every slider set again from its setting.
+// Every slider set again from its setting, and the labels that show it written again.
 void show_slider_rows(gui_window* w, std::span<const slider_row> rows, int first_slot);
 // The window's active child moved: when it is one of the rows' sliders, its setting takes the
 // slider's value, the label shows it and the row's after-move runs. False for another child.

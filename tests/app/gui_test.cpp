@@ -526,10 +526,10 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
                                                          sound_properties_handler_slot,
                                                          joystick_properties_handler_slot,
                                                          joystick_buttons_handler_slot,
-                                                         weather_and_time_handler,
-                                                         date_and_time_handler,
-                                                         advanced_weather_handler,
-                                                         forecast_weather_handler,
+                                                         weather_and_time_handler_slot,
+                                                         date_and_time_handler_slot,
+                                                         advanced_weather_handler_slot,
+                                                         forecast_weather_handler_slot,
                                                          water_settings_handler,
                                                          land_settings_handler,
                                                          select_vehicle_handler_slot,
@@ -613,8 +613,11 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
   user_interface.update();
   graphics_record.pending_command = 11;
   user_interface.update();
-  EXPECT_EQ(user_interface.find_child(user_interface.named(weather_and_time_handler)), nullptr);
-  EXPECT_NE(user_interface.find_child(user_interface.named(date_and_time_handler)), nullptr);
+  const auto window_of = [](gui_handler_name n) {
+    return user_interface.find_child(user_interface.named(n));
+  };
+  EXPECT_EQ(window_of(weather_and_time_handler_slot), nullptr);
+  EXPECT_NE(window_of(date_and_time_handler_slot), nullptr);
   graphics_record.pending_command = 44;
   user_interface.update();
   graphics_record.pending_command = 44;

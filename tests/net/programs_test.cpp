@@ -29,6 +29,7 @@
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
+#include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/program_harness.h"
 #include "vehicles/body_point.h"
@@ -391,6 +392,40 @@ TEST_F(ProgramSession, FourProgramsGetWhatTheHostRelaysUnderTheSendersIndex) {
   EXPECT_EQ(table.find(":B "), std::string::npos) << table;
   EXPECT_EQ(table.substr(table.size() - 2), ":D");
   EXPECT_EQ(net_session.player_count(), 4);
+}
+
+// A host announces itself to the local tracker; the Netplay window lists the tracker's sessions
+// when its tracker is chosen, a session line fills the address and port, and the join reaches
+// the host.
+TEST_F(ProgramSession, ATrackersSessionIsFoundChosenAndJoined) {
+  test_support::child_process tracker;
+  const std::string ready = tracker.start({KS_LOCAL_TRACKER, "0"});
+  const std::string prefix = "local_tracker: ";
+  ASSERT_EQ(ready.rfind(prefix, 0), 0u) << ready;
+  const std::string url = ready.substr(prefix.size());
+  peer host;
+  ASSERT_TRUE(started(host));
+  ask(host, {&host}, frame, "name Hoster");
+  ask(host, {&host}, frame, "tracker " + url);
+  const std::string port = port_of(ask(host, {&host}, frame, "host 0 coast trainer"));
+  ASSERT_FALSE(port.empty());
+
+  view.program.folder().write("network/trackers_kqv.txt", "Test tracker\n" + url + "\n");
+  gui_window* w = netplay("1");
+  ASSERT_NE(w, nullptr);
+  gui_window* trackers = w->children[1];
+  gui_window* sessions = w->children[0];
+  ASSERT_EQ(trackers->list_count(), 2);  // and the empty name after the final line break
+  view.click_item(trackers, 0);
+  EXPECT_STREQ(control(w, "Sessions on Test tracker") ? "found" : "missing", "found");
+  ASSERT_EQ(sessions->list_count(), 1);
+  const std::string line = sessions->rects[5]->text;
+  EXPECT_NE(line.find(" GMT - Hoster - coast - 127.0.0.1 - " + port), std::string::npos) << line;
+  view.click_item(sessions, 0);
+  ASSERT_NE(control(w, port.c_str()), nullptr);
+  view.click(control(w, "Join an existing session"));
+  ASSERT_TRUE(until({&host}, frame, [&] { return host.count(got(kind::player_name, 1)) == 1; }));
+  EXPECT_TRUE(net_session.is_active());
 }
 
 }  // namespace

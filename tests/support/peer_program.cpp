@@ -3,6 +3,7 @@
 // receives ("got <kind> from <sender>") and the answers to its "show" lines on stdout.
 //
 //   name <text>                     this player's name, before host or join
+//   tracker <url>                   the session is published to the tracker at the address
 //   host <port> <scenery> <vehicle> the shipped situation of that scenery with that vehicle,
 //                                   then a session on the port (0: a free one); "hosting <port>"
 //   join <address> <port>           from the last position, joins; "joining"
@@ -125,6 +126,9 @@ class peer {
     if (word == "quit") return false;
     if (word == "name") {
       std::snprintf(net_session.own_name, sizeof net_session.own_name, "%s", rest.c_str());
+    } else if (word == "tracker") {
+      net_session.publish = 1;
+      std::snprintf(net_session.tracker_url, sizeof net_session.tracker_url, "%s", rest.c_str());
     } else if (word == "host") {
       int port = 0;
       std::string scenery, vehicle;

@@ -58,11 +58,14 @@ class MainMenu : public ::testing::Test {
     x0 = sx - 2.0f;
     built().clear();
   }
+  // The program's state outlives each program in this process: what a cell switched on (the
+  // chat cell also shows the message history) is switched off for the next test.
   void TearDown() override {
     remove_stand_ins(std::make_integer_sequence<int, name_count>{});
     app.night_vision = 0;
     proxie.show_panel(false);
     proxie.edit_focus = 0;
+    proxie.show_message_history = 0;
   }
 
   void press_cell(float x) {
@@ -122,7 +125,7 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
   install_stand_ins(std::make_integer_sequence<int, name_count>{});
   const gui_handler_name toggled[20] = {load_situation_handler_slot,
                                         save_situation_handler_slot,
-                                        weather_and_time_handler,
+                                        weather_and_time_handler_slot,
                                         water_settings_handler,
                                         vehicle_picker_handler_slot,
                                         sails_panel_handler,
@@ -153,10 +156,11 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
       EXPECT_TRUE(proxie.edit_focus) << "typing goes to the chat line";
     }
     proxie.edit_focus = 0;
-    if (toggled[i] == vehicle_picker_handler_slot) {
-      // The picker's frame covers the strip: the key that toggles it closes it.
-      view.key('Q');
-      EXPECT_EQ(shown(toggled[i]), nullptr) << "the picker closes again";
+    if (toggled[i] == vehicle_picker_handler_slot || toggled[i] == weather_and_time_handler_slot) {
+      // The picker's and the weather's frames cover the strip: the key that toggles each
+      // closes it.
+      view.key(toggled[i] == vehicle_picker_handler_slot ? 'Q' : 'W');
+      EXPECT_EQ(shown(toggled[i]), nullptr) << "cell " << i << ": its key closes it again";
       continue;
     }
     press_cell(i);
@@ -175,8 +179,11 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
 }
 
 TEST_F(MainMenu, ItemsOpenOrToggleTheirWindowsOnTheRoot) {
-  choose(1, 1);  // Change > Weather: not in the program yet
+  choose(1, 4);  // Change > Views: not in the program yet
   EXPECT_EQ(user_interface.child_count, 7) << "an item without a window opens nothing";
+  choose(1, 1);  // Change > Weather
+  EXPECT_NE(shown(weather_and_time_handler_slot), nullptr);
+  user_interface.close_dialog(user_interface.named(weather_and_time_handler_slot));
 
   choose(6, 1);  // Help > Keys
   choose(6, 1);
@@ -188,10 +195,16 @@ TEST_F(MainMenu, ItemsOpenOrToggleTheirWindowsOnTheRoot) {
   press_cell(19);  // at 480 lines the window covers the band
 
   install_stand_ins(std::make_integer_sequence<int, name_count>{});
-  user_interface.open_dialog(user_interface.named(date_and_time_handler));
+  user_interface.open_dialog(user_interface.named(date_and_time_handler_slot));
+  // At this size the window covers the menu bar: closed by its box, it is hidden, not removed.
+  gui_window* date = user_interface.find_child(user_interface.named(date_and_time_handler_slot));
+  for (int i = 0; i < date->rect_count; ++i)
+    if (date->rects[i]->kind == rect_close) view.click(date, date->rects[i]);
+  ASSERT_EQ(shown(date_and_time_handler_slot), nullptr);
   choose(1, 1);  // Change > Weather replaces Date and Time
-  EXPECT_EQ(user_interface.find_child(user_interface.named(date_and_time_handler)), nullptr);
-  EXPECT_NE(shown(weather_and_time_handler), nullptr);
+  EXPECT_EQ(user_interface.find_child(user_interface.named(date_and_time_handler_slot)), nullptr);
+  EXPECT_NE(shown(weather_and_time_handler_slot), nullptr);
+  view.key('W');  // closed again: at this size it covers the menu bar
 
   proxie.show_panel(true);
   choose(3, 1);  // Design > Textures
@@ -260,7 +273,6 @@ TEST_F(MainMenu, TheStatusLineShowsTheNavigationRowAndTheHistory) {
   view.frames(1);
   EXPECT_GT(view.yellow_pixels(top, bottom), 200) << "13 lines at 480 lines";
   EXPECT_EQ(view.yellow_pixels(view.py(0.9f * sy), top), 0) << "no 14th line";
-  proxie.show_message_history = 0;
   proxie.status_detail = 1;
 }
 

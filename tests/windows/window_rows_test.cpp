@@ -48,7 +48,9 @@ constexpr slider_row rows[] = {
      {0.0f, 0.1f, 0.5f, 0.2f},
      "Water Level %3.1f",
      [](float v) { return level = v - 100.0f; },
-     [] { return level + 100.0f; }},
+     [] { return level + 100.0f; },
+     nullptr,
+     [] { return level; }},
     {{-0.5f, -0.1f, 0.0f, 0.0f},
      "Fixed",
      {0.0f, -0.1f, 0.5f, 0.0f},
@@ -88,9 +90,13 @@ TEST_F(Rows, SlidersShowTheirSettingsAndLabelsTheirTextsWhenBuilt) {
   EXPECT_STREQ(label(0), "Wind Speed");
   EXPECT_EQ(slider(0)->kind, window_h_slider);
   EXPECT_EQ(static_cast<gui_rect*>(w.handler_slots[first_slot + 1])->kind, rect_caption);
+  EXPECT_STREQ(label(1), "Water Level 0.0") << "a row that reads its setting shows it at once";
   speed = 20.0f;
+  level = -2.5f;
   show_slider_rows(&w, rows, first_slot);
   EXPECT_NEAR(slider(0)->slider_value(), 200.0f, 1e-3f);
+  EXPECT_STREQ(label(0), "Wind Speed") << "a row that does not read its setting keeps its label";
+  EXPECT_STREQ(label(1), "Water Level -2.5");
 }
 
 TEST_F(Rows, AMoveSetsTheSettingAndShowsItInTheLabelsFormat) {

@@ -3,6 +3,7 @@
 #include "platform/os/launch.h"
 
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -34,6 +35,21 @@ bool open_document(std::string_view path) {
   const std::string absolute = std::filesystem::absolute(native, error).string();
   if (error) return false;
   const char* const argv[] = {"xdg-open", absolute.c_str(), nullptr};
+  return start_detached(argv);
+}
+
+bool is_web_address(std::string_view url) {
+  const auto starts = [url](std::string_view scheme) {
+    return url.size() >= scheme.size() &&
+           strncasecmp(url.data(), scheme.data(), scheme.size()) == 0;
+  };
+  return starts("http://") || starts("https://");
+}
+
+bool open_url(std::string_view url) {
+  if (!is_web_address(url)) return false;
+  const std::string address(url);
+  const char* const argv[] = {"xdg-open", address.c_str(), nullptr};
   return start_detached(argv);
 }
 

@@ -17,6 +17,13 @@ extern program_starter start_detached;
 // started.
 bool open_document(std::string_view path);
 
+// Whether the address starts with "http://" or "https://" (any case).
+bool is_web_address(std::string_view url);
+
+// Opens a web address in the desktop's browser with "xdg-open". False for an address that is not
+// http or https, or when the opener cannot be started.
+bool open_url(std::string_view url);
+
 // Collects every child process that has ended, without waiting for those still running; called
 // once a frame so that no ended opener lingers.
 void reap_children();

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <thread>
 
 namespace platform::os {
@@ -11,8 +13,19 @@ namespace platform::os {
 namespace {
 
 std::atomic<time_source*> installed{nullptr};
+// Set and read on the main thread only, as the windows and the scene read the clock.
+std::optional<local_date_time> fixed_local_time;
+
+utc_time_of_day system_utc_clock() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts = {};
+  if (!gmtime_r(&now, &parts)) return {};
+  return {parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
 
 }  // namespace
+
+utc_clock_reader utc_clock = system_utc_clock;
 
 std::uint32_t tick_count() {
   if (time_source* s = installed.load(std::memory_order_acquire)) return s->tick_count();
@@ -30,5 +43,17 @@ void sleep_ms(int ms) {
 }
 
 void use_time_source(time_source* source) { installed.store(source, std::memory_order_release); }
+
+local_date_time local_time() {
+  if (fixed_local_time) return *fixed_local_time;
+  const std::time_t now = std::time(nullptr);
+  std::tm parts = {};
+  if (!localtime_r(&now, &parts)) return {};
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min};
+}
+
+void use_local_time(const local_date_time* fixed) {
+  fixed_local_time = fixed ? std::optional(*fixed) : std::nullopt;
+}
 
 }  // namespace platform::os

@@ -35,8 +35,9 @@ TEST(WindowSounds, StartScreenButtonsBeepAndEveryPressOfTheStripClicks) {
 
     test_support::enter_running_scene();
     world.apply_volumes();  // as a loaded scene has them: the wind and the waves silent
-    // The strip's own clicks only: the picker's frame would cover the strip and click on hover.
-    user_interface.hooks.handlers[vehicle_picker_handler_slot] = nullptr;
+    // The strip's own clicks only: the picker's and the weather's frames would cover the strip
+    // and click on hover.
+    handlers[vehicle_picker_handler_slot] = handlers[weather_and_time_handler_slot] = nullptr;
     const float x0 = graphics_record.screen_scale_x - 2.0f;
     const float y = graphics_record.screen_scale_y - 0.16f;
     for (int i = 0; i < 20; ++i) {
