@@ -4,16 +4,9 @@
 
 #include <cstddef>
 
-namespace platform::os {
+#include "platform/os/time.h"
 
-struct local_date_time {
-  int year = 1970;
-  int month = 1;  // 1..12
-  int day = 1;    // 1..31
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-};
+namespace platform::os {
 
 // The time of day or the date in the user's format, as Windows-1252 text cut to fit the buffer
 // (always zero-terminated when size > 0); the length written.
