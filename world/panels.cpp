@@ -532,15 +532,17 @@ bool write_panels(const fs::path& root) {
   const std::vector<mount> boat = {{"hcomp", -0.42f, 0.02f, s},    {"depth", -0.28f, 0.02f, s},
                                    {"throt1", -0.14f, 0.02f, s},   {"rudder", 0.0f, 0.02f, s},
                                    {"wind", 0.14f, 0.02f, s},      {"horn", 0.28f, 0.02f, s},
-                                   {"nav_lights", 0.42f, 0.02f, s}};
+                                   {"nav_lights", 0.42f, 0.02f, s},
+                                   {"dggps", -0.56f, 0.0f, 0.1f},  {"dgecho", 0.56f, 0.0f, 0.1f}};
   const std::vector<mount> car = {{"car_gear", -0.08f, 0.0f, s}, {"car_brakes", 0.08f, 0.0f, s}};
   const std::vector<mount> submarine = {{"ballast", -0.1f, 0.0f, s},
-                                        {"dgballast", 0.12f, 0.0f, 1.0f}};
+                                        {"dgballast", 0.12f, 0.0f, 1.0f},
+                                        {"dgecho", 0.34f, 0.0f, 0.1f}};
   const std::vector<mount> compass = {{"hand", 0.0f, 0.0f, 0.2f}};
   return write_panel(panels / "panel_2", 0.36f, 0.09f, glider) &&
-         write_panel(panels / "panel_3", 0.5f, 0.09f, boat) &&
+         write_panel(panels / "panel_3", 0.64f, 0.09f, boat) &&
          write_panel(panels / "panel_4", 0.18f, 0.08f, car) &&
-         write_panel(panels / "panel_6", 0.26f, 0.08f, submarine) &&
+         write_panel(panels / "panel_6", 0.44f, 0.08f, submarine) &&
          write_panel(panels / "compass", 0.14f, 0.14f, compass);
 }
 

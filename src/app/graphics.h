@@ -199,6 +199,9 @@ class graphics {
   // many primitives in one draw, with no texture.
   static void submit_triangles(platform::gfx::device& d, std::span<const coloured_vertex> vertices);
   static void submit_lines(platform::gfx::device& d, std::span<const coloured_vertex> vertices);
+  // One line strip through the vertices, in their colours.
+  static void submit_line_strip(platform::gfx::device& d,
+                                std::span<const coloured_vertex> vertices);
   // A tooltip box: filled 0xC0FFFF80, outlined 0xC0000000, the label centred in opaque black
   // in font 0, drawn at once (font 0's batch must be empty).
   void draw_button(platform::gfx::device& d, float x1, float y1, float x2, float y2,
@@ -206,6 +209,21 @@ class graphics {
   // Textured triangles, with the texture on stage 0 (null draws them untextured).
   static void submit_textured(platform::gfx::device& d, std::span<const textured_vertex> triangles,
                               platform::gfx::base_texture* texture);
+  // Clips what is drawn afterwards to the rectangle in the units of the device's current world
+  // transform, by the four user clip planes; clear_clip_rect switches all of them off.
+  static void set_clip_rect(platform::gfx::device& d, float x1, float y1, float x2, float y2);
+  static void clear_clip_rect(platform::gfx::device& d);
+  // The texture (null draws the quad untextured) over the rectangle with those coordinates at
+  // its corners (u1, v1) at (x1, y1); draw_texture shows it upright over the rectangle.
+  static void draw_textured_quad(platform::gfx::device& d, float x1, float y1, float x2, float y2,
+                                 float u1, float v1, float u2, float v2, std::uint32_t colour,
+                                 platform::gfx::base_texture* texture);
+  static void draw_texture(platform::gfx::device& d, float x1, float y1, float x2, float y2,
+                           std::uint32_t colour, platform::gfx::base_texture* texture);
+  // The texture on a square of half side `size` (4:3 aspect) turned by `angle` about (x, y).
+  static void draw_rotated_texture(platform::gfx::device& d, float x, float y, float size,
+                                   float angle, std::uint32_t colour,
+                                   platform::gfx::base_texture* texture);
   // A font's glyphs with its atlas, point-filtered so that they keep their texels sharp
   // (linear with the layout flag linear_filter); a font without an atlas draws its quads
   // untextured. Sampler 0 goes back to linear filtering afterwards.

@@ -92,6 +92,14 @@ void graphics::submit_lines(gfx::device& d, std::span<const coloured_vertex> ver
   submit_coloured(d, gfx::primitive::line_list, 2, vertices);
 }
 
+void graphics::submit_line_strip(gfx::device& d, std::span<const coloured_vertex> vertices) {
+  if (vertices.size() < 2) return;
+  d.set_texture(0, nullptr);
+  d.set_fvf(coloured_fvf);
+  d.draw_primitive_up(gfx::primitive::line_strip, static_cast<std::uint32_t>(vertices.size() - 1),
+                      vertices.data(), sizeof(coloured_vertex));
+}
+
 void graphics::submit_textured(gfx::device& d, std::span<const textured_vertex> triangles,
                                gfx::base_texture* texture) {
   if (triangles.size() < 3) return;
@@ -101,6 +109,32 @@ void graphics::submit_textured(gfx::device& d, std::span<const textured_vertex> 
                       static_cast<std::uint32_t>(triangles.size() / 3), triangles.data(),
                       sizeof(textured_vertex));
   d.set_texture(0, nullptr);
+}
+
+void graphics::set_clip_rect(gfx::device& d, float x1, float y1, float x2, float y2) {
+  const auto planes = clip_planes(d.get_transform(gfx::transform::world), x1, y1, x2, y2);
+  for (std::uint32_t i = 0; i < 4; ++i) d.set_clip_plane(i, planes[i]);
+  d.set_render_state(gfx::rs::clip_plane_enable, 0xF);
+}
+
+void graphics::clear_clip_rect(gfx::device& d) {
+  d.set_render_state(gfx::rs::clip_plane_enable, 0);
+}
+
+void graphics::draw_textured_quad(gfx::device& d, float x1, float y1, float x2, float y2, float u1,
+                                  float v1, float u2, float v2, std::uint32_t colour,
+                                  gfx::base_texture* texture) {
+  submit_textured(d, textured_quad(x1, y1, x2, y2, u1, v1, u2, v2, colour), texture);
+}
+
+void graphics::draw_texture(gfx::device& d, float x1, float y1, float x2, float y2,
+                            std::uint32_t colour, gfx::base_texture* texture) {
+  draw_textured_quad(d, x1, y1, x2, y2, 0.0f, 1.0f, 1.0f, 0.0f, colour, texture);
+}
+
+void graphics::draw_rotated_texture(gfx::device& d, float x, float y, float size, float angle,
+                                    std::uint32_t colour, gfx::base_texture* texture) {
+  submit_textured(d, rotated_texture_quad(x, y, size, angle, colour), texture);
 }
 
 void graphics::submit_text(gfx::device& d, int font, std::span<const textured_vertex> triangles,

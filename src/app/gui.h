@@ -360,11 +360,11 @@ enum gui_handler_name {
   load_situation_handler_slot,
   save_situation_handler_slot,
   vehicle_picker_handler_slot,
-  gps_map_handler,
+  gps_map_handler_slot,
   map_handler,  // also the external map's
   hud_handler,
-  telescope_handler,
-  echo_sound_handler,
+  telescope_handler_slot,
+  echo_sound_handler_slot,
   marine_radar_handler,  // also the external radar's
   marine_autopilot_handler,
   aviation_autopilot_handler,

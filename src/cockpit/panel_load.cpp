@@ -76,7 +76,7 @@ gui_handler window_handler(std::int32_t kind, bool marine) {
       name = map_handler;
       break;
     case k::dggps:
-      name = gps_map_handler;
+      name = gps_map_handler_slot;
       break;
     // The radar follows the flag of the panel being loaded, the autopilot the panel's own.
     case k::dgradar:
@@ -92,7 +92,7 @@ gui_handler window_handler(std::int32_t kind, bool marine) {
       name = navigation_settings_handler_slot;
       break;
     case k::dgecho:
-      name = echo_sound_handler;
+      name = echo_sound_handler_slot;
       break;
     case k::dgdock:
       name = dock_and_anchor_handler;

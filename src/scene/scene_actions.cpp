@@ -44,7 +44,7 @@ void run_scene_action(int slot) {
       break;
     case joystick_input::action_gps:
       click();
-      toggle_window(gps_map_handler);
+      toggle_window(gps_map_handler_slot);
       break;
     case joystick_input::action_keys:
       click();
@@ -52,11 +52,11 @@ void run_scene_action(int slot) {
       break;
     case joystick_input::action_telescope:
       click();
-      toggle_window(telescope_handler);
+      toggle_window(telescope_handler_slot);
       break;
     case joystick_input::action_echo:
       click();
-      toggle_window(echo_sound_handler);
+      toggle_window(echo_sound_handler_slot);
       break;
     case joystick_input::action_marine_radar:
       click();

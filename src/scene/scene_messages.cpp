@@ -155,6 +155,12 @@ void scene::handle_message(const os::message& m) {
         proxie.play_sound(change_sound);
       }
       return;
+    case 'G':
+      if (proxie.current_vehicle_is_surface() || shift) {
+        toggle(gps_map_handler_slot);
+        proxie.play_sound(click_sound);
+      }
+      return;
     case 'J':
       proxie.play_sound(click_sound);
       if (shift) {
@@ -189,7 +195,7 @@ void scene::handle_message(const os::message& m) {
       return;
     case 'N':
       // A boat's crew reaches for the echo sounder first, a pilot for the radios.
-      toggle(proxie.current_vehicle_is_surface() != shift ? echo_sound_handler
+      toggle(proxie.current_vehicle_is_surface() != shift ? echo_sound_handler_slot
                                                           : navigation_settings_handler_slot);
       proxie.play_sound(click_sound);
       return;
@@ -208,6 +214,9 @@ void scene::handle_message(const os::message& m) {
     case 'T':
       if (control) {
         app.night_vision = !app.night_vision;
+        proxie.play_sound(click_sound);
+      } else if (shift) {
+        toggle(telescope_handler_slot);
         proxie.play_sound(click_sound);
       }
       return;

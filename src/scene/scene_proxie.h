@@ -29,6 +29,7 @@ class vehicle;
 struct surface_fixture;
 class wake;
 class mouse;
+class camera;
 struct hud_input;
 class land;
 class panel;
@@ -273,9 +274,7 @@ class scene_proxie {
   bool get_dme_distance(float& metres, int receiver);
   void reset_panel_radios();
   void calibrate_panels();
-  // The scene's camera, and the switch between the inside view and the views from outside
-  // (scene_proxie_cockpit.cpp).
-  camera& scene_camera();
+  // The switch between the inside view and the views from outside (scene_proxie_cockpit.cpp).
   void toggle_view();
   // The current readings the status line shows.
   void read_status_source(status_source& out) const;
@@ -325,6 +324,16 @@ class scene_proxie {
   // The vehicle of a vehicle number, or null; the table's used slots, 0..63.
   vehicle* vehicle_by_number(int n) const;
   int vehicles_in_table() const;
+  // Every vehicle of the table takes the shared route (cut to 63), and the route's markers are
+  // built again.
+  void apply_route_to_all();
+
+  // The cockpit's reach into the scene (scene_proxie_cockpit.cpp). Every vehicle's recorded
+  // track and replay emptied.
+  void clear_all_tracks();
+  // The world heights of the animals whose frames lie strictly within 5 m of (x, z) on both
+  // axes, at most `capacity` of them; their count.
+  int animal_echo_heights(float x, float z, float* heights, int capacity) const;
 
   // Hit tests, decks and collisions against the scene (scene_proxie_hits.cpp). Rays take a unit
   // direction and an origin in world metres; a hit gives its distance along the ray (negative
@@ -602,7 +611,7 @@ class scene_proxie {
   ::sea& scene_sea();
   ::land& scene_land();
   // The main camera, the view of every render path, which windows and displays aim, zoom and
-  // level (scene_proxie_options.cpp).
+  // level.
   ::camera& scene_camera();
 
   // What the settings windows change at once (scene_proxie_settings.cpp): the volumes of the
@@ -677,6 +686,8 @@ class scene_proxie {
   platform::gfx::texture* camera_hud_texture = nullptr;
   platform::gfx::texture* attitude_texture = nullptr;
   platform::gfx::texture* map_picture = nullptr;  // the scenery's map.jpg, set by the land
+  // The echo sounders' shared trace, 128 x 128; made by the first column, freed by a close.
+  platform::gfx::texture* echo_trace = nullptr;
   static constexpr int wave_texture_count = 32;
   platform::gfx::texture* wave_textures[wave_texture_count] = {};
 

@@ -88,6 +88,13 @@ void scene_proxie::apply_route(int id) {
   }
 }
 
+void scene_proxie::apply_route_to_all() {
+  route.count = std::min(route.used(), route::max_appended);
+  for (int i = 0; i < vehicles_in_table(); ++i)
+    if (vehicle* v = world.vehicles[i]) copy_route(v->route, route);
+  world.land.create_blink_waypoints();
+}
+
 void scene_proxie::sync_route_from_current_vehicle() {
   if (const vehicle* v = world.current_vehicle) {
     copy_route(route, v->route);

@@ -142,7 +142,7 @@ void scene_proxie::release() {
   // The normal map came through the cache, which may share it.
   app.release_texture(&normal_map);
   for (gfx::texture** t : {&dense_texture, &bump_texture, &earth_map, &map_picture, &hud_texture,
-                           &camera_hud_texture, &attitude_texture}) {
+                           &camera_hud_texture, &attitude_texture, &echo_trace}) {
     gfx::release(*t);
   }
   for (gfx::texture*& t : wave_textures) app.release_texture(&t);

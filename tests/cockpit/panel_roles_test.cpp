@@ -120,7 +120,7 @@ TEST_F(panel_roles, WindowKindsBindTheirNamedWindowsFramelessAndANullHandlerGive
     proxie.surface_panel = surface ? 1 : 0;
     owned_->marine = surface ? 0 : 1;
     add({"dgradar", "dgap", "dgmap", "dgecho", "dgspeed"});
-    ASSERT_EQ(owned_->window_count, 3);  // no echo sounder window in this program
+    ASSERT_EQ(owned_->window_count, 3);  // no echo sounder among the handlers here
     EXPECT_EQ(owned_->windows[0]->handler,
               handler_of(surface ? marine_radar_handler : mfd_radar_handler));
     EXPECT_EQ(owned_->windows[1]->handler,

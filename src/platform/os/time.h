@@ -39,6 +39,7 @@ struct local_date_time {
   int day = 1;    // 1..31
   int hour = 0;
   int minute = 0;
+  int second = 0;
 };
 // The computer's local date and time now, or the time a test fixed.
 local_date_time local_time();
