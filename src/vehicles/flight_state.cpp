@@ -157,6 +157,7 @@ void vehicle::check_crash() {
         proxie.set_status("Water impact - %s", name);
         crash(1.5f);
       }
+      release_cable(false);
     };
     if (crashed) {
       if (!r.touched_water && ground_contact) {
