@@ -156,8 +156,8 @@ void vehicle::check_crash() {
       if (relative_velocity.y < sink_max) {
         proxie.set_status("Water impact - %s", name);
         crash(1.5f);
+        release_cable(false);
       }
-      release_cable(false);
     };
     if (crashed) {
       if (!r.touched_water && ground_contact) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/d3d_app.h"
 #include "platform/math/math.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
@@ -156,7 +155,9 @@ void vehicle::toggle_hook() {
 void vehicle::set_dock_lines(int mask) {
   mask &= 0xF;
   docked = static_cast<std::uint8_t>(mask);
-  if (!body_frame) return;
+  if (!body_frame || mask == get_dock_state()) return;
+  // The hull's box about the body frame, its meshes included.
+  body_frame->compute_bounds(true);
   const vector3 lo = body_frame->box_min, hi = body_frame->box_max;
   const vector3 centre = (lo + hi) * 0.5f;
   const float w = (hi.x - lo.x) * 0.5f, l = (hi.z - lo.z) * 0.5f;
@@ -165,14 +166,13 @@ void vehicle::set_dock_lines(int mask) {
   for (int k = 0; k < 4; ++k) {
     body_point*& line = mooring_lines[k];
     const bool wanted = (mask >> k) & 1;
-    if (wanted == (line != nullptr)) continue;
+    if (wanted == (line != nullptr) || !root_point) continue;
     proxie.play_sound(scene_proxie::check_sound);
     if (!wanted) {
       drop_target_frame(line);
       body_point::remove_point(&line);
       continue;
     }
-    if (!root_point) continue;
     vector3 shore = math::vec3_transform_coord(
         {centre.x + shore_x[k], centre.y, centre.z + shore_z[k]}, body_frame->world);
     proxie.get_water_height(shore.x, shore.z, shore.y);
