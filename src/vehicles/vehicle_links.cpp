@@ -205,13 +205,18 @@ bool vehicle::find_dock() {
     // A single point has no direction to line up with.
     if (!v->points || v->point_count < 2) continue;
     if (math::length(f->world_position() - here) > f->radius + 500.0f) continue;
+    // Each point in world metres once; the segment runs to the next point from the first
+    // point, from the previous one after it.
+    vector3 previous = math::vec3_transform_coord(v->points[0], f->world);
+    const vector3 second = math::vec3_transform_coord(v->points[1], f->world);
     for (std::int32_t i = 0; i < v->point_count; ++i) {
-      const vector3 p = math::vec3_transform_coord(v->points[i], f->world);
+      const vector3 p = i == 0 ? previous : i == 1 ? second
+                                          : math::vec3_transform_coord(v->points[i], f->world);
+      const vector3 g = i == 0 ? second - p : p - previous;
+      previous = p;
       const vector3 r = p - here;
       const float d = std::max(1.0f, math::length(r));
       if (d <= 10.0f) continue;
-      const vector3 next = math::vec3_transform_coord(v->points[i == 0 ? 1 : i - 1], f->world);
-      const vector3 g = i == 0 ? next - p : p - next;
       const float gl = std::max(1.0f, math::length(g));
       const float score = (1.0f - std::fabs(math::dot(g, forward)) / gl) * 500.0f +
                           (1.0f - math::dot(r, forward) / d) * 500.0f + d;
