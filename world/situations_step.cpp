@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pictures.h"
@@ -350,6 +351,48 @@ std::string traffic_text() {
                     "ultralights and jeeps.");
 }
 
+// The launch moored in the harbour basin off its north-western quay, lying along it, the
+// harbour's crate of spare parts on its deck.
+std::string harbour_cargo_text() {
+  const world_layout::feature& h = world_layout::find(world_layout::feature_kind::harbour);
+  const double metres_per_degree = 111320.0;
+  const double east = -235.0, north = 235.0;  // 20 m inside the basin's edge
+  shipped s{"Boat - harbour cargo", "coast", "launch", boat,
+            h.longitude + east / (metres_per_degree * std::cos(h.latitude / 57.29578)),
+            h.latitude + north / metres_per_degree, 0.5f, 0.785f, 0.0f, true};
+  s.wind = 2.0f;
+  std::string block = vehicle_block(s, false);
+  const std::string undocked = line("0", "[docked]");
+  block.replace(block.find(undocked), undocked.size(), line("15", "[docked]"));
+  std::string t = header(s, false, {});
+  t += line("1", "[num_vehicles]") + "\n" + block;
+  return t + footer(s, false, line("1 0 1", "[cargo]"),
+                    "The launch moored at the harbour's quay with a crate aboard.");
+}
+
+// The glider on a 60 m line behind the trainer, which tows it up over the airfield on its
+// autopilot.
+std::string aerotow_text() {
+  const world_layout::place p = world_layout::on_airfield(0.0, 0.0);
+  const float heading = 1.047f, alt = 400.0f;
+  shipped glider{"Glider - aerotow", "coast", "glider", 3, p.longitude, p.latitude,
+                 alt,                heading, 30.0f,    true, shipped::flying, 0.0f};
+  shipped tug = glider;
+  tug.vehicle = "trainer";
+  tug.type = 4;
+  tug.speed = 30.0f;
+  tug.autopilot_modes = 3;  // height and heading
+  const double ahead = 60.0;
+  tug.east += ahead * std::sin(heading) / (111320.0 * std::cos(p.latitude / 57.29578));
+  tug.north += ahead * std::cos(heading) / 111320.0;
+  std::string t = header(glider, false, {});
+  t += line("2", "[num_vehicles]") + "\n" + vehicle_block(glider, false) +
+       vehicle_block(tug, false, true);
+  const std::string tow = line("1", "[tow_index]") + line("aerial", "[tow]") + line("2", "[index]") +
+                          line("60", "[length]") + line("20000", "[force]") + "\n";
+  return t + footer(glider, false, tow, "The glider on tow behind the trainer over the airfield.");
+}
+
 // A picture of the start: sky over sea or land, the vehicle's place marked.
 bool draw_picture(const fs::path& path, int index) {
   const float hue = static_cast<float>(index) / 14.0f;
@@ -385,6 +428,12 @@ bool write_situations(const fs::path& root) {
     std::ofstream out(folder / (std::string(s.name) + ".txt"), std::ios::binary);
     out << situation_text(s);
     if (!out || !draw_picture(folder / (std::string(s.name) + ".jpg"), i++)) return false;
+  }
+  for (const auto& [name, text] : {std::pair{"Boat - harbour cargo", harbour_cargo_text()},
+                                   std::pair{"Glider - aerotow", aerotow_text()}}) {
+    std::ofstream out(folder / (std::string(name) + ".txt"), std::ios::binary);
+    out << text;
+    if (!out || !draw_picture(folder / (std::string(name) + ".jpg"), i++)) return false;
   }
   std::ofstream traffic(folder / "Traffic - coast.txt", std::ios::binary);
   traffic << traffic_text();

@@ -143,6 +143,8 @@ class scene {
   // The camera leaves the current vehicle; with keep it follows it from outside and the vehicle
   // stays current, else the vehicle is let go.
   void leave_vehicle(bool keep);
+  // The camera steps out of the current vehicle and follows the ejected pilot at 20 m.
+  void follow_ejector(frame* pilot);
   // Inside view to look-at view, or between following and looking at.
   void toggle_view();
   // Where the locked target of the current vehicle's selected station lies on the screen, in

@@ -456,6 +456,37 @@ class scene_proxie {
   // whose index its receiver holds (ADF, VOR, ILS), from the current camera's place.
   void draw_navaid_markers();
 
+  // Links between vehicles and the world (scene_proxie_links.cpp). Joins the vehicles whose
+  // root body points are a and b (a touched b) by a tow cable, while no network session is
+  // live and both are within 100 m of the camera.
+  void attach_tow_cable(body_point* a, body_point* b);
+  // The vehicle whose tree has this root point, or null.
+  vehicle* vehicle_of_root(const body_point* root) const;
+  // A link model ("common\\anchor.x") under the land's effects root at a world position; a
+  // missing file is logged as "Failed to load %s" and the frame kept. Null without a land.
+  frame* add_link_model(const char* file, const platform::math::vector3& at);
+  // The land's draped surfaces (roads, quays, runways), which docking steers by.
+  frame* visuals_root() const;
+  // The camera leaves the current vehicle and follows the ejected pilot at 20 m.
+  void follow_ejector(frame* pilot);
+  // Before a vehicle is freed: its moorings and lines go, its cargo goes back to the land, and
+  // no other vehicle's point keeps a link into its tree.
+  void unlink_vehicle(vehicle& v);
+  // The land's cargo list, items 1-based; the item's model (loaded when it has none), its name,
+  // its manifest index (0 without one) and a manifest entry's mass in kilograms.
+  int cargo_count() const;
+  frame* cargo_model(int n) const;
+  const char* cargo_name(int n) const;
+  int cargo_manifest_index(int n) const;
+  float manifest_mass(int m) const;
+  int manifest_count() const;
+  // Adds a cargo item of manifest entry m at the camera; its number, or 0.
+  int add_manifest_cargo(int m);
+  // The item's model taken aboard: its entry loses the frame and its name, so the scenery no
+  // longer lists it; given back: the model under the objects root at a world position.
+  void take_cargo_from_land(int n);
+  void return_cargo_to_land(int n, frame* model, const platform::math::vector3& at, bool floating);
+
   // The scene's vehicle table as the windows reach it (scene_proxie_scene.cpp).
   bool add_vehicle(const char* name);
   void remove_vehicle(int index);

@@ -129,7 +129,6 @@ void restore_vehicle(vehicle& v, const situation_vehicle& b) {
   v.envelope_temperature = b.temp;
   v.volume = b.volume;
   if (v.type == type_balloon && v.root_point) fill_envelopes(v.root_point, b.temp, b.volume);
-  v.docked = static_cast<std::uint8_t>(b.docked & 0xF);
   v.main_reef = b.sailb_reef;
   v.jib_reef = b.sails_reef;
   v.set_throttles(b.control_rpm);  // the one lever, a twin's engines both
@@ -161,6 +160,7 @@ void restore_vehicle(vehicle& v, const situation_vehicle& b) {
       body_point::update_transforms(v.root_point);
     }
   }
+  v.set_dock_lines(b.docked);
   // The second line: a replay it names, or a mission script; any other line names nothing.
   if (std::strstr(b.second_line, ".rep")) {
     v.load_replay(b.second_line);  // which takes only "replays\<name>.rep"
@@ -189,6 +189,44 @@ bool load_block_vehicle(void*, situation_vehicle& b) {
 }
 
 // ---- the whole scene ----
+
+// The kind word of a line between two vehicles, by how it pulls.
+const char* tow_kind(const body_point& p) {
+  return p.cable_rigid ? "fixed" : p.cable_slack_mode ? "aerial" : "naval";
+}
+
+// Each vehicle's line (its tow point's, else its hook point's) and its cargo slots.
+void capture_links(situation& s) {
+  s.tow_count = s.cargo_count = 0;
+  for (int i = 0; i < s.vehicle_count; ++i) {
+    const vehicle& v = *world.vehicles[i];
+    const body_point* p = v.tow_cable_point;
+    if (!p || (!p->cable_target_frame && !p->target_point)) p = v.hook_cable_point;
+    const vehicle* towing = p && p->target_point
+                                ? proxie.vehicle_of_root(body_point::root(p->target_point))
+                                : nullptr;
+    if (p && (p->cable_target_frame || towing) && s.tow_count < situation::max_tows) {
+      situation_tow& t = s.tows[s.tow_count++];
+      t = situation_tow{};
+      t.towed = i + 1;
+      t.length = p->cable_length;
+      t.force = p->cable_max_force;
+      if (const frame* f = p->cable_target_frame) {
+        std::strcpy(t.kind, f->moving ? "ground" : "anchor");
+        t.speed = f->velocity.z;
+      } else {
+        std::strcpy(t.kind, tow_kind(*p));
+        t.towing = towing->index + 1;
+      }
+    }
+    for (int k = 0; k < v.cargo_point_count && s.cargo_count < situation::max_cargo; ++k) {
+      const vehicle::cargo_slot& slot = v.cargo_slots[k];
+      if (!slot.frame) continue;
+      const bool listed = slot.item >= 1 && slot.item <= proxie.cargo_count();
+      s.cargo[s.cargo_count++] = {i + 1, k, listed ? slot.item : slot.manifest_index, !listed};
+    }
+  }
+}
 
 void capture(situation& s) {
   if (proxie.scenery_loaded && proxie.scenery_name[0])
@@ -245,6 +283,8 @@ void capture(situation& s) {
   }
   s.vehicle_count = std::min(world.vehicle_count, situation::max_vehicles);
   for (int i = 0; i < s.vehicle_count; ++i) capture_vehicle(*world.vehicles[i], s.vehicles[i]);
+
+  capture_links(s);
 
   const vehicle* current = world.current_vehicle;
   s.my_index = current ? current->index + 1 : 0;
@@ -370,7 +410,74 @@ void apply_view(const situation& s) {
   proxie.sync_route_from_current_vehicle();
 }
 
+// A tow truck on the ground `length` metres ahead of the vehicle, heading as it does, driving
+// at `speed` along its own forward axis.
+frame* place_tow_truck(const vehicle& v, float length, float speed) {
+  const platform::math::matrix& m = v.mass_frame->world;
+  platform::math::vector3 at = v.mass_frame->world_position() +
+                               platform::math::vector3{m.m[2][0], m.m[2][1], m.m[2][2]} * length;
+  proxie.get_ground_height(at.x, at.z, at.y);
+  frame* truck = proxie.add_link_model("common\\tow_truck.x", at);
+  if (!truck) return nullptr;
+  truck->set_rotation(v.heading, 0.0f, 0.0f);
+  truck->set_velocity(0.0f, 0.0f, speed);
+  truck->follow_slope = 1;
+  truck->update_world();
+  return truck;
+}
+
+bool finite_tow(const situation_tow& t) {
+  return std::isfinite(t.length) && std::isfinite(t.force) && std::isfinite(t.speed) &&
+         t.length >= 0.0f;
+}
+
+void apply_tow(const situation_tow& t) {
+  vehicle* v = proxie.vehicle_by_number(t.towed < 1 ? -1 : t.towed);
+  const bool by_vehicle = std::strcmp(t.kind, "anchor") != 0 && std::strcmp(t.kind, "ground") != 0;
+  vehicle* towing = by_vehicle ? proxie.vehicle_by_number(t.towing < 1 ? -1 : t.towing) : nullptr;
+  if (!v || !v->tow_cable_point || !v->mass_frame || !finite_tow(t) ||
+      (by_vehicle && (!towing || towing == v || !towing->tow_cable_point))) {
+    app.log("Situation tow of vehicle %d skipped", t.towed);
+    return;
+  }
+  if (std::strcmp(t.kind, "anchor") == 0) {
+    v->drop_anchor();
+    return;
+  }
+  body_point* p = v->tow_cable_point;
+  p->cable_max_force = t.force;
+  p->cable_length = t.length;
+  p->cable_slack_mode = std::strcmp(t.kind, "aerial") == 0 || !by_vehicle;
+  p->cable_rigid = std::strcmp(t.kind, "fixed") == 0;
+  if (std::strcmp(t.kind, "aerial") != 0) {
+    p->cable_k = v->weight;
+    p->cable_d = v->weight * 0.25f;
+  }
+  if (by_vehicle) {
+    p->target_point = towing->tow_cable_point;
+    towing->hook_down = 1;
+  } else {
+    p->cable_target_frame = place_tow_truck(*v, t.length, t.speed);
+  }
+  v->hook_down = 1;
+}
+
+void apply_cargo(const situation_cargo& c) {
+  vehicle* v = proxie.vehicle_by_number(c.vehicle < 1 ? -1 : c.vehicle);
+  const bool slot_ok = v && c.slot >= 0 && c.slot < v->cargo_point_count &&
+                       v->cargo_slots[c.slot].item == 0;
+  const int item = !slot_ok           ? 0
+                   : c.manifest       ? proxie.add_manifest_cargo(c.value)
+                   : c.value >= 1 && c.value <= proxie.cargo_count() ? c.value
+                                                                     : 0;
+  if (item > 0) v->put_cargo_in_slot(c.slot, item);
+  if (item == 0 || !v->cargo_slots[c.slot].frame)
+    app.log("Situation cargo %d %d %d skipped", c.vehicle, c.slot, c.value);
+}
+
 void apply_additional(const situation& s) {
+  for (int i = 0; i < s.tow_count; ++i) apply_tow(s.tows[i]);
+  for (int i = 0; i < s.cargo_count; ++i) apply_cargo(s.cargo[i]);
   if (s.forecast)
     std::copy(s.forecast_weather, s.forecast_weather + situation::forecast_count,
               proxie.forecast_weather);
@@ -402,6 +509,7 @@ bool scene_proxie::save_situation(const char* path, const char* description) {
     app.log("Failed to save %s", path);
     return false;
   }
+  if (scenery_grid_active) world.land.save_cargo();
   return true;
 }
 

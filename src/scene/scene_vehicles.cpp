@@ -87,6 +87,7 @@ void scene::remove_vehicle(int index) {
   // Only compared with frames later, never dereferenced: the vehicle is freed below.
   proxie.last_removed_vehicle = v->mass_frame;
   if (v == current_vehicle) leave_vehicle(false);
+  proxie.unlink_vehicle(*v);
   delete v;
   vehicles[index] = vehicles[vehicle_count - 1];
   vehicles[--vehicle_count] = nullptr;
@@ -95,6 +96,8 @@ void scene::remove_vehicle(int index) {
 
 void scene::remove_all_vehicles() {
   leave_vehicle(false);
+  // Every link goes before any vehicle is freed: lines may run between any two of them.
+  for (int i = 0; i < vehicle_count; ++i) proxie.unlink_vehicle(*vehicles[i]);
   for (int i = 0; i < vehicle_count; ++i) {
     delete vehicles[i];
     vehicles[i] = nullptr;
@@ -213,6 +216,14 @@ void scene::leave_vehicle(bool keep) {
   current_vehicle = nullptr;
   link_panel();
   proxie.sync_route_from_current_vehicle();
+}
+
+void scene::follow_ejector(frame* pilot) {
+  if (camera.parent) unmount(camera);
+  camera.fov = camera.normal_fov;
+  camera.look_at_mode = 0;
+  camera.followed = pilot;
+  camera.follow_distance = 20.0f;
 }
 
 void scene::toggle_view() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/os/library.h"
 
@@ -119,7 +120,23 @@ void write_vehicle(writer& w, const situation_vehicle& v) {
 
 constexpr const char* navaid_tags[3] = {"[nav1]", "[nav2]", "[nav3]"};
 
+void write_tow(writer& w, const situation_tow& t) {
+  w.integer(t.towed, "[tow_index]");
+  w.line(t.kind, "[tow]");
+  if (t.towing > 0) {
+    w.integer(t.towing, "[index]");
+    w.real(t.length, "[length]");
+    w.real(t.force, "[force]");
+  } else {
+    w.real(t.length, "[length]");
+    w.real(t.force, "[force]");
+    w.real(t.speed, "[speed]");
+  }
+  w.blank();
+}
+
 void write_additional(writer& w, const situation& s) {
+  for (int i = 0; i < s.tow_count; ++i) write_tow(w, s.tows[i]);
   if (s.has_camera_offset) {
     w.real(s.camera_offset[0], "[camera_dx]");
     w.real(s.camera_offset[1], "[camera_dy]");
@@ -137,6 +154,12 @@ void write_additional(writer& w, const situation& s) {
     w.blank();
     w.waypoints(r);
     w.blank();
+  }
+  for (int i = 0; i < s.cargo_count; ++i) {
+    const situation_cargo& c = s.cargo[i];
+    char text[48];
+    std::snprintf(text, sizeof text, "%d %d %d", c.vehicle, c.slot, c.value);
+    w.line(text, c.manifest ? "[manifest]" : "[cargo]");
   }
   w.blank();
   if (s.forecast) {
@@ -422,6 +445,24 @@ void read_row(reader& in, situation& s, const weather_row& r) {
   }
 }
 
+// A "[tow_index]" line and the pairs of its kind: an anchor's lines carry no tag the scan tests,
+// a tow truck's are its length, force and speed, a vehicle tow's the towing vehicle, the length
+// and the force.
+void read_tow(reader& in, reader& values, situation& s) {
+  situation_tow t;
+  std::string_view kind, tag;
+  if (!values.integer(t.towed) || !in.pair_tag(kind, tag) || tag != "[tow]") return;
+  kind.substr(0, situation_tow::kind_size - 1).copy(t.kind, situation_tow::kind_size - 1);
+  if (kind == "ground") {
+    if (!in.pair(t.length) || !in.pair(t.force) || !in.pair(t.speed)) return;
+  } else if (kind == "fixed" || kind == "aerial" || kind == "naval") {
+    if (!in.pair(t.towing) || !in.pair(t.length) || !in.pair(t.force)) return;
+  } else if (kind != "anchor") {
+    return;
+  }
+  if (s.tow_count < situation::max_tows) s.tows[s.tow_count++] = t;
+}
+
 // Lines to the "@" separator; each test in order, the first that matches acts.
 void read_additional(reader& in, situation& s) {
   constexpr std::size_t max_line = 127;
@@ -440,11 +481,13 @@ void read_additional(reader& in, situation& s) {
       s.forecast = true;
       std::copy(w, w + situation::forecast_count, s.forecast_weather);
     } else if (contains(line, "[tow_index]")) {
-      // Tows are read past: the kind, then its three pairs (an anchor's lines carry no tag).
-      std::string_view kind, tag;
-      if (!in.pair_tag(kind, tag) || tag != "[tow]" || kind == "anchor") continue;
-      std::string_view a, b;
-      for (int i = 0; i < 3; ++i) in.pair_tag(a, b);
+      read_tow(in, values, s);
+    } else if (contains(line, "[cargo]") || contains(line, "[manifest]")) {
+      situation_cargo c;
+      c.manifest = contains(line, "[manifest]");
+      if (s.cargo_count < situation::max_cargo && values.integer(c.vehicle) &&
+          values.integer(c.slot) && values.integer(c.value))
+        s.cargo[s.cargo_count++] = c;
     } else if (contains(line, "[current_from]")) {
       std::int32_t from = 0;
       std::string_view next;
@@ -472,7 +515,7 @@ void read_additional(reader& in, situation& s) {
       if (!values.integer(index) || index < 1 || index > s.vehicle_count) continue;
       if (in.pair(count)) read_waypoints(in, s.vehicles[index - 1].route, count);
     }
-    // "[tow]", "[cargo]" and "[manifest]" lines are passed over.
+    // A "[tow]" line outside a tow's rows is passed over.
   }
 }
 

@@ -40,6 +40,24 @@ struct situation_vehicle {
   int pairs_read = 0;
 };
 
+// A line that holds a vehicle: to a world object ("anchor", or "ground" for a tow truck, with
+// its length, force and speed) or to another vehicle ("fixed", "aerial", "naval", with that
+// vehicle's number, length and force). Vehicle numbers are 1-based.
+struct situation_tow {
+  static constexpr int kind_size = 8;
+  std::int32_t towed = 0;
+  char kind[kind_size] = {};
+  std::int32_t towing = 0;
+  float length = 0.0f, force = 0.0f, speed = 0.0f;
+};
+
+// A cargo slot's content: the vehicle (1-based), the slot (0-based) and either the scenery's
+// cargo item (1-based) or, for cargo the scenery does not list, a manifest entry (1-based).
+struct situation_cargo {
+  std::int32_t vehicle = 0, slot = 0, value = 0;
+  bool manifest = false;
+};
+
 struct situation {
   static constexpr int max_vehicles = 63;
   static constexpr int max_animals = 63;
@@ -82,6 +100,12 @@ struct situation {
   float camera_alfa = 0.0f, camera_beta = 0.0f;
 
   // Additional data.
+  static constexpr int max_tows = max_vehicles;
+  static constexpr int max_cargo = 1024;
+  std::int32_t tow_count = 0;
+  situation_tow tows[max_tows];
+  std::int32_t cargo_count = 0;
+  situation_cargo cargo[max_cargo];
   bool has_camera_offset = false;  // with a current vehicle: its view frame's position
   float camera_offset[3] = {};
   bool has_remote_view = false;  // written only while the camera looks at its target

@@ -166,6 +166,7 @@ void bumper_force(body_point* p) {
     target->impulse_force = -p->force;
     target->impulse_torque = math::cross(target->position - p->position, p->force);
     target->impulse_until = clock_plus(impulse_ms);
+    if (app.hit_to_attach) proxie.attach_tow_cable(root, body_point::root(target));
   }
   if (d <= 1.0f || !p->hit_object) {
     if (vn < -0.5f) {

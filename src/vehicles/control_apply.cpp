@@ -181,6 +181,12 @@ void step_and_read_back(vehicle& v, const body_point* reference) {
   v.velocity = root->velocity;
 }
 
+void catch_with_hook(vehicle& v) {
+  const body_point* root = v.root_point;
+  if (!root || !v.hook_down || v.hook_attached || proxie.deck_vehicle < 1) return;
+  if (root->touched_ground || root->wheel_touched) v.attach_hook();
+}
+
 void soften_controls(vehicle& v) {
   if (v.grabbed_control != 0 || v.autopilot_on) return;
   const float q = std::max(v.reference_speed, v.airspeed) * v.air_density / (1.8f * v.reference_speed);
@@ -323,6 +329,7 @@ void vehicle::apply_aircraft_controls() {
   if ((has_rcs && !proxie.near_view) || (has_vector && flap_position > 0.9f))
     reaction_control(*this);
   step_and_read_back(*this, body_drag_point);
+  catch_with_hook(*this);
   wing_angles(*this, da, body_drag_point);
   stall = (left_wing_point && left_wing_point->stalled) ||
           (right_wing_point && right_wing_point->stalled);
@@ -404,6 +411,7 @@ void vehicle::apply_helicopter_controls() {
   deflect(tail_rotor_point, yaw_input * rotor_alm);
   steer_on_wheels(*this, pedal_steering(*this));
   step_and_read_back(*this, vert_stab_point);
+  catch_with_hook(*this);
   if (main_rotor_point) {
     read_rotor(*this);
     fuel = main_rotor_point->fuel;

@@ -11,6 +11,7 @@
 #include "platform/math/math.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
+#include "vehicles/body_point.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_control_local.h"
 
@@ -422,6 +423,17 @@ void clamp_surface_outputs(vehicle& v) {
 }  // namespace
 
 void vehicle::auto_autopilot() {
+  // A towed car steers after whatever tows it, autopilot or not.
+  if (const body_point* tow = tow_cable_point;
+      tow && (tow->cable_target_frame || tow->target_point)) {
+    const vector3 end = tow->cable_target_frame ? tow->cable_target_frame->world_position()
+                                                : matrix_position(tow->target_point->world);
+    const vector3 d = end - matrix_position(tow->world);
+    const float e = wrap_angle(std::atan2(d.x, d.z) - heading);
+    roll_input = sign_of(e) * std::sqrt(std::fabs(e));
+    automatic_controls[auto_roll] = 1;
+    return;
+  }
   if (!autopilot_on) return;
   const bool hold_heading = steer_to_waypoint() || (autopilot_modes & mode_hold_heading);
   const bool hold_speed = engine_on && (autopilot_modes & mode_hold_height_or_speed);
@@ -440,8 +452,11 @@ void vehicle::auto_autopilot() {
 
 void vehicle::boat_autopilot() {
   if (!autopilot_on) return;
-  const bool hold_heading = check_terrain_ahead(5.0f) || plan_tack() || steer_to_waypoint() ||
-                            (autopilot_modes & mode_hold_heading);
+  // Docking steering sets the helm itself when a quay or track is near.
+  const bool docking = auto_sail_on && find_dock();
+  const bool hold_heading = !docking && (check_terrain_ahead(5.0f) || plan_tack() ||
+                                         steer_to_waypoint() ||
+                                         (autopilot_modes & mode_hold_heading));
   const bool hold_speed = engine_on && (autopilot_modes & mode_hold_height_or_speed);
   const sub_steps n;
   for (int i = 0; i < n.count; ++i) {

@@ -208,6 +208,7 @@ void vehicle::apply_element_controls() {
   body_point::step(root_point);
   mass_frame->local = root_point->world;
   mass_frame->update_world();
+  catch_with_hook(*this);
 
   engine_on = 0;
   afterburner_on = 0;

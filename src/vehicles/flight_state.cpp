@@ -156,6 +156,7 @@ void vehicle::check_crash() {
       if (relative_velocity.y < sink_max) {
         proxie.set_status("Water impact - %s", name);
         crash(1.5f);
+        release_cable(false);
       }
     };
     if (crashed) {

@@ -339,6 +339,51 @@ class vehicle {
   void read_stores_cfg();
   void setup_water_effects();
 
+  // ---- vehicle_links.cpp ----
+  // Releases any link, then ties the tow point to an anchor on the ground below it.
+  void drop_anchor();
+  // Hooks the vehicle whose deck the last deck test found under this one, by its tow point.
+  void attach_hook();
+  // Lets go the first of: an anchor, the tow point's line, the hook point's line and (with
+  // include_towed) a line by which another vehicle holds this one. False, silently, for none.
+  bool release_cable(bool include_towed);
+  // Frees this vehicle from the first other vehicle whose tow or hook line holds it.
+  bool release_towed();
+  // Undocks, else releases a line, else lowers or raises the hook.
+  void toggle_hook();
+  // Makes the mooring lines of the mask's bits (1, 2, 4, 8: fore left, fore right, aft left,
+  // aft right) and takes away the others; `docked` becomes the mask.
+  void set_dock_lines(int mask);
+  void refresh_dock_lines() { set_dock_lines(docked ? 15 : 0); }
+  // Steers towards the best point of the laid tracks (roads, quays) near the vehicle; false
+  // when no point scored.
+  bool find_dock();
+  // The pilot leaves the vehicle under a canopy; called again once landed, it ends the ejection.
+  void eject();
+
+  // ---- vehicle_cargo.cpp ----
+  // Reserves the first free cargo slot for cargo item n (1-based): where the item stands and
+  // where its slot lies, in world metres. False when every slot is taken or n is unknown.
+  bool find_free_cargo_slot(int n, vector3& cargo_position, vector3& slot_position);
+  // Takes item n aboard into the slot reserved for it.
+  void load_cargo(int n);
+  // Puts item n overboard 50 m off the deck's side, or ashore at the first dry point 25 to
+  // 250 m off either side; false, nothing changed, when it is not aboard or no shore is near.
+  bool drop_cargo_in_water(int n, vector3& cargo_position, vector3& target);
+  bool unload_cargo_ashore(int n, vector3& cargo_position, vector3& target);
+  // Puts item c of the scenery's cargo list into slot k, as a situation restores it.
+  void put_cargo_in_slot(int k, int c);
+  // Every item aboard back to the land where it stands now (the vehicle is going away).
+  void return_all_cargo();
+  // The names the cargo windows use.
+  void stow_cargo(int n) { load_cargo(n); }
+  bool unload_overboard(int n, vector3& cargo_position, vector3& target) {
+    return drop_cargo_in_water(n, cargo_position, target);
+  }
+  bool unload_to_shore(int n, vector3& cargo_position, vector3& target) {
+    return unload_cargo_ashore(n, cargo_position, target);
+  }
+
   // ---- vehicle_crash.cpp ----
   // Breaks the vehicle with an effect by severity (above 2 an explosion); nothing within
   // 1000 ms of the last crash.
@@ -729,6 +774,14 @@ class vehicle {
   std::int32_t cargo_point_count = 0;
   std::int32_t selected_point = 0;  // shared by the cargo and the view points
   vector3 cargo_points[point_capacity];
+  // What each cargo point holds; its position is cargo_points[k].
+  struct cargo_slot {
+    std::int32_t item = 0;            // 1-based cargo item, 0 free
+    std::int32_t manifest_index = 0;  // 1-based, 0 without a manifest entry
+    body_point* point = nullptr;      // the cargo's mass in the point tree
+    ::frame* frame = nullptr;         // the cargo's model under the body frame
+  };
+  cargo_slot cargo_slots[point_capacity];
 
   // ======== 11 physics ========
   body_point* root_point = nullptr;
@@ -1034,7 +1087,9 @@ class vehicle {
   std::uint8_t is_current = 0;
   std::uint8_t inside_view = 0;
   std::uint8_t water_hidden = 0;
-  std::uint8_t docked = 0;
+  std::uint8_t docked = 0;         // the mooring lines' mask (bits 1, 2, 4, 8)
+  std::uint8_t hook_attached = 0;  // a vehicle hangs on the hook
+  vector3 hook_offset;             // hook point less the hooked vehicle's tow point, at hooking
   std::uint8_t horn = 0;         // one-step event for the recorder
   std::uint8_t store_fired = 0;  // one-step event for the recorder
   std::uint8_t twin_engines = 0;

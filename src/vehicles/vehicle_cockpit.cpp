@@ -313,8 +313,10 @@ void vehicle::drag_grabbed_control(int x, int y, std::int32_t /*flags*/, float v
       const int s = step(0.03f);
       if (s < 0 && hook_down) {
         // With no cable to let go, the hook comes up.
-        hook_down = 0;
-        play_slot(check_slot);
+        if (!release_cable(true)) {
+          hook_down = 0;
+          play_slot(check_slot);
+        }
         moved();
       } else if (s > 0 && !hook_down) {
         hook_down = 1;
@@ -323,12 +325,17 @@ void vehicle::drag_grabbed_control(int x, int y, std::int32_t /*flags*/, float v
       }
       break;
     }
-    case 25:
-      if (step(0.03f) != 0) moved();
+    case 25: {
+      const int s = step(0.03f);
+      if (s < 0 && hook_down) release_cable(true);
+      if (s > 0 && !hook_down) drop_anchor();
+      if (s != 0) moved();
       break;
+    }
     case 36:
       if (up < -0.03f) docked = 0;
       if (up > 0.03f) docked = 1;
+      refresh_dock_lines();
       break;
     case 19: switch_flag(engine_on); break;
     case 20: {

@@ -63,6 +63,8 @@ inline void play_once(vehicle& v, int slot) { sound_card.play(v.sounds[slot].get
 // forward axis from the reference element's flow (none: left as it is), the raw g, the engine
 // values, the contacts and the velocity read back.
 void step_and_read_back(vehicle& v, const body_point* reference);
+// A lowered hook catches the vehicle whose deck the contact that began in this step found.
+void catch_with_hook(vehicle& v);
 // Without a grabbed control or the autopilot, the stick answers less above the reference
 // speed: each axis u becomes sign(u) |u|^q / q for q = speed x density / (1.8 x reference).
 void soften_controls(vehicle& v);

@@ -238,7 +238,8 @@ void key_d(vehicle& v, bool control, bool shift) {
     play_once(v, change_slot);
   } else if (v.type == type_boat) {
     if (!shift) return;
-    toggle(v.docked);
+    v.docked = v.docked ? 0 : 1;
+    v.refresh_dock_lines();
     show_switch(v.docked, "Boat is docked, press C to release", "Boat is undocked");
     play_once(v, check_slot);
   } else if (v.type == type_sub || v.type == type_balloon) {
@@ -390,6 +391,11 @@ void vehicle::handle_key(std::uint32_t message, std::uintptr_t wparam, std::intp
         toggle(canopy_open);
         show_switch(canopy_open, "Canopy Open", "Canopy Closed");
         play_once(*this, change_slot);
+      } else if (!shift) {
+        toggle_hook();
+      } else if (!has_camera) {
+        drop_anchor();
+        proxie.set_status("Anchor Attached, Press C to release");
       }
       break;
     case 'D':
@@ -433,6 +439,9 @@ void vehicle::handle_key(std::uint32_t message, std::uintptr_t wparam, std::intp
       break;
     case 'T':
       if (plain) auto_trim(*this);
+      break;
+    case os::vk_f1 + 10:  // F11
+      eject();
       break;
     default:
       break;
@@ -507,14 +516,26 @@ void vehicle::do_action(int action) {
     case 30:
       sound_horn(*this);
       break;
+    case 10:
+      toggle_hook();
+      break;
     case 31:
       docked = 1;
+      refresh_dock_lines();
       proxie.set_status("Boat is docked");
       play_once(*this, check_slot);
       break;
+    case 32:
+      docked = 0;
+      refresh_dock_lines();
+      drop_anchor();
+      proxie.set_status("Anchor Attached");
+      break;
     case 33:
+      release_cable(true);
       docked = 0;
       hook_down = 0;
+      refresh_dock_lines();
       proxie.set_status("Boat is undocked");
       play_once(*this, check_slot);
       break;

@@ -119,6 +119,7 @@ void for_each_point_ref(vehicle& v, function f) {
   for (body_point*& p : v.quad_rotor_points) f(p);
   for (body_point*& p : v.station_mass_points) f(p);
   for (body_point*& p : v.mooring_lines) f(p);
+  for (vehicle::cargo_slot& s : v.cargo_slots) f(s.point);
 }
 
 // Clears the references to a point that is about to be freed.

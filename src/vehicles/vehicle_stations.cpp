@@ -10,6 +10,7 @@
 #include "scene_graph/mesh.h"
 #include "scene_graph/shierarchy.h"
 #include "vehicles/body_point.h"
+#include "vehicles/ejector.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -44,6 +45,7 @@ bool vehicle::has_station_selected() const {
 
 void vehicle::update_stores() {
   if (smoke_frame) smoke_frame->update();
+  if (ejector && ejector->landing_done) eject();
 }
 
 void vehicle::move_eye(const vector3& at) {

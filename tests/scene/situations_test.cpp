@@ -269,6 +269,44 @@ TEST(SituationReader, AdditionalDataStopsAtTheSeparatorAndBoundsItsCounts) {
   EXPECT_FLOAT_EQ(s->current_speed, 3.89f);
 }
 
+TEST(SituationReader, EveryTowKindAndCargoRowReadsAndWritesBack) {
+  fixture_loader loader{{"known"}};
+  // An anchor's own lines are passed over: dropping it again makes its line.
+  const std::string anchor =
+      "1\t[tow_index]\nanchor\t[tow]\n12.5\t[length]\n9810\t[force]\n0\t[speed]\n\n";
+  const std::string links =
+      "2\t[tow_index]\nground\t[tow]\n30\t[length]\n5000\t[force]\n4\t[speed]\n\n"
+      "3\t[tow_index]\nfixed\t[tow]\n1\t[index]\n6.5\t[length]\n49050\t[force]\n\n"
+      "1\t[tow_index]\naerial\t[tow]\n2\t[index]\n60\t[length]\n20000\t[force]\n\n"
+      "2\t[tow_index]\nnaval\t[tow]\n3\t[index]\n15\t[length]\n8000\t[force]\n\n";
+  const std::string cargo = "1 0 1\t[cargo]\n2 3 2\t[manifest]\n";
+  std::ostringstream tail;
+  tail << "1\t[my_index]\n0\t[in_cockpit]\n\n0\t[camera_alfa]\n0\t[camera_beta]\n\n"
+       << "// additional data\n\n" << anchor << links << cargo
+       << "1\t[tow_index]\nrope\t[tow]\n"  // a kind no reader knows: skipped
+       << "\n180\t[current_from]\n0\t[current_speed]\n\n@\n";
+  auto s = parse(file_with(vehicle_block("known", "", 1.0f) + vehicle_block("known", "", 1.0f) +
+                               vehicle_block("known", "", 1.0f),
+                           3, tail.str()),
+                 loader);
+  ASSERT_EQ(s->tow_count, 5);
+  EXPECT_STREQ(s->tows[0].kind, "anchor");
+  EXPECT_EQ(s->tows[0].towed, 1);
+  EXPECT_STREQ(s->tows[1].kind, "ground");
+  EXPECT_FLOAT_EQ(s->tows[1].speed, 4.0f);
+  EXPECT_EQ(s->tows[2].towing, 1);
+  ASSERT_EQ(s->cargo_count, 2);
+  EXPECT_TRUE(s->cargo[1].manifest);
+  EXPECT_EQ(s->cargo[1].slot, 3);
+  const std::string written = format_situation(*s);
+  const std::string head = "// additional data\n\n1\t[tow_index]\nanchor\t[tow]\n";
+  const std::size_t from = written.find(head);
+  ASSERT_NE(from, std::string::npos) << "the tows first";
+  const std::size_t next = written.find("2\t[tow_index]", from);
+  EXPECT_EQ(written.substr(next, links.size()), links);
+  EXPECT_NE(written.find(cargo + "\n"), std::string::npos) << "the cargo group, then a blank";
+}
+
 TEST(SituationReader, AWrittenFileReadsBackToTheSameBytes) {
   fixture_loader loader{{"catamaran", "balloon"}};
   const std::string golden = read_data("golden_situation.txt");

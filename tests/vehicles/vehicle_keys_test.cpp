@@ -11,6 +11,7 @@
 #include "platform/os/keys.h"
 #include "platform/os/messages.h"
 #include "scene_graph/camera.h"
+#include "vehicles/body_point.h"
 
 namespace {
 
@@ -55,6 +56,12 @@ class keys : public flight {
 
   os::window* window = nullptr;
 };
+
+// A tow point at the nose, where the anchor's line is tied.
+void with_tow_point(vehicle& v) {
+  v.tow_cable_point = body_point::add_point(v.root_point, 0.0f, 0.0f, 2.0f, element::cable, "tow_cable");
+  body_point::update_transforms(v.root_point);
+}
 
 // A key with its modifiers, a set-up of the vehicle, the text it shows and what it changed.
 struct key_case {
@@ -129,7 +136,18 @@ TEST_F(keys, each_key_changes_its_inputs_and_shows_its_text) {
       {"canopy", 'C', true, false, none, "Canopy Open", nullptr},
       {"doors", 'D', true, false, none, "Doors Open", nullptr},
       {"dock", 'D', false, true, [](vehicle& v) { v.type = type_boat; },
-       "Boat is docked, press C to release", [](const vehicle& v) { return v.docked == 1; }},
+       "Boat is docked, press C to release",
+       [](const vehicle& v) { return v.docked == 15 && v.get_dock_state() == 15; }},
+      {"undock", 'C', false, false, [](vehicle& v) { v.set_dock_lines(15); }, "Boat is undocked",
+       [](const vehicle& v) { return v.docked == 0 && v.get_dock_state() == 0; }},
+      {"hook down", 'C', false, false, none, "Hook Down",
+       [](const vehicle& v) { return v.hook_down == 1; }},
+      {"anchor", 'C', false, true, [](vehicle& v) { with_tow_point(v); },
+       "Anchor Attached, Press C to release",
+       [](const vehicle& v) { return v.hook_down == 1 && v.tow_cable_point->cable_slack_mode; }},
+      {"no anchor with a camera", 'C', false, true,
+       [](vehicle& v) { v.has_camera = 1; with_tow_point(v); }, "",
+       [](const vehicle& v) { return v.hook_down == 0; }},
       {"boat plain D", 'D', false, false, [](vehicle& v) { v.type = type_boat; }, "", nullptr},
       {"ballast", 'D', false, false, [](vehicle& v) { v.type = type_sub; v.flow = -0.95f; },
        "Flow 100%", [](const vehicle& v) { return v.flow == -1.0f && v.automatic_controls[8]; }},
@@ -278,9 +296,13 @@ TEST_F(flight, each_action_changes_its_inputs_and_shows_its_text) {
       {"reverse", 25, none, "Engine Reverse", nullptr},
       {"brakes", 6, none, "Brakes", [](const vehicle& v) { return v.brake == v.gear_max_kf; }},
       {"autopilot", 16, none, "Auto Pilot OFF", nullptr},
-      {"dock", 31, none, "Boat is docked", [](const vehicle& v) { return v.docked == 1; }},
-      {"undock", 33, [](vehicle& v) { v.docked = 1; v.hook_down = 1; }, "Boat is undocked",
-       [](const vehicle& v) { return !v.docked && !v.hook_down; }},
+      {"dock", 31, none, "Boat is docked",
+       [](const vehicle& v) { return v.docked == 15 && v.get_dock_state() == 15; }},
+      {"undock", 33, [](vehicle& v) { v.set_dock_lines(15); v.hook_down = 1; }, "Boat is undocked",
+       [](const vehicle& v) { return !v.docked && !v.hook_down && v.get_dock_state() == 0; }},
+      {"cable", 10, none, "Hook Down", [](const vehicle& v) { return v.hook_down == 1; }},
+      {"anchor", 32, [](vehicle& v) { v.set_dock_lines(15); with_tow_point(v); }, "Anchor Attached",
+       [](const vehicle& v) { return v.get_dock_state() == 0 && v.hook_down == 1; }},
       {"rudder", 45, none, "", [](const vehicle& v) { return v.roll_input == 0.05f; }},
       {"aft thruster", 42, none, "", [](const vehicle& v) { return v.thrusters[1] == -1.5f; }},
       {"horn", 30, none, "", [](const vehicle& v) { return v.horn == 1; }},

@@ -129,9 +129,10 @@ TEST_F(SituationWindows, ASceneryWithoutSituationsGetsTheDefaultOne) {
 }
 
 TEST_F(SituationWindows, OriginalsStayAndOthersGoWithTheirPictures) {
-  write("mine.txt", "coast\t[scenery]\n\n@\nmine");
-  write("mine.jpg", "not really a picture");
-  fs::permissions(situations() / "mine.txt", fs::perms::owner_read);
+  // A user's situation whose name sorts among the coast's shipped ones, inside the list's view.
+  write("A mine.txt", "coast\t[scenery]\n\n@\nmine");
+  write("A mine.jpg", "not really a picture");
+  fs::permissions(situations() / "A mine.txt", fs::perms::owner_read);
   gui_window* w = open_load();
   ASSERT_NE(w, nullptr);
   pick(list(w, 1), "Boat - reef");
@@ -140,15 +141,15 @@ TEST_F(SituationWindows, OriginalsStayAndOthersGoWithTheirPictures) {
   answer("OK");
 
   pick(list(w, 0), "coast");
-  pick(list(w, 1), "mine");
+  pick(list(w, 1), "A mine");
   press(w, "Delete");
-  EXPECT_TRUE(notice_shows("Ok to delete [mine]"));
+  EXPECT_TRUE(notice_shows("Ok to delete [A mine]"));
   answer("Yes");
-  EXPECT_FALSE(fs::exists(situations() / "mine.txt"));
-  EXPECT_FALSE(fs::exists(situations() / "mine.jpg"));
+  EXPECT_FALSE(fs::exists(situations() / "A mine.txt"));
+  EXPECT_FALSE(fs::exists(situations() / "A mine.jpg"));
   EXPECT_TRUE(fs::exists(situations() / "Boat - reef.txt"));
   EXPECT_EQ(std::string(list(w, 0)->list_selected_text()), "# All situations");
-  EXPECT_EQ(items(list(w, 1)).find("mine"), std::string::npos);
+  EXPECT_EQ(items(list(w, 1)).find("A mine"), std::string::npos);
 }
 
 TEST_F(SituationWindows, ANameWithAFurtherDotIsOneEntry) {
@@ -352,13 +353,13 @@ TEST_F(SituationWindows, EveryShippedSituationSurvivesTwoRoundTrips) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(situations()))
     if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
-  ASSERT_EQ(names.size(), 16u);
+  ASSERT_EQ(names.size(), 18u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string shipped = "situations\\" + name + ".txt";
     proxie.load_situation(shipped.c_str());
-    ASSERT_EQ(world.vehicle_count, name == "Traffic - coast" ? 16 : 1)
-        << "the shipped vehicle folders load";
+    const int vehicles = name == "Traffic - coast" ? 16 : name == "Glider - aerotow" ? 2 : 1;
+    ASSERT_EQ(world.vehicle_count, vehicles) << "the shipped vehicle folders load";
     ASSERT_TRUE(proxie.save_situation("situations\\first.txt", "round trip"));
     proxie.load_situation("situations\\first.txt");
     ASSERT_TRUE(proxie.save_situation("situations\\second.txt", "round trip"));
