@@ -59,6 +59,33 @@ class weapon {
   // whistle grows with its dynamic pressure.
   void update_sounds();
 
+  // Whether the target lies within the turret's reach (a guided weapon's 0.5 rad wider), the
+  // weapon is free to fire at it and has rounds left.
+  bool can_engage(frame* candidate);
+  // The turret angles that bring the rounds onto the target: its direction, and for weapons
+  // that fly through the air the lead on its crossing speed and the drop over its range.
+  void aim_at_target();
+  // Turns the turret and the barrel a share of 5 x the frame time of what is left to the aim.
+  void slew_turret();
+  // The target's direction in the barrel's axes; false without a target.
+  bool get_aim_angles(float& azimuth, float& elevation);
+  // A guided weapon takes the candidate when both its angles off the barrel are below `best`,
+  // which becomes the larger of them.
+  bool consider_target(frame* candidate, float& best);
+  // One shot: the beam on, the rounds flowing, or the shell launched.
+  void fire();
+  // One step of whatever is in flight, the bomb sight, the animated barrel and the sounds.
+  void update();
+  // Where a bomb released now would land, stepped in whole seconds: the impact marker goes
+  // there and becomes the target.
+  void predict_impact();
+  // The ground height at the point's x, z; true when it lies above the point.
+  bool ground_below(const vector3& p, float& ground);
+  // The scene's vehicle and object tests for this weapon's shot at a point, its step `length`
+  // widening the margin.
+  bool hit_vehicles(const vector3& p, const vector3& direction, float length);
+  bool hit_objects(const vector3& p, const vector3& direction, float length);
+
   // The weapon's folder, "weapons\<name>" or the current object's own copy of it.
   std::string folder() const;
 
@@ -153,6 +180,10 @@ class weapon {
   void load_sounds(const std::string& folder);
   // Puts the shell back under the barrel at its launch place, after a flight.
   void return_shell();
+  void update_laser();
+  void update_rounds();
+  void update_projectile();
+  void update_bomb_sight();
 };
 
 // False only when both sides are non-zero and equal: the one side test of scripts and weapons.

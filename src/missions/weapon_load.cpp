@@ -69,6 +69,8 @@ bool weapon::load(frame* parent) {
   create_frame(turret, &barrel, "barrel");
   create_frame(barrel, &shell, "shell");
   if (!base || !turret || !barrel || !shell) return false;
+  // The shell leaves for the land's effects root in flight, which must not take it over.
+  shell->owned = 0;
   base->set_position(base_position.x, base_position.y, base_position.z);
   turret->set_position(turret_offset.x, turret_offset.y, turret_offset.z);
   barrel->set_position(barrel_offset.x, barrel_offset.y, barrel_offset.z);

@@ -24,6 +24,7 @@ struct body_point;
 class frame;
 class gui_window;
 class vehicle;
+class weapon;
 struct surface_fixture;
 class wake;
 class mouse;
@@ -267,6 +268,24 @@ class scene_proxie {
   // The vehicle of a vehicle number, or null; the table's used slots, 0..63.
   vehicle* vehicle_by_number(int n) const;
   int vehicles_in_table() const;
+
+  // Combat (scene_proxie_combat.cpp): the hits of the stepped weapon's shots, judged against
+  // the scene's animals, objects and vehicles with their damage and messages. A ray along a
+  // unit direction: the distance of the hit, and whether it destroyed what it hit.
+  bool projectile_hit_test(const platform::math::vector3& direction,
+                           const platform::math::vector3& origin, float damage, float& distance,
+                           bool& destroyed);
+  // An impact at a point on the land's objects.
+  bool damage_object_at(const platform::math::vector3& point,
+                        const platform::math::vector3& direction, float damage);
+  // A shot at a point against the vehicles, within hit_margin of their radius.
+  bool vehicle_hit_test(const platform::math::vector3& point,
+                        const platform::math::vector3& direction, float damage);
+  // Crashes every vehicle within the radius of a blast larger than 50 m.
+  void apply_blast(float x, float y, float z, float radius);
+  // Whether a hit between the two sides makes the target fight back: either is 0, or they
+  // differ.
+  static bool sides_differ(std::int32_t a, std::int32_t b) { return a == 0 || b == 0 || a != b; }
 
   // Hit tests, decks and collisions against the scene (scene_proxie_hits.cpp). Rays take a unit
   // direction and an origin in world metres; a hit gives its distance along the ray (negative
@@ -635,7 +654,10 @@ class scene_proxie {
   float vor_course = 0.0f;
   std::uint8_t surface_panel = 0;
   std::int32_t catalogue_count = 0;
-  std::int32_t weapons_vehicle = 0;
+  // The table slot of the vehicle whose stations are being stepped (the shooter); -1 outside.
+  std::int32_t weapons_vehicle = -1;
+  // The weapon whose shot is being tested, around each of its hit tests.
+  weapon* stepped_weapon = nullptr;
   std::int32_t catalogue_types[catalogue_capacity] = {};
   char catalogue_names[catalogue_capacity][40] = {};
   float catalogue_sizes[catalogue_capacity] = {};

@@ -345,6 +345,8 @@ class vehicle {
   void crash(float severity);
   // The sound and the effect of a crash alone.
   void play_crash_effect(float severity);
+  // A target this vehicle destroyed: its kills and its mission script's.
+  void count_kill();
   // Whole and upright again at the same place, spin stopped, the linear velocity kept.
   void repair();
   // A new attitude (radians) at the mass frame's position, which the caller sets first: in
@@ -1035,7 +1037,15 @@ class vehicle {
   std::uint8_t store_fired = 0;  // one-step event for the recorder
   std::uint8_t twin_engines = 0;
   std::uint8_t afterburner_on = 0;
-  std::int32_t attacker = 0;             // table slot + 1 of the vehicle that last hit this one
+  std::int32_t attacker = 0;             // table slot + 1 of the vehicle it fights, 0 none
+  // Combat: alerted by a hit, the clock time of its next fighting action, the rounds left of an
+  // automatic burst, the weapon lock's next check and last lock, and its kills.
+  std::uint8_t alert = 0;
+  std::int32_t next_action_ms = 0;
+  std::int32_t auto_burst = 0;
+  std::int32_t next_lock_ms = 0;
+  std::int32_t last_lock_ms = 0;
+  std::int32_t kill_count = 0;
   std::uint32_t deck_contact_until = 0;  // clock_ms until which another vehicle stands on the deck
   std::uint8_t on_deck = 0;        // resting on another vehicle's deck
   std::uint8_t push_pending = 0;   // a requested push

@@ -2,6 +2,7 @@
 // store update, moving the cockpit eye between stored points, removing points, refuelling, the
 // parachute, and switching the lights.
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -44,6 +45,12 @@ bool vehicle::has_station_selected() const {
 
 void vehicle::update_stores() {
   if (smoke_frame) smoke_frame->update();
+}
+
+void vehicle::count_kill() {
+  constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  if (kill_count < most) ++kill_count;
+  if (script.kills < most) ++script.kills;
 }
 
 void vehicle::move_eye(const vector3& at) {
