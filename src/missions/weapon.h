@@ -108,6 +108,7 @@ class weapon {
   // ---- placement and flight ----
   vector3 velocity;        // of the projectile in flight, world m/s
   vector3 base_position;   // of the base frame under its parent, set before loading
+  float owner_scale = 1.0f;  // the owner's scale, multiplying weapon.cfg's; set before loading
   vector3 turret_offset;   // in the base frame
   vector3 barrel_offset;   // in the turret frame
   vector3 launch_offset;   // the shell's place in the barrel frame

@@ -63,6 +63,7 @@ bool weapon::load(frame* parent) {
   if (!parent) return false;
   const std::string dir = folder();
   if (!read_cfg(dir)) return false;
+  scale *= owner_scale;
 
   create_frame(parent, &base, "base");
   create_frame(base, &turret, "turret");

@@ -611,7 +611,22 @@ class vehicle {
   void select_next_station();
   // A station between 1 and the station count is selected.
   bool has_station_selected() const;
-  // The per-step store update (the smoke frame's own update).
+  // The weapon of the selected station, or none.
+  weapon* selected_weapon() const;
+  // Fires the selected station, or every station of its weapon group.
+  void fire_selected_store();
+  // Under limited ammunition, one shot's mass off the selected station's mass point.
+  void deduct_store_mass();
+  // Under limited ammunition, a mass point for each station but the guns, with all its rounds.
+  void add_store_mass_points();
+  // A weapon for each entry of stores.cfg under the smoke frame; those that fail are dropped.
+  void load_stations();
+  // Once a second, a guided selected weapon locks on the vehicle nearest its barrel's axis.
+  void update_weapon_lock();
+  // Against the vehicle it fights: picks a station that can engage it and fires bursts.
+  void update_auto_weapons();
+  // The per-step store update: the lock, the aim, every weapon's step, automatic fire, and
+  // the smoke frame's own update.
   void update_stores();
   // The cockpit eye to a view, cargo or mooring-line point, or to the default eye position.
   void select_view_point(int i);

@@ -22,6 +22,7 @@ void vehicle::step(bool inside) {
     update_flames_and_trails();
     trim_sails(false);
     visibility_tail(true);
+    update_stores();
     record_state();
   } else if (replay_mode) {
     play_replay_step();
@@ -30,6 +31,7 @@ void vehicle::step(bool inside) {
     update_flames_and_trails();
     trim_sails(false);
     visibility_tail(true);
+    update_stores();
   } else {
     follow_waypoints();
     update_flight_state();

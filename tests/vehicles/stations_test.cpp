@@ -1,12 +1,13 @@
-// Stations and small operations: the station cycle and its texts, the eye moved between stored
-// points, point removal, fuel, the parachute and the light switches; and the emitters' hull
-// contact and smoke tables.
+// Stations and small operations: the station cycle and its texts, firing the selected station,
+// the eye moved between stored points, point removal, fuel, the parachute and the light
+// switches; and the emitters' hull contact and smoke tables.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "missions/weapon.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/light.h"
 #include "scene_graph/mesh.h"
@@ -22,14 +23,31 @@ class stations : public vehicle_test::vehicle_folder {
   vector3 eye() const { return v->view_frame->local_position(); }
 };
 
-TEST_F(stations, TheStationCycleEndsWithNoWeapon) {
-  v->station_count = 2;
-  const char* texts[] = {"Empty station 1 selected", "Empty station 2 selected",
-                         "No weapon selected", "Empty station 1 selected"};
+TEST_F(stations, TheStationCycleNamesEachWeaponAndEndsWithNoWeapon) {
+  vehicle_test::make_frames(*v);
+  folder.write("weapons/bomb/weapon.cfg", "250 [mass]");
+  folder.write("weapons/missile/weapon.cfg", "1 [weapon_guided] 300 [launch_vel]");
+  write("stores.cfg",
+        "3 [stores_num]\nbomb [name] 0 [x] 0 [y] 0 [z]\nmissile [name] 1 [x] 0 [y] 0 [z]\n"
+        "missile [name] -1 [x] 0 [y] 0 [z]\n");
+  v->read_stores_cfg();
+  ASSERT_EQ(v->station_count, 3);
+  v->stations[2]->stop();
+  const char* texts[] = {"bomb station 1 selected", "missile station 2 selected",
+                         "Empty station 3 selected", "No weapon selected",
+                         "bomb station 1 selected"};
   for (const char* text : texts) {
     v->select_next_station();
     EXPECT_STREQ(proxie.status_line, text);
   }
+  v->store_fired = 0;
+  v->fire_selected_store();
+  EXPECT_EQ(v->stations[0]->projectile_flying, 1);
+  EXPECT_EQ(v->stations[0]->rounds_fired, 1);
+  EXPECT_EQ(v->store_fired, 1);
+  v->fire_selected_store();
+  EXPECT_EQ(v->stations[0]->rounds_fired, 1) << "nothing while the bomb falls";
+  v->release();
   v->station_count = 0;
   v->select_next_station();
   EXPECT_EQ(v->selected_station, 0);
