@@ -237,20 +237,28 @@ bool weapon::ground_below(const vector3& p, float& ground) {
   return ground > p.y;
 }
 
-bool weapon::hit_vehicles(const vector3& p, const vector3& direction, float length) {
-  proxie.stepped_weapon = this;
+namespace {
+
+// A scene test of a weapon's shot at a point: the weapon named as the one stepped and its step
+// widening the margin, around the test alone.
+using point_test = bool (scene_proxie::*)(const vector3&, const vector3&, float);
+bool shot_test(weapon* w, point_test test, const vector3& p, const vector3& direction,
+               float length) {
+  proxie.stepped_weapon = w;
   proxie.hit_margin = std::fmax(2.0f, length);
-  const bool hit = proxie.vehicle_hit_test(p, direction, damage);
+  const bool hit = (proxie.*test)(p, direction, w->damage);
   proxie.stepped_weapon = nullptr;
   return hit;
 }
 
+}  // namespace
+
+bool weapon::hit_vehicles(const vector3& p, const vector3& direction, float length) {
+  return shot_test(this, &scene_proxie::vehicle_hit_test, p, direction, length);
+}
+
 bool weapon::hit_objects(const vector3& p, const vector3& direction, float length) {
-  proxie.stepped_weapon = this;
-  proxie.hit_margin = std::fmax(2.0f, length);
-  const bool hit = proxie.damage_object_at(p, direction, damage);
-  proxie.stepped_weapon = nullptr;
-  return hit;
+  return shot_test(this, &scene_proxie::damage_object_at, p, direction, length);
 }
 
 void weapon::update_laser() {
