@@ -109,14 +109,13 @@ os::lresult main_wndproc(os::window* w, std::uint32_t id, os::wparam wp, os::lpa
   world.handle_message(os::message{w, id, wp, lp});
   switch (id) {
     case os::wm_destroy:
-      if (app.main_window == w) {
-        app.main_window = nullptr;
-        app.release_device_with_window();
-      }
+      if (app.main_window == w) app.main_window = nullptr;
       os::post_quit_message(0);
       return 0;
     case os::wm_close:
-      os::destroy_window(w);
+      // The loop ends first and the window goes after the scene's shutdown, which still draws
+      // the last position's picture on the window's device (end_program).
+      os::post_quit_message(0);
       return 0;
     case os::wm_size:
       if (wp == os::size_minimized) {
@@ -226,10 +225,17 @@ bool start_program() {
   return true;
 }
 
+void end_program() {
+  world.shutdown();
+  // The device is gone with the shutdown: its windows can go now.
+  app.main_window = app.external_map = app.external_radar = app.external_horiz = nullptr;
+  os::shutdown_windows();
+}
+
 int win_main() {
   if (!start_program()) return 0;
   message_loop loop;
   loop.run();
-  world.shutdown();
+  end_program();
   return loop.exit_code();
 }

@@ -53,3 +53,7 @@ class message_loop {
 // Opens the main window at the application object's size, centred on the work area, and
 // runs the scene's start-up; false (with no window left) when either fails.
 bool start_program();
+// The one end of a run, however it was asked for (the window closed, Alt+F4, a quit signal,
+// the quit window): after the loop, the scene's shutdown while the device still exists, then
+// the windows.
+void end_program();

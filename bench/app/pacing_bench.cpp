@@ -19,6 +19,7 @@ void frame_period(benchmark::State& state) {
     state.SkipWithError("the program did not start");
     return;
   }
+  program.use_real_time();  // the frames as the user has them, pauses included
   int frames = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {

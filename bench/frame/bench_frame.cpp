@@ -222,6 +222,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_frame: the program did not start\n");
     return 1;
   }
+  program.use_real_time();  // the frames as the user has them, pauses included
   const double start_up_ms = ms_since(start_up);
   program.size_client(o.width, o.height);
   const clock_type::time_point leaving = clock_type::now();

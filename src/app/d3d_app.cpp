@@ -11,6 +11,7 @@
 #include "platform/os/files.h"
 #include "platform/os/format.h"
 #include "platform/os/random.h"
+#include "platform/os/replace_file.h"
 
 
 struct d3d_app::log_state {
@@ -46,10 +47,8 @@ void d3d_app::log(const char* format, ...) {
 void d3d_app::write_log() {
   if (!log_) return;
   std::lock_guard<std::mutex> guard(log_->lock);
-  if (std::FILE* f = platform::os::open_file("Logfile.txt", "wb")) {
-    std::fwrite(log_->text.data(), 1, log_->text.size(), f);
-    std::fclose(f);
-  }
+  // Renamed into place: a run that ends half-way through the write keeps the last log whole.
+  platform::os::replace_file("Logfile.txt", log_->text);
 }
 
 std::string d3d_app::log_text() const {

@@ -36,7 +36,8 @@ class d3d_app {
   // Appends one formatted line (a 256-byte line buffer, with the system formatter's rules)
   // while the log stays below 64000 characters; a line that would not fit is dropped.
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Writes the log to "Logfile.txt", replacing it; a file that cannot be opened is skipped.
+  // Writes the log to "Logfile.txt", replacing it whole; when it cannot be written the old file
+  // stays as it was.
   void write_log();
   // The log text so far.
   std::string log_text() const;
@@ -157,8 +158,6 @@ class d3d_app {
                             platform::gfx::format format);
   bool create_render_texture(platform::gfx::texture** out, std::uint32_t width,
                              std::uint32_t height, platform::gfx::format format);
-  // The device draws into the main window and cannot outlive it: called when the window goes.
-  void release_device_with_window();
 
   // Handles.
   platform::os::window* main_window = nullptr;

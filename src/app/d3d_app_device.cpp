@@ -189,11 +189,6 @@ bool d3d_app::recreate_device() {
   return true;
 }
 
-void d3d_app::release_device_with_window() {
-  release_device_objects();
-  device.reset();
-}
-
 void d3d_app::apply_window_mode() {
   // Full screen is the device's: its reset takes the display mode and drops the frame. A window
   // leaves full screen before it takes the work area, so the reset sees its new size.

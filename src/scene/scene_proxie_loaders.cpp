@@ -1,9 +1,10 @@
 // The loaders: long loads run on a worker thread with a device context of its own while the
-// main thread redraws the loading text every 500 ms; and the new-scene sequence that puts a
-// scenery, the sea and a vehicle in place.
+// main thread redraws the loading text every 500 ms of the program's clock; and the new-scene
+// sequence that puts a scenery, the sea and a vehicle in place.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/gui.h"
 #include "platform/gfx/device.h"
 #include "platform/os/library.h"
+#include "platform/os/time.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
@@ -83,18 +85,29 @@ class worker {
   bool done_ = false;
 };
 
-constexpr std::chrono::milliseconds wait_step(500);
+// The loading text's redraw interval on the program's clock, and how often the waiting main
+// thread looks at the clock.
+constexpr std::uint32_t redraw_interval_ms = 500;
+constexpr std::chrono::milliseconds look_interval(20);
 
 bool loading_screen_shown() { return graphics_record.progress_on || graphics_record.splash_on; }
 
-// The job on a worker with `step` run on the main thread at every time-out, inside the loading
-// screen. A screen the caller already shows stays up for the caller's own later texts.
+// The job on a worker with `step` run on the main thread every redraw interval, inside the
+// loading screen. A screen the caller already shows stays up for the caller's own later texts.
 void wait_in_steps(const std::function<void()>& job, const std::function<void()>& step) {
   const bool shown = loading_screen_shown();
   graphics_record.show_loading_screen();
   {
+    std::uint32_t due = platform::os::tick_count() + redraw_interval_ms;
     worker w(job);
-    while (!w.wait_for(wait_step)) step();
+    while (!w.wait_for(look_interval)) {
+      const std::uint32_t now = platform::os::tick_count();
+      if (static_cast<std::int32_t>(now - due) < 0) continue;
+      step();
+      // Half a second after the last was due; after now when the draw ran late.
+      due += redraw_interval_ms;
+      if (static_cast<std::int32_t>(now - due) >= 0) due = now + redraw_interval_ms;
+    }
   }
   if (!shown) graphics_record.hide_loading_screen();
 }

@@ -75,7 +75,9 @@ void vehicle::update_flight_state() {
   pitch = std::atan2(f.y, std::sqrt(f.x * f.x + f.z * f.z));
   roll = -std::atan2(w.m[0][1], w.m[1][1]);
 
-  const float interval = proxie.frame_time;
+  // The pose changed over the frame's simulated time: at a sim rate above 1 the real frame
+  // time would make every rate that many times too large.
+  const float interval = proxie.sim_frame_time;
   if (interval > 0.0f) {
     const auto filtered = [interval](float rate, float change) {
       return 0.1f * change / interval + 0.9f * rate;

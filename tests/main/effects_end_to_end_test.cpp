@@ -138,8 +138,9 @@ TEST(VehicleEffects, TheLaunchThrowsItsSprayAboveWalkingPaceAndBlowsSteam) {
     EXPECT_LE(c >> 24, static_cast<std::uint32_t>(steam.alpha_max));
   }
 
-  // Full throttle to 5 m/s through the water: a pair born in every sub-step, the newest at its
-  // birth alpha. Then the throttle closed down to 2 m/s: none born.
+  // Full throttle to 4 m/s through the water (the launch tops out near 4.9 there, with the reef's
+  // current of 0.8 m/s behind it): a pair born in every sub-step, the newest at its birth alpha.
+  // Then the throttle closed down to 2 m/s: none born.
   for (int i = 0; i < 2; ++i) program.key(os::vk_f1 + 3);  // three times the real rate
   if (!v->engine_on) program.key('E');
   const sprinkle& s = *v->spray;
@@ -151,8 +152,8 @@ TEST(VehicleEffects, TheLaunchThrowsItsSprayAboveWalkingPaceAndBlowsSteam) {
     return false;
   };
   for (int i = 0; i < 20; ++i) program.key('6');
-  ASSERT_TRUE(run_until(60.0f, [&](float speed) { return speed > 5.0f && s.speed > 5.0f; }))
-      << "the launch reached 5 m/s";
+  ASSERT_TRUE(run_until(60.0f, [&](float speed) { return speed > 4.0f && s.speed > 4.0f; }))
+      << "the launch reached 4 m/s";
   EXPECT_EQ(s.emitting, 1);
   EXPECT_GT(s.count, 0);
   EXPECT_EQ(s.alpha[0], s.life_factor * s.fade_rate) << "born this frame at " << s.speed;

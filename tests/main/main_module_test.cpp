@@ -98,9 +98,10 @@ TEST_F(MessageLoop, CloseEndsTheLoopAndShutdownWritesSettings) {
   program.post(os::wm_close);
   const int ran = program.run_passes(10);
   EXPECT_TRUE(program.ended());
-  EXPECT_LE(ran, 3) << "close, destroy's quit, and nothing after it";
-  EXPECT_EQ(app.main_window, nullptr);
+  EXPECT_LE(ran, 2) << "the close, its quit, and nothing after it";
+  EXPECT_NE(app.main_window, nullptr) << "the window stays for the shutdown, which draws on it";
   program.finish();
+  EXPECT_EQ(app.main_window, nullptr);
   const std::string settings = program.folder().read("qzt.ini");
   EXPECT_NE(settings.find("320\t[window_width]"), std::string::npos);
   EXPECT_NE(settings.find("1\t[window_mode]"), std::string::npos);

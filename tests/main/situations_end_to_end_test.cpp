@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/d3d_app.h"
@@ -233,22 +234,25 @@ void expect_replay_matches(test_support::program_harness& program, vehicle& v,
   EXPECT_LT(worst, 0.5) << "metres off the run, " << worst_at << " s of the clock into it";
 }
 
-class ShippedSituation : public ::testing::TestWithParam<run_case> {};
+// Each row runs at three frame rates of the program's clock: 30 frames a second, 15, and the 4
+// of the software renderer at 1024 x 768 on a slow machine. Each gives the same verdict.
+class ShippedSituation : public ::testing::TestWithParam<std::tuple<run_case, int>> {};
 
 TEST_P(ShippedSituation, MovesAsItsTypeShouldAndReplaysWithNothingInTheLog) {
-  const run_case& c = GetParam();
+  const run_case& c = std::get<0>(GetParam());
   if (c.disabled && !std::getenv("KS_RUN_DISABLED")) GTEST_SKIP() << c.disabled;
   app.clear_log();
   test_support::program_harness program(test_support::default_world{},
                                         test_support::client_size_settings(160, 120));
+  program.set_frame_time(1.0f / static_cast<float>(std::get<1>(GetParam())));
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.settle());
   ASSERT_TRUE(program.start_situation(c.situation));
   vehicle* v = world.current_vehicle;
   ASSERT_NE(v, nullptr) << "the situation's vehicle is current";
 
-  // Three times the real rate: twenty seconds of the machine's time for a minute of flight, and
-  // a frame of a loaded machine (up to 100 ms) at most 0.3 simulated seconds.
+  // Three times the real rate: a minute of flight in 600 frames of 1/30 s, and a frame of 1/4 s
+  // (which the clock counts as its longest, 100 ms) 0.3 simulated seconds.
   for (int i = 0; i < 2; ++i) program.key(os::vk_f1 + 3);
   ASSERT_FLOAT_EQ(proxie.sim_rate, 3.0f);
 
@@ -355,19 +359,22 @@ const run_case cases[] = {
     {"Submarine - reef", {{0, 'D', false, 5}}, 60.0f, motion::dives, nullptr},
 };
 
-// The type's words before " - ": "Hang glider - ridge" is HangGlider.
-std::string row_name(const ::testing::TestParamInfo<run_case>& info) {
+// The type's words before " - " and the frame rate: "Hang glider - ridge" at 15 frames a second
+// is HangGlider15fps.
+std::string row_name(const ::testing::TestParamInfo<std::tuple<run_case, int>>& info) {
   std::string name;
   bool up = true;
-  for (const char* p = info.param.situation; *p && *p != '-'; ++p) {
+  for (const char* p = std::get<0>(info.param).situation; *p && *p != '-'; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (std::isalnum(c)) name += static_cast<char>(up ? std::toupper(c) : c);
     up = c == ' ';
   }
-  return name;
+  return name + std::to_string(std::get<1>(info.param)) + "fps";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryType, ShippedSituation, ::testing::ValuesIn(cases), row_name);
+INSTANTIATE_TEST_SUITE_P(EveryType, ShippedSituation,
+                         ::testing::Combine(::testing::ValuesIn(cases), ::testing::Values(30, 15, 4)),
+                         row_name);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The world as a user sees it in an 800 x 600 window: the user's trainer of "Traffic - coast"
+// The world as a user sees it in a 400 x 300 window: the user's trainer of "Traffic - coast"
 // flies its circuit under its autopilot, followed from outside. Past 10 km of flight, with the
 // floating origin shifting under it on the way, every shift's frame still shows the sky above the
 // horizon, the ground or the sea below it and the trainer in the middle, and neither the trainer
@@ -23,7 +23,7 @@ namespace {
 
 namespace os = platform::os;
 
-constexpr int width = 800, height = 600;
+constexpr int width = 400, height = 300;
 
 struct rgb {
   int r, g, b;
@@ -34,12 +34,12 @@ rgb colour(std::uint32_t p) {
           static_cast<int>(p & 255)};
 }
 
-// The share of a rectangle's pixels (every fourth in both directions) that `is` takes.
+// The share of a rectangle's pixels (every second in both directions) that `is` takes.
 template <typename Test>
 float share(const std::vector<std::uint32_t>& pixels, int x0, int y0, int x1, int y1, Test is) {
   int hits = 0, all = 0;
-  for (int y = y0; y < y1; y += 4) {
-    for (int x = x0; x < x1; x += 4) {
+  for (int y = y0; y < y1; y += 2) {
+    for (int x = x0; x < x1; x += 2) {
       hits += is(colour(pixels[static_cast<std::size_t>(y) * width + x])) ? 1 : 0;
       ++all;
     }
@@ -93,7 +93,10 @@ TEST(WorldView, ATenKilometreFlightShowsSkyGroundAndTheVehicleAndNothingJumpsAtT
   ASSERT_EQ(world.camera.followed, trainer->mass_frame);
   ASSERT_EQ(world.camera.look_at_mode, 0);
 
-  for (int i = 0; i < 2; ++i) program.key(os::vk_f1 + 3);  // three times the real rate
+  // Ten times the real rate: a third of a simulated second a frame, in sub-steps of about 10 ms
+  // as at the real rate, and the flight in under a thousand frames.
+  for (int i = 0; i < 9; ++i) program.key(os::vk_f1 + 3);
+  ASSERT_FLOAT_EQ(proxie.sim_rate, 10.0f);
   absolute plane = where(trainer->mass_frame->world_position());
   absolute eye = where(world.camera.world_position());
   double flown = 0.0;
@@ -120,9 +123,9 @@ TEST(WorldView, ATenKilometreFlightShowsSkyGroundAndTheVehicleAndNothingJumpsAtT
     const std::vector<std::uint32_t> pixels = program.back_buffer_pixels();
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(width * height));
     // Above the horizon, under the status line; below it; the middle, where the trainer is.
-    EXPECT_GT(share(pixels, 200, 40, 600, 100, sky), 0.8f) << "sky above";
-    EXPECT_LT(share(pixels, 200, 540, 600, 596, sky), 0.2f) << "ground or sea below";
-    EXPECT_GT(share(pixels, 340, 250, 460, 350, trainer_paint), 0.2f)
+    EXPECT_GT(share(pixels, 100, 45, 300, 75, sky), 0.8f) << "sky above";
+    EXPECT_LT(share(pixels, 100, 270, 300, 298, sky), 0.2f) << "ground or sea below";
+    EXPECT_GT(share(pixels, 170, 125, 230, 175, trainer_paint), 0.2f)
         << "the trainer at the centre";
   }
   EXPECT_GE(shifts, 5) << "the origin moved along the flight";

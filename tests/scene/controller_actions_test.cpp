@@ -3,11 +3,9 @@
 // limits, the reset, night vision and the external panel's switch.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "app/d3d_app.h"
 #include "app/joystick_input.h"
@@ -57,7 +55,7 @@ class ControllerActions : public ::testing::Test {
   }
   // One press and release, after the longest interval of any action has passed.
   void press(int slot) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    ASSERT_TRUE(program.run_for(0.35f));
     for (const auto& [s, b] : bound) {
       if (s != slot) continue;
       stick.set_button(b, true);

@@ -1,7 +1,7 @@
-// The loaders' waiting patterns on the running program (redraws every 500 ms on the main thread,
-// the job's own texts only stored, quiet clear afterwards, a nested wait drawing nothing, the
-// progress wait's display or text), the scenery loader's refusals, and the new-scene and
-// close-scene sequences.
+// The loaders' waiting patterns on the running program (redraws every 500 ms of the program's
+// clock on the main thread, the job's own texts only stored, quiet clear afterwards, a nested
+// wait drawing nothing, the progress wait's display or text), the scenery loader's refusals, and
+// the new-scene and close-scene sequences.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,50 +41,53 @@ class Loaders : public ::testing::Test {
   test_support::program_harness program;
 };
 
-// A job that reports a step as loaders do, lasts until `until` holds (at most 20 s: a draw can
-// take long on a loaded machine, so the job waits for the draws rather than a time), notes the
-// loading text then in `seen`, and reports a second step.
-std::function<void()> job_until(const std::function<bool()>& until, std::string& seen) {
-  return [until, &seen] {
+// A job that reports a step as loaders do, then `steps` times moves the program's clock on by
+// the wait's half second and waits until `stepped` holds for that many steps of the main thread
+// (at most 20 s, should the step never come), notes the loading text then in `seen`, and reports
+// a second step. The clock moves only here, so the main thread's time-outs are these and no
+// more, however the threads are scheduled.
+std::function<void()> job_of(int steps, const std::function<bool(int)>& stepped,
+                             std::string& seen) {
+  return [steps, stepped, &seen] {
     proxie.loading_message("Step %d", 1);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!until() && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(milliseconds(5));
+    for (int i = 1; i <= steps; ++i) {
+      test_support::program_harness::pass_time(0.5f);
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!stepped(i) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(milliseconds(1));
+    }
     seen = proxie.loading_text_copy();
     proxie.loading_message("Step %d", 2);
   };
 }
 
-// Holds once the main thread has drawn `n` more loading screens (the count is read as the main
-// thread adds to it).
-std::function<bool()> drawn(std::uint32_t n) {
+// Holds once the main thread has drawn that many more loading screens (the count is read as the
+// main thread adds to it).
+std::function<bool(int)> drawn() {
   const std::uint32_t start = graphics_record.loading_screens_drawn;
-  return [start, n] {
+  return [start](int n) {
     return std::atomic_ref<std::uint32_t>(graphics_record.loading_screens_drawn).load() - start >=
-           n;
+           static_cast<std::uint32_t>(n);
   };
 }
 
-std::function<bool()> after(milliseconds time) {
-  const auto end = std::chrono::steady_clock::now() + time;
-  return [end] { return std::chrono::steady_clock::now() >= end; };
+// Three redraws' worth of time, or none.
+std::function<void()> job_over_three_redraws(std::string& seen) {
+  return job_of(3, drawn(), seen);
 }
-
-milliseconds elapsed_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+std::function<void()> job_at_once(std::string& seen) {
+  return job_of(0, drawn(), seen);
 }
 
 TEST_F(Loaders, TheMainThreadRedrawsEveryHalfSecondAndOnlyIt) {
   std::string seen;
-  EXPECT_EQ(redraws_of(job_until(after(milliseconds(300)), seen), "Loading Things"), 0u);
+  EXPECT_EQ(redraws_of(job_at_once(seen), "Loading Things"), 0u);
   EXPECT_EQ(proxie.loading_text_copy(), "Step 2");
 
-  // Three redraws, each after a wait of 500 ms, and none once the job has ended; a text of the
-  // pattern's own is formatted at each, else the job's newest is drawn.
+  // Three redraws, one at each time-out of the wait, and none once the job has ended; a text of
+  // the pattern's own is formatted at each, else the job's newest is drawn.
   for (const char* text : {"Loading Things", static_cast<const char*>(nullptr)}) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(redraws_of(job_until(drawn(3), seen), text), 3u);
-    EXPECT_GE(elapsed_since(start), milliseconds(1500));
+    EXPECT_EQ(redraws_of(job_over_three_redraws(seen), text), 3u);
     EXPECT_EQ(seen, text ? text : "Step 1");
     EXPECT_EQ(proxie.quiet, 0);
     EXPECT_FALSE(graphics_record.progress_on);
@@ -95,7 +98,7 @@ TEST_F(Loaders, TheMainThreadRedrawsEveryHalfSecondAndOnlyIt) {
 TEST_F(Loaders, ANestedWaitOnlyWaits) {
   std::string seen;
   bool nested_ran = false;
-  const auto nested = job_until(drawn(3), seen);
+  const auto nested = job_over_three_redraws(seen);
   const auto outer = [&] {
     proxie.run_waited(
         [&] {
@@ -113,7 +116,7 @@ TEST_F(Loaders, ANestedWaitOnlyWaits) {
 TEST_F(Loaders, AScreenTheCallerShowsStaysUpForItsLaterTexts) {
   graphics_record.show_loading_screen();
   std::string seen;
-  proxie.run_waited(job_until(after(milliseconds(10)), seen), "Loading Things");
+  proxie.run_waited(job_at_once(seen), "Loading Things");
   EXPECT_TRUE(graphics_record.progress_on);
   graphics_record.hide_loading_screen();
 }
@@ -122,25 +125,28 @@ TEST_F(Loaders, TheProgressWaitDrawsTheDisplayOrTheTextAndLeavesQuietAsItCame) {
   std::string seen;
   // The percentage display, or the text drawn: three redraws; the job's own texts only stored.
   for (const bool progress : {true, false}) {
-    EXPECT_EQ(redraws_of_progress(job_until(drawn(3), seen), progress), 3u) << progress;
+    EXPECT_EQ(redraws_of_progress(job_over_three_redraws(seen), progress), 3u) << progress;
     EXPECT_EQ(seen, progress ? "Step 1" : "Loading Visible Objects");
     EXPECT_EQ(proxie.quiet, 0);
     EXPECT_FALSE(graphics_record.progress_on);
   }
   // Quiet before: the text is formatted at the time-outs but not drawn, and quiet stays set.
   proxie.set_quiet(true);
-  const auto formatted = [] { return proxie.loading_text_copy() == "Loading Visible Objects"; };
-  EXPECT_EQ(redraws_of_progress(job_until(formatted, seen), false), 0u);
+  const auto formatted = [](int) {
+    return proxie.loading_text_copy() == "Loading Visible Objects";
+  };
+  EXPECT_EQ(redraws_of_progress(job_of(1, formatted, seen), false), 0u);
   EXPECT_EQ(seen, "Loading Visible Objects");
   EXPECT_EQ(proxie.quiet, 1);
   proxie.set_quiet(false);
 
-  EXPECT_EQ(redraws_of_progress(job_until(after(milliseconds(300)), seen), true), 0u);
+  EXPECT_EQ(redraws_of_progress(job_at_once(seen), true), 0u);
   EXPECT_FALSE(graphics_record.progress_on);
 }
 
 TEST_F(Loaders, ASceneryNameThatCannotBeOneFolderIsRefused) {
-  for (const std::string& name : {std::string("..\\x"), std::string("a/b"), std::string(120, 's')}) {
+  for (const std::string& name :
+       {std::string("..\\x"), std::string("a/b"), std::string(120, 's')}) {
     app.clear_log();
     proxie.run_scenery_loader(name.c_str());
     EXPECT_EQ(app.log_text(), "Scenery name refused " + name + "\n");
@@ -152,8 +158,7 @@ class NewScene : public Loaders {
   void SetUp() override {
     Loaders::SetUp();
     program.folder().write("vehicles/Yacht/vehicle.cfg", "boat [type]\n");
-    program.folder().write("vehicles/Yacht/vehicle.x",
-                           vehicle_test::box_model(-2, 0, -5, 2, 2, 5));
+    program.folder().write("vehicles/Yacht/vehicle.x", vehicle_test::box_model(-2, 0, -5, 2, 2, 5));
     test_support::enter_running_scene();
   }
 };

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "app/joystick_input.h"
 #include "app/sound_device.h"
 #include "platform/os/messages.h"
+#include "platform/os/time.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "support/ordinary_user.h"
@@ -411,11 +411,12 @@ TEST_P(SettingsAtStartUp, ValuesThatWouldStopTheProgramAreBoundedAndWrittenBack)
   }
   EXPECT_NE(log.find(c.fov_log_line), std::string::npos) << log;
 
-  const auto asked = std::chrono::steady_clock::now();
+  // Within a second of the program's clock, whatever pause [sleep_time] asks after a frame.
+  const std::uint32_t asked = platform::os::tick_count();
   program.post(platform::os::wm_close);
   program.run_passes(10);
   EXPECT_TRUE(program.ended());
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_LT(platform::os::tick_count() - asked, 1000u);
   program.finish();
   const std::string written = program.folder().read("qzt.ini");
   EXPECT_EQ(written_value(written, "[sleep_time]"), c.sleep_time);

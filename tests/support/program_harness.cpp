@@ -2,6 +2,8 @@
 #include "support/program_harness.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,12 +12,47 @@
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
-#include "scene/scene.h"
 #include "platform/os/keys.h"
+#include "platform/os/time.h"
+#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "windows/situation_windows.h"
 
 namespace test_support {
+
+namespace {
+
+// The program's clock in a harness run: it moves on by the frame time after each frame the loop
+// runs, and never waits, so a run's simulated seconds, and what happens in them, are the same
+// however long its frames take to draw. One clock serves every run of the process, so that
+// time only moves forward, as the system's does.
+class fixed_frame_clock final : public platform::os::time_source {
+ public:
+  std::uint32_t tick_count() override {
+    return static_cast<std::uint32_t>(microseconds_.load() / 1000);
+  }
+  void sleep_ms(int) override {}  // the frame's pause is part of its fixed time
+  void next_frame() { microseconds_ += frame_microseconds_; }
+  void pass(float seconds) {
+    microseconds_ += static_cast<std::uint64_t>(std::lround(seconds * 1e6f));
+  }
+  void set_frame_time(float seconds) {
+    frame_microseconds_ = static_cast<std::uint64_t>(std::lround(seconds * 1e6f));
+  }
+
+ private:
+  // An hour in, as a machine's tick count stands when a user starts the program: what the
+  // program times from the clock's zero (the lockout after a crash) is long past.
+  std::atomic<std::uint64_t> microseconds_{3'600'000'000};
+  std::uint64_t frame_microseconds_ = 0;
+};
+
+fixed_frame_clock& harness_clock() {
+  static fixed_frame_clock clock;
+  return clock;
+}
+
+}  // namespace
 
 std::string small_window_settings() {
   return "1\t[window_mode]\n320\t[window_width]\n240\t[window_height]\n";
@@ -49,6 +86,8 @@ program_harness::program_harness(default_world w, const std::string& settings) {
 
 void program_harness::start(const std::string* settings, platform::gfx::device_type type) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  set_frame_time(default_frame_time);
+  platform::os::use_time_source(&harness_clock());
   // The GUI's root and the run state as a new process has them, whatever an earlier run of
   // this one left.
   user_interface.clear();
@@ -63,6 +102,16 @@ void program_harness::start(const std::string* settings, platform::gfx::device_t
 program_harness::~program_harness() {
   finish();
   platform::os::shutdown_windows();
+  platform::os::use_time_source(nullptr);
+}
+
+void program_harness::set_frame_time(float seconds) {
+  harness_clock().set_frame_time(seconds);
+}
+
+void program_harness::use_real_time() {
+  real_time_ = true;
+  platform::os::use_time_source(nullptr);
 }
 
 void program_harness::post(std::uint32_t id, platform::os::wparam wp, platform::os::lparam lp) {
@@ -72,10 +121,25 @@ void program_harness::post(std::uint32_t id, platform::os::wparam wp, platform::
 int program_harness::run_passes(int n) {
   int ran = 0;
   while (ran < n && !ended_) {
+    const std::uint64_t frames = loop_.frames_run();
     ended_ = !loop_.pass();
+    if (loop_.frames_run() != frames && !real_time_) harness_clock().next_frame();
     ++ran;
   }
   return ran;
+}
+
+bool program_harness::run_for(float seconds) {
+  const std::uint32_t start = platform::os::tick_count();
+  const auto wanted = static_cast<std::uint32_t>(std::lround(seconds * 1000.0f));
+  while (platform::os::tick_count() - start < wanted) {
+    if (!settle()) return false;
+  }
+  return true;
+}
+
+void program_harness::pass_time(float seconds) {
+  harness_clock().pass(seconds);
 }
 
 bool program_harness::settle() {
@@ -122,10 +186,19 @@ const gui_rect* control(const gui_window* w, int kind, const char* text) {
 
 }  // namespace
 
+void program_harness::click_rect(const gui_rect* r) {
+  click((r->x1 + r->x2) * 0.5f, (r->y1 + r->y2) * 0.5f + r->shift_y());
+}
+
+bool program_harness::click_button(gui_handler handler, const std::string& text) {
+  const gui_window* w = user_interface.find_child(handler);
+  const gui_rect* button = w && w->visible ? control(w, rect_button, text.c_str()) : nullptr;
+  if (!button) return false;
+  click_rect(button);
+  return true;
+}
+
 bool program_harness::start_situation(const std::string& name) {
-  const auto click_rect = [this](const gui_rect* r) {
-    click((r->x1 + r->x2) * 0.5f, (r->y1 + r->y2) * 0.5f + r->shift_y());
-  };
   const gui_rect* load_button = user_interface.rect(4);
   if (!app.start_screen || !load_button) return false;
   click_rect(load_button);
@@ -184,7 +257,7 @@ std::vector<std::uint32_t> program_harness::back_buffer_pixels() const {
 void program_harness::finish() {
   if (finished_ || !started_) return;
   finished_ = true;
-  world.shutdown();
+  end_program();
 }
 
 }  // namespace test_support

@@ -83,6 +83,26 @@ TEST_F(flight, atmosphere_pose_and_rates) {
   EXPECT_NEAR(v->turn_rate, 0.1f * 0.1f / proxie.frame_time, 1e-3f);
 }
 
+// A climbing turn whose pose moves each frame by what it covers in the frame's simulated time
+// reads the same rates at any sim rate: per simulated second, not per second of the frame.
+TEST_F(flight, rates_are_per_simulated_second_at_any_sim_rate) {
+  for (const float rate : {1.0f, 10.0f}) {
+    SCOPED_TRACE(testing::Message() << "sim rate " << rate);
+    proxie.sim_rate = rate;
+    float y = 100.0f, yaw = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+      world.frame(i % 3 == 2 ? 16 : 17);
+      y += 5.0f * proxie.sim_frame_time;    // 5 m/s up
+      yaw += 0.2f * proxie.sim_frame_time;  // 0.2 rad/s round
+      place(0.0f, y, 0.0f, yaw);
+      v->update_flight_state();
+    }
+    EXPECT_NEAR(v->vertical_speed, 5.0f, 0.05f);
+    EXPECT_NEAR(v->turn_rate, 0.2f, 0.002f);
+  }
+  proxie.sim_rate = 1.0f;
+}
+
 TEST_F(flight, apparent_wind_uses_the_heading_from_before_the_step) {
   ground.wind_velocity = {5.0f, 0.0f, 0.0f};
   v->velocity = {0.0f, 0.0f, 5.0f};  // air from the north-east: atan2(-5, 5)

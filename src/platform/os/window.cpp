@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/keys.h"
+#include "platform/os/signals.h"
 #include "platform/os/text.h"
 #include "platform/os/window_local.h"
 
@@ -260,7 +261,10 @@ window* window_from_sdl_id(std::uint32_t id) {
 bool init_windows() {
   window_system& s = sys();
   if (s.started) return true;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // SIGINT and SIGTERM become a quit
+  // SIGINT and SIGTERM close the main window through the queue (peek_message), and a second
+  // one ends the process: the program's own handlers, not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  catch_quit_signals();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   s.started = true;
   return true;
@@ -280,6 +284,7 @@ void shutdown_windows() {
   }
   s.quit_posted = false;
   s.alt_alone = false;
+  forget_quit_signals();
   std::fill(std::begin(s.keys), std::end(s.keys), false);
   if (s.started) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   s.started = false;
@@ -391,6 +396,10 @@ void set_fullscreen(window* w, bool on) {
 
 bool peek_message(message& out) {
   window_system& s = sys();
+  if (take_quit_signal()) {
+    if (window* m = main_window()) enqueue(m, wm_close, 0, 0);
+    else post_quit_message(0);
+  }
   if (s.started) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) translate_event(e);

@@ -1,13 +1,16 @@
-// Window events become the program's messages: keys, the system key menu, mouse moves.
+// Window events become the program's messages: keys, the system key menu, mouse moves, the
+// quit signals.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/os/keys.h"
 #include "platform/os/messages.h"
+#include "platform/os/signals.h"
 #include "platform/os/window_local.h"
 
 namespace {
@@ -189,6 +192,20 @@ TEST_F(Windows, QuitClosesTheMainWindowAndPostQuitEndsTheQueue) {
   EXPECT_EQ(ms[1].w, 3u);
   message m;
   EXPECT_FALSE(peek_message(m));
+}
+
+// SIGTERM and SIGINT reach the program as a close of its main window, once for each signal,
+// through the queue the loop reads; no signal is taken twice.
+TEST_F(Windows, AQuitSignalClosesTheMainWindowOnce) {
+  for (const int number : {SIGTERM, SIGINT}) {
+    std::raise(number);
+    const auto ms = take();
+    ASSERT_EQ(ms.size(), 1u) << number;
+    EXPECT_EQ(ms[0].id, wm_close);
+    EXPECT_EQ(ms[0].target, w);
+    EXPECT_TRUE(take().empty());
+    forget_quit_signals();  // a second signal would end the process at once
+  }
 }
 
 }  // namespace
