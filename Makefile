@@ -50,17 +50,17 @@ asan: deps
 	$(ASAN_ENV) cmake --build $(ASAN_BUILD) --target kestrune world main_test -j $(JOBS)
 	$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -R '$(ASAN_TESTS)'
 
-# The vehicle hand-over queue and the loader threads under the thread sanitizer, in a build of
-# their own (not part of `make test`): the loaders' waits, and in the program the scenery's load
-# on its thread, the objects built again where the camera was placed, and every end of the
-# program that comes while the scenery loads. Run it under a display as the tests are.
+# The vehicle hand-over queue and the loader threads, the network loader's too, under the
+# thread sanitizer, in a build of their own (not part of `make test`): the loaders' waits, and in
+# the program the scenery's load on its thread, the objects built again where the camera was
+# placed, and every end of the program that comes while the scenery loads. Run it under a display as the tests are.
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
   suppressions=$(CURDIR)/tests/support/tsan_suppressions.txt"
 tsan: deps
 	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake -S . -B $(TSAN_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Tsan -DKS_BENCH=OFF
 	cmake --build $(TSAN_BUILD) --target scene_test main_test world -j $(JOBS)
-	cd $(TSAN_BUILD)/tests/scene && $(TSAN_ENV) ./scene_test --gtest_filter='VehicleQueue.*:Loaders.*'
+	cd $(TSAN_BUILD)/tests/scene && $(TSAN_ENV) ./scene_test --gtest_filter='VehicleQueue.*:Loaders.*:NetworkLoaders.*'
 	cd $(TSAN_BUILD)/tests/main && $(TSAN_ENV) ./main_test --gtest_filter='*Shutdown.*WhileLoading'
 
 bench: build

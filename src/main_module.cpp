@@ -8,6 +8,7 @@
 
 #include "app/d3d_app.h"
 #include "app/gui.h"
+#include "cockpit/windows/cockpit_windows.h"
 #include "platform/os/launch.h"
 #include "platform/os/resources.h"
 #include "platform/os/time.h"
@@ -205,7 +206,7 @@ bool start_program() {
   app.measure_work_area();
 
   os::window_desc d = window_description(app.title, main_wndproc);
-  const os::rect work = os::work_area();
+  const os::rect work = os::work_area(static_cast<int>(app.adapter));
   d.width = app.window_width;
   d.height = app.window_height;
   d.x = work.left + (app.work_width - app.window_width) / 2;
@@ -213,6 +214,8 @@ bool start_program() {
   app.main_window = os::create_window(d);
   if (!app.main_window) return false;
   install_application_windows(user_interface);
+  install_cockpit_windows(user_interface);
+  user_interface.hooks.update_external_windows = update_external_windows;
 
   if (!world.init()) {
     os::window* w = app.main_window;

@@ -147,14 +147,33 @@ bool write_vehicle_extras(const fs::path& root) {
       return false;
     }
   }
-  // The external panel's selection files: one for each default choice, and the compass.
-  const char* selections[] = {"hang_glider", "para_glider", "ultralight", "twin",      "glider",
-                              "plane",       "trike",       "paraplane",  "autogyro",  "helicopter",
-                              "car",         "boat_azipod", "boat_twin",  "sail",      "boat",
-                              "sub",         "balloon",     "quadrotor",  "compass"};
-  for (const char* s : selections) {
-    if (!write_text(root / "panels" / (std::string(s) + ".cfg"),
-                    "1 panel_number\r\n1.0 panel_scale\r\n")) {
+  // The external panel's selection files, one for each default choice, each naming its
+  // family's panel and placing it along the bottom of the view; and the compass.
+  const struct {
+    const char* file;
+    const char* panel;  // a number of "panel_%d", or a name
+    float x, y;
+  } selections[] = {
+      {"hang_glider", "2", 0.0f, -0.39f}, {"para_glider", "2", 0.0f, -0.39f},
+      {"glider", "2", 0.0f, -0.39f},      {"ultralight", "1", 0.0f, -0.29f},
+      {"twin", "1", 0.0f, -0.29f},        {"plane", "1", 0.0f, -0.29f},
+      {"trike", "1", 0.0f, -0.29f},       {"paraplane", "1", 0.0f, -0.29f},
+      {"autogyro", "1", 0.0f, -0.29f},    {"helicopter", "1", 0.0f, -0.29f},
+      {"balloon", "1", 0.0f, -0.29f},     {"quadrotor", "1", 0.0f, -0.29f},
+      {"car", "4", 0.0f, -0.4f},          {"boat_azipod", "3", 0.0f, -0.39f},
+      {"boat_twin", "3", 0.0f, -0.39f},   {"sail", "3", 0.0f, -0.39f},
+      {"boat", "3", 0.0f, -0.39f},        {"sub", "6", 0.0f, -0.4f},
+      {"compass", "compass", 0.48f, -0.33f}};
+  for (const auto& s : selections) {
+    const bool numbered = s.panel[0] >= '0' && s.panel[0] <= '9';
+    char placement[160];
+    std::snprintf(placement, sizeof placement,
+                  "1 panel_scale\r\n%g panel_x\r\n%g panel_y\r\n1 panel_z\r\n0 panel_alfa\r\n"
+                  "0 panel_beta\r\n0 panel_gama\r\n",
+                  static_cast<double>(s.x), static_cast<double>(s.y));
+    if (!write_text(root / "panels" / (std::string(s.file) + ".cfg"),
+                    std::string(s.panel) + (numbered ? " panel_number\r\n" : " panel_name\r\n") +
+                        placement)) {
       return false;
     }
   }

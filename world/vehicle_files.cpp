@@ -185,7 +185,12 @@ const folder folders[] = {
       {"0", "cable_x"},
       {"-0.3", "cable_y"},
       {"2.5", "cable_z"}}},
-    {"trainer", airplane({{"pilot_a", "pilot_name"}})},
+    // Its own panel in front of the pilot's eye: "panels\\trainer" in its folder.
+    {"trainer", airplane({{"pilot_a", "pilot_name"},
+                          {"trainer", "panel_name"},
+                          {"0.35", "panel_x"},
+                          {"0.72", "panel_y"},
+                          {"0.85", "panel_z"}})},
     // The trike's mass is its flying mass, its pilot's included: no force counts [crew_mass].
     {"trike",
      {{"trike", "type"},

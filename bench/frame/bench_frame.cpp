@@ -10,9 +10,12 @@
 //
 //   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--situation NAME]
 //               [--warmup N] [--frames N] [--offscreen all] [--night-vision] [--no-effects]
+//               [--gui-command N]
 //
 // --no-effects releases every vehicle's smokes, flames, trails and spray once the world shows,
-// to weigh what the vehicles' effects cost a frame.
+// to weigh what the vehicles' effects cost a frame. --gui-command N asks the GUI for its command
+// N once the world shows, as a window's button does: 6 to 9 open the settings windows, so that
+// their frames are timed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +27,8 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "app/graphics.h"
+#include "app/gui.h"
 #include "platform/gfx/device.h"
 #include "scene/render_probe.h"
 #include "scene/scene.h"
@@ -46,6 +51,7 @@ struct options {
   bool all_offscreen = false;
   bool night_vision = false;
   bool no_effects = false;
+  int gui_command = 0;
 };
 
 bool parse(int argc, char** argv, options& o) {
@@ -79,6 +85,8 @@ bool parse(int argc, char** argv, options& o) {
       o.frames = std::atoi(value);
     } else if (a == "--offscreen") {
       o.all_offscreen = std::strcmp(value, "all") == 0;
+    } else if (a == "--gui-command") {
+      o.gui_command = std::atoi(value);
     } else {
       return false;
     }
@@ -207,9 +215,10 @@ void run_every_offscreen_pass(int width, int height, platform::gfx::texture*& th
 int main(int argc, char** argv) {
   options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT]"
-                         " [--situation NAME] [--warmup N] [--frames N] [--offscreen all]"
-                         " [--night-vision] [--no-effects]\n");
+    std::fprintf(stderr,
+                 "usage: bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT]"
+                 " [--situation NAME] [--warmup N] [--frames N] [--offscreen all]"
+                 " [--night-vision] [--no-effects] [--gui-command N]\n");
     return 2;
   }
   // The start-up runs from the moment the world's copy is there to the start screen's first
@@ -251,6 +260,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < world.vehicle_count; ++i) {
       if (vehicle* v = world.vehicles[i]) v->release_effects(true);
     }
+  }
+  if (o.gui_command > 0) {
+    graphics_record.pending_command = o.gui_command;
+    program.settle();
   }
 
   timer_probe timer;

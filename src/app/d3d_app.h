@@ -144,6 +144,9 @@ class d3d_app {
   void release_device_objects();
   // Full screen or the work area as a window, as `windowed` says; then reset_device.
   void apply_window_mode();
+  // Another adapter chosen: the adapters are the displays of one graphics driver, so the main
+  // window moves to the display of `adapter` and takes its window mode there.
+  void move_to_adapter();
   // The window at the display mode's size: at (0, 0) when that is the desktop's size, else
   // with its frame and caption around it, centred on the desktop.
   void center_window();
@@ -271,9 +274,10 @@ class d3d_app {
   std::uint8_t animation_on = 0;
   std::uint8_t heat_plume_request = 0;
   std::uint8_t night_vision = 0;
-  std::uint8_t full_color_loading = 0;
   std::uint8_t camera_keys = 0;
-  std::uint8_t tangent_meshes = 0;
+  // Set by a load for its own models and textures: each loading thread has its own.
+  static inline thread_local std::uint8_t full_color_loading = 0;
+  static inline thread_local std::uint8_t tangent_meshes = 0;
   std::int32_t fog_mode = 0;
   std::int32_t cull_mode = 3;
   std::int32_t mirror_cull_mode = 2;

@@ -194,11 +194,17 @@ void d3d_app::apply_window_mode() {
   // leaves full screen before it takes the work area, so the reset sees its new size.
   if (windowed) {
     os::set_fullscreen(main_window, false);
-    const os::rect work = os::work_area();
+    const os::rect work = os::work_area(static_cast<int>(adapter));
     os::set_window_rect(main_window, work.left, work.top, work_width, work_height);
   }
   os::show_window(main_window, os::show_mode::normal);
   reset_device();
+}
+
+void d3d_app::move_to_adapter() {
+  os::move_to_display(main_window, static_cast<int>(adapter));
+  measure_work_area();
+  apply_window_mode();
 }
 
 void d3d_app::center_window() {

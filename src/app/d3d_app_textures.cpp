@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "app/d3d_app.h"
@@ -280,6 +281,10 @@ void shade(img::surface& s) {
 }
 
 // The slot holding that name and key, or -1.
+// The cache's slots: the main thread and a loader that runs beside the frames (the network's)
+// both load and release through it.
+std::mutex cache_lock;
+
 int find_slot(const d3d_app& a, const char* name, std::uint32_t key) {
   for (int i = 0; i < d3d_app::texture_slot_count; ++i) {
     if (a.texture_slot_modes[i] == key && std::strcmp(a.texture_slot_names[i], name) == 0 &&
@@ -296,6 +301,8 @@ int find_slot(const d3d_app& a, const char* name, std::uint32_t key) {
 template <class Load>
 bool load_cached(d3d_app& a, const char* name, std::uint32_t key, bool cached, gfx::texture** out,
                  Load load) {
+  // Held through the load, so that two threads asking for one file share one texture.
+  std::lock_guard<std::mutex> guard(cache_lock);
   *out = nullptr;
   const bool keyed = cached && std::strlen(name) < d3d_app::texture_name_size;
   if (keyed) {
@@ -363,6 +370,7 @@ bool d3d_app::release_texture(gfx::texture** out) {
   gfx::texture* t = *out;
   *out = nullptr;
   if (!t) return true;
+  std::lock_guard<std::mutex> guard(cache_lock);
   for (int i = 0; i < texture_slot_count; ++i) {
     if (texture_slot_textures[i] != t) continue;
     if (texture_slot_refs[i] > 1) {
@@ -380,6 +388,7 @@ bool d3d_app::release_texture(gfx::texture** out) {
 }
 
 void d3d_app::release_all_textures() {
+  std::lock_guard<std::mutex> guard(cache_lock);
   for (int i = 0; i < texture_slot_count; ++i) {
     gfx::release(texture_slot_textures[i]);
     texture_slot_refs[i] = 0;

@@ -6,7 +6,7 @@
 namespace os = platform::os;
 
 void d3d_app::measure_work_area() {
-  const os::rect work = os::work_area();
+  const os::rect work = os::work_area(static_cast<int>(adapter));
   work_width = (work.right - work.left) - 2 * os::frame_width();
   work_height = (work.bottom - work.top) - 2 * os::frame_width() - os::caption_height();
   if (window_width <= 0) window_width = work_width;
@@ -39,7 +39,7 @@ void d3d_app::show_main_window() {
   int y = (work_height - window_height) / 2;
   if (x < min_margin) x = 0, window_width = work_width;
   if (y < min_margin) y = 0, window_height = work_height;
-  const os::rect work = os::work_area();
+  const os::rect work = os::work_area(static_cast<int>(adapter));
   os::set_window_rect(main_window, work.left + x, work.top + y, window_width, window_height);
   os::show_window(main_window, os::show_mode::normal);
 }

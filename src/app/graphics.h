@@ -195,6 +195,10 @@ class graphics {
   // Coloured geometry of `scratch` (a primitive's returned draw), with no texture.
   void submit(platform::gfx::device& d, const overlay_draw& draw) const;
   void submit(platform::gfx::device& d, const overlay_draw_pair& draws) const;
+  // Coloured triangles (a triangle list) or lines (a line list) of the caller's own vertices,
+  // many primitives in one draw, with no texture.
+  static void submit_triangles(platform::gfx::device& d, std::span<const coloured_vertex> vertices);
+  static void submit_lines(platform::gfx::device& d, std::span<const coloured_vertex> vertices);
   // A tooltip box: filled 0xC0FFFF80, outlined 0xC0000000, the label centred in opaque black
   // in font 0, drawn at once (font 0's batch must be empty).
   void draw_button(platform::gfx::device& d, float x1, float y1, float x2, float y2,
@@ -249,6 +253,9 @@ class graphics {
   float cursor_x = 0.0f;
   float cursor_y = 0.0f;
   std::int32_t pending_command = 0;  // GUI command 1..47 run by the next frame; 0 none
+  // A device reset while windowed, asked for by a window and run by the next frame, outside the
+  // handler: the reset builds the GUI's root again and deletes the asking window.
+  std::uint8_t pending_windowed_reset = 0;
   float window_alpha = 255.0f;
   std::uint32_t window_colour = 0xFFFFFFFF;
   bool resize_cursor = false;

@@ -28,6 +28,16 @@ gfx::primitive device_primitive(primitive_kind k) {
   return gfx::primitive::triangle_list;
 }
 
+void submit_coloured(gfx::device& d, gfx::primitive p, std::size_t per_primitive,
+                     std::span<const coloured_vertex> vertices) {
+  const std::size_t count = vertices.size() / per_primitive;
+  if (count == 0) return;
+  d.set_texture(0, nullptr);
+  d.set_fvf(coloured_fvf);
+  d.draw_primitive_up(p, static_cast<std::uint32_t>(count), vertices.data(),
+                      sizeof(coloured_vertex));
+}
+
 }  // namespace
 
 bool graphics::upload_fonts(gfx::device& d) {
@@ -72,6 +82,14 @@ void graphics::submit(gfx::device& d, const overlay_draw& draw) const {
 void graphics::submit(gfx::device& d, const overlay_draw_pair& draws) const {
   submit(d, draws.first);
   submit(d, draws.second);
+}
+
+void graphics::submit_triangles(gfx::device& d, std::span<const coloured_vertex> vertices) {
+  submit_coloured(d, gfx::primitive::triangle_list, 3, vertices);
+}
+
+void graphics::submit_lines(gfx::device& d, std::span<const coloured_vertex> vertices) {
+  submit_coloured(d, gfx::primitive::line_list, 2, vertices);
 }
 
 void graphics::submit_textured(gfx::device& d, std::span<const textured_vertex> triangles,

@@ -57,7 +57,7 @@ void graphics::show_splash() {
   font.italic = true;
   splash->font = gdi::font::create(font);
 
-  const os::rect screen = os::work_area();
+  const os::rect screen = os::work_area(0);
   os::window_desc desc;
   desc.title = "Loading";
   desc.proc = os::default_window_proc;

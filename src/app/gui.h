@@ -12,6 +12,7 @@ class texture;
 }
 class gui_window;
 class graphics;
+class d3d_app;
 
 using gui_handler = void (*)(gui_window* window, int event);
 
@@ -223,6 +224,8 @@ class gui_window {
   // --- controls ---
   void refresh();
   void list_add(const char* text);
+  // The names longer than two characters that match the pattern, without their last
+  // extension unless `with_extension`.
   void list_add_files(const char* pattern, bool with_extension);
   void list_clear();
   int list_count() const;
@@ -234,6 +237,7 @@ class gui_window {
   void list_layout();
   void list_key(int key);
   float slider_value() const;
+  // The thumb at the value within 0..255; a value that is not finite counts as 0.
   void set_slider_value(float value);
   void text_set(const char* text);
   void text_append(const char* text);
@@ -312,10 +316,10 @@ enum gui_handler_name {
   start_screen_handler_slot,
   message_box_handler_slot,
   quit_handler_slot,
-  video_properties_handler,
-  sound_properties_handler,
-  joystick_properties_handler,
-  joystick_buttons_handler,
+  video_properties_handler_slot,
+  sound_properties_handler_slot,
+  joystick_properties_handler_slot,
+  joystick_buttons_handler_slot,
   weather_and_time_handler,
   date_and_time_handler,
   advanced_weather_handler,
@@ -348,7 +352,7 @@ enum gui_handler_name {
   dock_points_handler,
   mfd_radar_handler,
   mfd_weapons_handler,
-  netplay_handler,
+  netplay_handler_slot,
   remote_camera_handler,
   lights_panel_handler,
   sails_panel_handler,
@@ -364,7 +368,7 @@ enum gui_handler_name {
   marine_radar_handler,  // also the external radar's
   marine_autopilot_handler,
   aviation_autopilot_handler,
-  chat_input_handler,
+  chat_input_handler_slot,
   select_animals_handler,
   panel_selection_handler,
   scenery_selection_handler,
@@ -372,6 +376,7 @@ enum gui_handler_name {
   vegetation_design_handler,
   attitude_indicator_handler,  // also the external attitude indicator's
   router_settings_handler,
+  navigation_settings_handler,
   handler_name_count
 };
 
@@ -387,6 +392,9 @@ struct gui_hooks {
   void (*set_cursor)(gui_cursor shape) = nullptr;
   // Draws the status line under the menu bar's windows each frame while a scene runs.
   void (*draw_status_line)(gui_window& root) = nullptr;
+  // Opens or closes the external map, radar and attitude indicator windows of the desktop as
+  // the application's switches say.
+  void (*update_external_windows)(d3d_app& a) = nullptr;
 };
 
 // The root record: the main view's root and the roots of the three external windows.

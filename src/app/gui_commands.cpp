@@ -12,7 +12,7 @@ enum class command_action : std::uint8_t {
   main_menu,
   start_screen,
   window_mode,
-  recreate_device,
+  move_to_adapter,
   center_window,
   open,
   swap,  // close the sibling, then open
@@ -40,12 +40,12 @@ constexpr command_entry command_table[gui::command_count] = {
     command(main_menu),
     command(start_screen),
     command(window_mode),
-    command(recreate_device),
+    command(move_to_adapter),
     command(center_window),
-    command(open, video_properties_handler),
-    command(open, sound_properties_handler),
-    command(open, joystick_properties_handler),
-    command(open, joystick_buttons_handler),
+    command(open, video_properties_handler_slot),
+    command(open, sound_properties_handler_slot),
+    command(open, joystick_properties_handler_slot),
+    command(open, joystick_buttons_handler_slot),
     command(swap, weather_and_time_handler, date_and_time_handler),
     command(swap, date_and_time_handler, weather_and_time_handler),
     command(open, advanced_weather_handler),
@@ -79,7 +79,7 @@ constexpr command_entry command_table[gui::command_count] = {
     command(open, dock_points_handler),
     command(swap, mfd_radar_handler, mfd_weapons_handler),
     command(swap, mfd_weapons_handler, mfd_radar_handler),
-    command(open, netplay_handler),
+    command(open, netplay_handler_slot),
     command(toggle, remote_camera_handler),
     command(toggle, lights_panel_handler),
     command(toggle, sails_panel_handler),
@@ -112,6 +112,10 @@ gui_handler gui::vehicle_designer() const {
 }
 
 void gui::run_command() {
+  if (graphics_record.pending_windowed_reset) {
+    graphics_record.pending_windowed_reset = 0;
+    if (app.window_mode != 0) app.reset_device();
+  }
   const int code = graphics_record.pending_command;
   if (code == 0) {
     handle_pending_list_change();
@@ -141,8 +145,8 @@ void gui::run_command_entry(int code) {
     case window_mode:
       app.apply_window_mode();
       break;
-    case recreate_device:
-      app.recreate_device();
+    case move_to_adapter:
+      app.move_to_adapter();
       break;
     case center_window:
       app.center_window();

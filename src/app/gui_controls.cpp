@@ -1,6 +1,7 @@
 // The composite controls (lists, sliders, text boxes, menus), the scroll-state refresh, the
 // dialogs opened, toggled and closed by their handler, and the message-box request.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -142,7 +143,7 @@ void gui_window::list_add_files(const char* pattern, bool with_extension) {
     if (n.size() <= 2) continue;
     std::snprintf(name, sizeof name, "%s", n.c_str());
     if (!with_extension) {
-      if (char* dot = std::strchr(name, '.')) *dot = '\0';
+      if (char* dot = std::strrchr(name, '.')) *dot = '\0';
     }
     list_add(name);
   }
@@ -292,6 +293,7 @@ float gui_window::slider_value() const {
 }
 
 void gui_window::set_slider_value(float value) {
+  if (!std::isfinite(value)) value = 0.0f;  // a setting read from a file may be anything
   if ((kind == window_h_slider || kind == window_v_slider) && rect_count >= 3) {
     gui_rect* thumb = rects[2];
     const float offset = thumb->value_scale != 0.0f

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/d3d_app.h"
-#include "app/joystick_input_local.h"
 
 namespace {
 
@@ -93,8 +92,15 @@ platform::os::hresult joystick_input::init() {
     std::snprintf(device_names[d], sizeof device_names[d], "%s",
                   controllers_.device_name(d).c_str());
     axis_present[d] = controllers_.axis_present(d);
-    axis_enabled[d] = axis_present[d];
   }
+  default_axes();
+  acquire(true);
+  return platform::os::s_ok;
+}
+
+void joystick_input::default_axes() {
+  std::copy(std::begin(axis_present), std::end(axis_present), std::begin(axis_enabled));
+  std::fill(std::begin(action_axis), std::end(action_axis), 0);
   // The first controller's stick flies, its throttle or slider drives the engine, and its
   // twist steers the rudder.
   const std::uint16_t first = axis_present[0];
@@ -104,8 +110,6 @@ platform::os::hresult joystick_input::init() {
   if (has(y)) action_axis[axis_elevator] = y;
   if (has(z) || has(slider)) action_axis[axis_engine] = has(z) ? z : slider;
   if (has(rz) || has(rx)) action_axis[axis_rudder] = has(rz) ? rz : rx;
-  acquire(true);
-  return platform::os::s_ok;
 }
 
 void joystick_input::acquire(bool on) {

@@ -11,6 +11,23 @@
 #include "platform/input/joysticks.h"
 #include "platform/os/result.h"
 
+// Where each controller axis lives in the record. Axis numbers 1..7 (X, Y, Z, X rotation,
+// Y rotation, Z rotation, slider) are also the layer's axis indices plus one and the bit
+// positions of the axis sets plus one.
+namespace joystick_axes {
+
+constexpr int count = 7;
+enum number : int { x = 1, y, z, rx, ry, rz, slider };
+// Index into a device's axis_values and axis_scales, by axis number - 1: the slider is kept
+// fourth.
+constexpr int value_index[count] = {0, 1, 2, 4, 5, 6, 3};
+
+constexpr unsigned bit(int axis_number) {
+  return 1u << (axis_number - 1);
+}
+
+}  // namespace joystick_axes
+
 class joystick_input {
  public:
   static constexpr int max_devices = 8;
@@ -116,9 +133,13 @@ class joystick_input {
   void store_axis_group(int device, std::uint16_t enabled, const float (&by_axis_number)[axis_count]);
   bool device_name(int index, std::string& name) const;
 
-  // Start-up: the head tracker, then the controllers with the default mapping on device 0.
+  // Start-up: the head tracker, then the controllers with the default axes.
   // Without a controller, e_fail and [use_joystick] is switched off.
   platform::os::hresult init();
+  // The default axes: every connected controller's axes in use, and of the first controller
+  // the stick on the ailerons and the elevator, the throttle (else the slider) on the engine
+  // and the twist (else the X rotation) on the rudder; no other axis action is bound.
+  void default_axes();
   // Reads the devices again (on) or stops reading them (off), with the window's activation.
   void acquire(bool on);
   // Reads device `index` into `states`; false when it cannot be read this frame.
@@ -142,7 +163,8 @@ class joystick_input {
   // tables (those that are readable) were taken.
   bool load_scheme(std::string_view path);
   bool apply_scheme(std::string_view text);
-  // Writes the scheme; with no controller connected the file is left empty.
+  // Writes the scheme. With no controller connected there is nothing to save: the file is left
+  // as it was and the log says so. Only a plain file is read or replaced.
   bool save_scheme(std::string_view path) const;
   std::string scheme_text() const;
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/d3d_app.h"
 #include "app/joystick_input.h"
-#include "app/joystick_input_local.h"
 #include "platform/os/files.h"
 #include "platform/os/library.h"
 
@@ -111,6 +111,7 @@ bool joystick_input::scheme_path(std::string_view name, std::string& path) {
 }
 
 bool joystick_input::load_scheme(std::string_view path) {
+  if (!platform::os::is_regular_file(path)) return false;
   std::FILE* f = platform::os::open_file(path, "rb");
   if (!f) return false;
   std::string text(max_file_size, '\0');
@@ -190,6 +191,11 @@ std::string joystick_input::scheme_text() const {
 }
 
 bool joystick_input::save_scheme(std::string_view path) const {
+  if (device_count < 1) {
+    app.log("No joystick connected: %s not saved", std::string(path).c_str());
+    return false;
+  }
+  if (platform::os::path_exists(path) && !platform::os::is_regular_file(path)) return false;
   std::FILE* f = platform::os::open_file(path, "wb");
   if (!f) return false;
   const std::string text = scheme_text();

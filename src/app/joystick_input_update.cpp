@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "app/joystick_input.h"
-#include "app/joystick_input_local.h"
 #include "scene/scene_proxie.h"
 
 namespace {

@@ -83,6 +83,7 @@ void sound_device::set_frequency(sound_buffer* buffer, int hertz) {
 audio::music_result sound_device::send_music_command(const char* command,
                                                      os::window* notify_window) {
   if (!command) return audio::music_result::bad_syntax;
+  if (command_recorder) command_recorder(command);
   audio::music_command parsed;
   const audio::music_result syntax = audio::parse_music_command(command, parsed);
   if (syntax != audio::music_result::ok) return syntax;

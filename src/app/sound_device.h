@@ -53,6 +53,9 @@ class sound_device {
   // with the success code when the track plays to its end; stop and close never notify.
   platform::audio::music_result send_music_command(const char* command,
                                                    platform::os::window* notify_window = nullptr);
+  // Sees every music command as it is sent, before it is read: tests record the commands
+  // through it; the program leaves it null.
+  void (*command_recorder)(const char* command) = nullptr;
 
   // Applies the deferred 3D settings of the listener and every buffer; once a frame.
   void commit_deferred();

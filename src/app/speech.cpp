@@ -49,7 +49,8 @@ void speech::speak(const char* text) {
   if (!speech_on || !initialised || !text || !*text) return;
   if (selected_voice < 0 || selected_voice >= voice_count) return;
   engine_->select_voice(selected_voice);
-  engine_->speak(platform::os::cp1252_to_utf8(text), proxie.clock_ms);
+  if (engine_->speak(platform::os::cp1252_to_utf8(text), proxie.clock_ms) && speech_recorder)
+    speech_recorder(text);
 }
 
 void speech::stop() {

@@ -32,6 +32,9 @@ class speech {
   void speak(const char* text);
   // Cuts off what is spoken or queued.
   void stop();
+  // Sees every text the synthesiser takes to speak: tests record the texts through it; the
+  // program leaves it null.
+  void (*speech_recorder)(const char* text) = nullptr;
 
   std::uint8_t speech_on = 1;
   std::uint8_t initialised = 0;

@@ -7,8 +7,10 @@
 #include "app/joystick_input.h"
 #include "app/sound_device.h"
 #include "app/speech.h"
+#include "net/session.h"
 #include "platform/os/keys.h"
 #include "platform/os/messages.h"
+#include "scene/loader_thread.h"
 #include "scene/render_probe.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
@@ -55,6 +57,7 @@ bool scene::init() {
   sky.init();
   sea.init();
   land.init();
+  load_panel(nullptr);
   user_interface.init();
   graphics_record.hide_loading_screen();
 
@@ -96,8 +99,12 @@ void scene::shutdown() {
   save_last_position();
   kept.normal_fov = camera.normal_fov;
   save_settings();
+  // The network's loads end first; what they handed over goes with the rest.
+  proxie.join_network_loader();
+  drain_vehicle_queue();
   remove_all_vehicles();
   remove_all_animals();
+  external_panel.clear();
   sky.release();
   sea.release();
   land.release();
@@ -111,6 +118,7 @@ void scene::shutdown() {
   narrator.release();
   sound_card.release();
   joysticks.release();
+  net_session.close();
 
   install_scene_device(nullptr);
   app.release_device();
@@ -119,7 +127,8 @@ void scene::shutdown() {
 }
 
 void scene::frame_move() {
-  drain_vehicle_queue();  // what other threads posted joins the table before anyone reads it
+  run_main_thread_tasks();  // what a loader beside the frames asks of the main thread
+  drain_vehicle_queue();    // what other threads posted joins the table before anyone reads it
   // Attached: the camera is a child of the frame of the vehicle it rides in.
   const bool camera_attached = camera.parent != nullptr;
   if (app.start_screen) {
@@ -152,6 +161,7 @@ void scene::frame_move() {
   run_offscreen_passes();
   user_interface.update();
   update_ambient_sound(camera.move[2], camera_attached && current_vehicle != nullptr);
+  net_session.service();
 }
 
 void scene::steer_with_mouse() {

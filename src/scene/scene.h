@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/mouse.h"
+#include "cockpit/panel.h"
 #include "environment/sea.h"
 #include "environment/sky.h"
 #include "platform/os/result.h"
@@ -17,6 +19,7 @@
 #include "scenery/land.h"
 
 class vehicle;
+class frame;
 class render_probe;
 class animal;
 namespace platform::audio {
@@ -29,7 +32,7 @@ class surface;
 
 // Where the external cockpit panel sits, as its selection file says.
 struct panel_placement {
-  char name[40] = {};  // the panel: one path component
+  char name[panel::name_size] = {};  // the panel: one path component
   float scale = 1.0f;
   float x = 0.0f;
   float y = 0.0f;
@@ -37,6 +40,25 @@ struct panel_placement {
   float alfa = 0.0f;
   float beta = 0.0f;
   float gama = 1.0f;
+};
+
+// A frame that a vehicle loading beside the frames would have hung under one of the land's
+// roots: the managed root, or the effects root at the world place it has.
+struct frame_attachment {
+  frame* f = nullptr;
+  bool effects = false;
+};
+
+// A vehicle loaded on another thread, handed to the table: the frames its load hangs under the
+// land's roots, which join the scene with it, and, when `placed`, where its main frame goes (a
+// geographic place and metres above sea level).
+struct vehicle_handover {
+  vehicle* loaded = nullptr;
+  std::vector<frame_attachment> attachments;
+  bool placed = false;
+  double longitude = 0.0;
+  double latitude = 0.0;
+  float altitude = 0.0f;
 };
 
 class scene {
@@ -98,6 +120,9 @@ class scene {
   // Loads "vehicles\<name>" into the next slot; false for a full table, a name that is not one
   // path component of at most 39 characters, or a failed load (the record is freed).
   bool add_vehicle(const char* name);
+  // The same load into a record of its own, not yet in the table (any thread); null when the
+  // name is refused or the load fails.
+  static vehicle* load_vehicle(const char* name, int table_index);
   // Leaves the vehicle when current, frees it and moves the last vehicle into its slot.
   void remove_vehicle(int index);
   void remove_all_vehicles();
@@ -116,15 +141,19 @@ class scene {
   // the head-up display's units: seen from the camera while the display is shown, else from the
   // vehicle. False without such a target or when it is not ahead of the viewer.
   bool get_target_direction(float& vertical, float& horizontal);
-  // The external panel's selection file (scene_panel.cpp): the one given, else the current
+  // The external panel (scene_panel.cpp) from a selection file: the one given, else the current
   // vehicle's own panel.cfg or the default of its type, else the compass. The same file as last
   // time is not read again (true); false when the file cannot be read.
   bool load_panel(const char* selection);
-  // From any thread: every vehicle goes, or a vehicle loaded elsewhere joins the table, at the
-  // start of the next frame. The queue owns a posted vehicle until then.
+  // The external panel's inputs: the current vehicle's values, or without one the free camera's.
+  void link_panel();
+  // From any thread: every vehicle or every animal goes, or a vehicle loaded elsewhere joins
+  // the table, at the start of the next frame. The queue owns a posted vehicle until then.
   void post_remove_all_vehicles();
-  void post_vehicle(vehicle* loaded);
-  // Runs what was posted, in order; a vehicle that finds the table full is freed.
+  void post_remove_all_animals();
+  void post_vehicle(vehicle_handover handed);
+  // Runs what was posted, in order: a vehicle's frames join the land's roots, it takes its
+  // place and its slot; one that finds the table full is freed.
   void drain_vehicle_queue();
 
   // The per-frame render (scene_render.cpp): the device's loss first, then one path for the
@@ -205,6 +234,7 @@ class scene {
   vehicle_contacts contacts;
   std::int32_t animal_count = 0;
   animal* animals[table_size] = {};
+  ::panel external_panel;  // drawn over the view while panel_on
   std::uint8_t panel_on = 0;
   panel_placement external_panel_placement;
   char panel_selection_path[128] = {};  // the selection file read last
@@ -234,6 +264,8 @@ class scene {
   void save_last_position();
 
  private:
+  // A vehicle handed over joins the table as drain_vehicle_queue says.
+  void join_table(const vehicle_handover& handed);
   // The shared textures, shaders and render targets and the fonts' atlases on the device.
   void load_device_objects();
   // Runs the steps of a plan; `names` (one per step kind) names them to the probe, or null.

@@ -26,7 +26,7 @@ void zoom_by(float step) {
 
 // The external panel's switch; switched on, the panel is loaded first.
 void flip_panel(const char* selection) {
-  world.panel_on = !world.panel_on;
+  proxie.show_panel(!world.panel_on);
   if (world.panel_on) world.load_panel(selection);
   click();
 }

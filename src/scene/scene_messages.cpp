@@ -9,6 +9,7 @@
 #include "app/joystick_input.h"
 #include "app/sound_device.h"
 #include "app/speech.h"
+#include "net/session_messages.h"
 #include "platform/os/keys.h"
 #include "scene/scene.h"
 #include "scene/scene_local.h"
@@ -111,7 +112,7 @@ void scene::handle_message(const os::message& m) {
       } else if (control) {
         toggle(panel_selection_handler);
       } else {
-        panel_on = !panel_on;
+        proxie.show_panel(!panel_on);
         if (panel_on) load_panel(nullptr);
       }
       proxie.play_sound(click_sound);
@@ -132,6 +133,16 @@ void scene::handle_message(const os::message& m) {
     case os::vk_f1 + 8:  // F9
       proxie.play_sound(click_sound);
       proxie.show_message_history = !proxie.show_message_history;
+      return;
+    case os::vk_f1 + 11:  // F12
+      if (shift) {
+        proxie.send_scene_message(net_message_kind::ping, all_players);
+        proxie.show_message_history = 1;
+        return;
+      }
+      proxie.play_sound(click_sound);
+      // Typing goes to the chat line while it is open.
+      if (toggle_window(chat_input_handler_slot)) proxie.edit_focus = 1;
       return;
     case os::vk_prior:
     case os::vk_next:

@@ -178,7 +178,10 @@ bool scan_cells_copyable(const gfx::surface_desc& d, int pitch) {
 }
 
 void scene::run_offscreen_passes() {
-  if (panel_on && !current_vehicle) update_free_camera_values();
+  if (panel_on) {
+    if (!current_vehicle) update_free_camera_values();
+    external_panel.update();
+  }
   if (app.night_vision || heat_plume_seen_) render_second_view();
   if (current_vehicle && current_vehicle->pov_camera) render_remote_camera();
 }

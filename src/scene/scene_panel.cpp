@@ -1,5 +1,6 @@
-// The external cockpit panel's selection: which panel selection file the current vehicle (or
-// the free camera) uses, and the panel's name and placement read from it.
+// The external cockpit panel: which panel selection file the current vehicle (or the free
+// camera) uses, the panel's name and placement read from it, the panel loaded there, and its
+// inputs linked to the vehicle or the free camera.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/os/numbers.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/frame.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -126,9 +128,42 @@ bool scene::load_panel(const char* selection) {
     if (key.empty()) break;
     apply_pair(external_panel_placement, value, key);
   }
-  // The panel itself (its frame, instruments and input links) is loaded from this placement
-  // once cockpit panels are part of the program.
+  const panel_placement& p = external_panel_placement;
+  app.full_color_loading = 1;
   proxie.surface_panel = proxie.current_vehicle_is_surface() ? 1 : 0;
+  external_panel.set_name(p.name);
+  external_panel.combined_scale = p.scale;
+  external_panel.x = p.x;
+  external_panel.y = p.y;
+  external_panel.z = p.z;
+  external_panel.alfa = p.alfa;
+  external_panel.beta = p.beta;
+  external_panel.gama = p.gama;
+  external_panel.load(nullptr);
+  app.full_color_loading = 0;
+  if (external_panel.root) external_panel.root->active = panel_on;
+  link_panel();
   proxie.load_folder[0] = '\0';
   return true;
+}
+
+void scene::link_panel() {
+  instrument_inputs& in = external_panel.inputs;
+  external_panel.bind_default_inputs();
+  if (current_vehicle) {
+    current_vehicle->get_instrument_links(&in);
+    return;
+  }
+  // speed, altitude, vertical speed, heading, relative wind, wind speed
+  float* free_camera = free_camera_values;
+  link_input<link_airspeed>(in, &free_camera[0]);
+  link_input<link_altitude>(in, &free_camera[1]);
+  link_input<link_vertical_speed>(in, &free_camera[2]);
+  link_input<link_heading>(in, &free_camera[3]);
+  link_input<link_apparent_wind_angle>(in, &free_camera[4]);
+  link_input<link_true_airspeed>(in, &free_camera[5]);
+  link_input<link_height_above_surface>(in, &proxie.camera_clearance);
+  link_input<link_camera_longitude>(in, &proxie.camera_east);
+  link_input<link_camera_latitude>(in, &proxie.camera_north);
+  link_input<link_scenery_name>(in, proxie.scenery_name);
 }

@@ -13,7 +13,7 @@
 #include "app/gui.h"
 #include "platform/os/format.h"
 #include "platform/os/time.h"
-
+#include "scene/loader_thread.h"
 
 namespace {
 
@@ -151,10 +151,13 @@ std::string scene_proxie::loading_text_copy() const {
 }
 
 void scene_proxie::set_status(const char* format, ...) {
+  char text[sizeof status_line] = {};
   std::va_list args;
   va_start(args, format);
-  std::vsnprintf(status_line, sizeof status_line, format, args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  // The status line is the main thread's: a loader's text goes there through it.
+  run_on_main_thread([&] { std::memcpy(status_line, text, sizeof text); });
 }
 
 void push_message(const char* text) {

@@ -30,6 +30,11 @@ class wake;
 class mouse;
 struct hud_input;
 class land;
+class panel;
+class session;
+struct net_player;
+struct vehicle_list_message;
+struct new_vehicle_message;
 
 namespace platform::gfx {
 enum class format : std::uint32_t;
@@ -118,16 +123,25 @@ struct navaid {
 };
 static_assert(sizeof(navaid) == 52);
 
-// The multiplayer session as the vehicles reach it through the service object. The session
-// installs itself in `scene_proxie::session` while it exists; with none installed nothing is
-// sent.
+// The multiplayer session as the vehicles and windows reach it through the service object.
+// The session installs itself in `scene_proxie::session` while it is open; with none installed
+// nothing is sent.
 struct session_port {
   virtual ~session_port() = default;
-  // A session is open, hosted or joined.
+  // A session is live, hosted or joined.
   virtual bool is_active() const = 0;
   // The vehicle state message to every player: the vehicle's index in the sender's table and
   // its 132-byte replay frame.
   virtual void send_vehicle_state(std::int32_t vehicle_index, const std::uint8_t* frame) = 0;
+  // A message of the scene's to player `destination` or every player (99): kinds 11 to 15
+  // filled from the scene, 16 naming the table place `vehicle`, the others as they stand.
+  virtual void send_scene_message(int /*kind*/, int /*destination*/, int /*vehicle*/) {}
+  // The player table: its entries in use, this machine's entry and a player's name ("" for
+  // an index outside the table), and the players' picture (null when it has none).
+  virtual int player_count() const { return 0; }
+  virtual int own_index() const { return 0; }
+  virtual const char* player_name(int /*index*/) const { return ""; }
+  virtual platform::gfx::texture* player_icon() const { return nullptr; }
 };
 
 class scene_proxie {
@@ -181,6 +195,30 @@ class scene_proxie {
   // and moves into the message history on the next frame. Outside names go in as "%s".
   void set_status(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  // The multiplayer session's side of the scene (scene_proxie_network.cpp). Sends a message of
+  // the scene to player `destination` or every player (99) while a session is active.
+  void send_scene_message(int kind, int destination, int vehicle = -1);
+  // A received message of kinds 10 to 16 and 20 to 23, read from the session's buffer of its
+  // kind: the chat spoken, the position, weather and route taken, vehicles loaded or removed,
+  // the player table kept. Nothing while the window is minimised.
+  void on_network_event(session& s, std::uint32_t header, int sender);
+  // A received vehicle state for the vehicle at the index the session's buffer names, from
+  // the player `from`.
+  void receive_vehicle_state(session& s, const net_player& from);
+  // The vehicles the player of network id `id` drove are local again.
+  void clear_player_vehicles(std::int32_t id);
+  // Fills the session's buffer of kind 11 to 15 from the scene; false when there is nothing
+  // to send (15 without a vehicle).
+  bool fill_scene_message(session& s, int kind);
+  // The network loaders' work on their worker, each from its own copy of the message: the
+  // listed vehicles in place of all, or one new vehicle, posted to the scene as they load.
+  static void net_vehicle_list_loader_proc(const vehicle_list_message& list);
+  static void net_vehicle_loader_proc(const new_vehicle_message& one);
+  // Stops the network loader: its queued work is dropped and the load under way is awaited.
+  void join_network_loader();
+  // Whether the network loader has work waiting or under way.
+  static bool network_loads_pending();
+
   // The running scene as the application windows see it (scene_proxie_scene.cpp).
   // Ends the scene: every vehicle and animal goes, the land resets, the music, speech and
   // sounds stop, and the start screen returns on the next frame.
@@ -217,9 +255,13 @@ class scene_proxie {
   // Whether the current vehicle drives on the ground or the water (a car, boat or
   // submarine); false without one.
   bool current_vehicle_is_surface() const;
-  // The external cockpit panel's switch.
+  // The external cockpit panel's switch: the flag and whether its root frame takes part in the
+  // scene.
   bool panel_shown() const;
   void show_panel(bool on);
+  // The panel whose receivers publish the stations they receive: the current vehicle's panel
+  // when it has a receiver, else the external panel while it is shown; null for none.
+  const panel* radio_panel() const;
   // The current readings the status line shows.
   void read_status_source(status_source& out) const;
 
@@ -530,6 +572,17 @@ class scene_proxie {
   const ::land& current_land() const;
   void render_thumbnail(platform::gfx::texture** slot, std::uint32_t width, std::uint32_t height);
 
+  // What the settings windows change at once (scene_proxie_settings.cpp): the volumes of the
+  // sound settings applied to the scene's sounds and the music; every sound of the scene
+  // stopped; the land's arrays laid out again for the quality options.
+  void apply_volumes();
+  void stop_all_sounds();
+  void rebuild_land_arrays();
+  // The two reaches the quality presets set: [sea_res], the wave sea's reach in metres, and
+  // [land_res], the terrain's level-of-detail factor.
+  void set_sea_res(float metres);
+  void set_land_res(float factor);
+
   // Sounds and music. Scene sounds go by their slot (sound_index); other slots do nothing.
   void play_sound(int index);
   void stop_sound(int index);
@@ -640,7 +693,8 @@ class scene_proxie {
   // --- text state ---
   char status_line[128] = {};
   char scenery_name[128] = {};
-  char load_folder[128] = {};
+  // The folder of the object being loaded, searched first: each loading thread has its own.
+  static inline thread_local char load_folder[128] = {};
   char edit_buffer[1024 + 1] = {};  // up to 1024 characters being edited
   char message_history[history_lines][history_line_size] = {};
   std::uint8_t show_message_history = 0;  // the history is drawn on screen (F9)

@@ -3,20 +3,45 @@
 // scene.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/math/math.h"
 #include "scene/scene.h"
+#include "scene/scene_local.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 
+namespace {
+
+// The list this thread's attachments wait in, while a deferral lives on it.
+thread_local std::vector<frame_attachment>* deferred = nullptr;
+
+}  // namespace
+
+attachment_deferral::attachment_deferral(std::vector<frame_attachment>& list) {
+  deferred = &list;
+}
+
+attachment_deferral::~attachment_deferral() {
+  deferred = nullptr;
+}
+
 void scene_proxie::attach_to_managed_frame(frame* f) {
+  if (f && deferred) {
+    deferred->push_back({f, false});
+    return;
+  }
   if (f && world.land.managed_frame) world.land.managed_frame->add_child(f);
 }
 
 void scene_proxie::attach_to_effects_frame(frame* f) {
+  if (f && deferred) {
+    deferred->push_back({f, true});
+    return;
+  }
   frame* effects = world.land.effects_frame;
   if (!f || !effects) return;
   const platform::math::matrix placed = f->world;

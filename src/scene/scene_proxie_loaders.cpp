@@ -3,13 +3,9 @@
 // sequence that puts a scenery, the sea and a vehicle in place.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
@@ -17,6 +13,7 @@
 #include "platform/gfx/device.h"
 #include "platform/os/library.h"
 #include "platform/os/time.h"
+#include "scene/loader_thread.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
@@ -25,65 +22,6 @@
 namespace {
 
 namespace gfx = platform::gfx;
-
-// Static initialisation runs on the thread that runs main.
-const std::thread::id main_thread = std::this_thread::get_id();
-
-// A job on its own thread that the starter waits for in steps. With a device the thread gets a
-// device context of its own; without one it needs none.
-class worker {
- public:
-  explicit worker(const std::function<void()>& job) : job_(job) {
-    const bool context_ready =
-        !app.device || app.device->create_loader_context(&context_) == platform::os::s_ok;
-    if (!context_ready) context_ = nullptr;
-    if (context_ready) {
-      try {
-        thread_ = std::thread([this] { run(); });
-        return;
-      } catch (const std::system_error&) {
-      }
-    }
-    // Without a thread or a context the job runs here, on the main thread's own context.
-    app.log("Loader thread could not start: the load runs on the main thread");
-    job_();
-    done_ = true;
-  }
-  ~worker() {
-    if (thread_.joinable()) thread_.join();
-    delete context_;
-  }
-  worker(const worker&) = delete;
-  worker& operator=(const worker&) = delete;
-
-  // True when the job ended within the time.
-  bool wait_for(std::chrono::milliseconds time) {
-    std::unique_lock<std::mutex> lock(lock_);
-    return ended_.wait_for(lock, time, [this] { return done_; });
-  }
-
- private:
-  void run() {
-    if (!context_) {
-      job_();
-    } else if (context_->make_current()) {
-      job_();
-      context_->finish();
-    } else {
-      app.log("Loader context could not be made current");
-    }
-    std::lock_guard<std::mutex> guard(lock_);
-    done_ = true;
-    ended_.notify_all();
-  }
-
-  const std::function<void()>& job_;
-  gfx::loader_context* context_ = nullptr;
-  std::thread thread_;
-  std::mutex lock_;
-  std::condition_variable ended_;
-  bool done_ = false;
-};
 
 // The loading text's redraw interval on the program's clock, and how often the waiting main
 // thread looks at the clock.
@@ -99,8 +37,9 @@ void wait_in_steps(const std::function<void()>& job, const std::function<void()>
   graphics_record.show_loading_screen();
   {
     std::uint32_t due = platform::os::tick_count() + redraw_interval_ms;
-    worker w(job);
+    loader_thread w(job);
     while (!w.wait_for(look_interval)) {
+      run_main_thread_tasks();
       const std::uint32_t now = platform::os::tick_count();
       if (static_cast<std::int32_t>(now - due) < 0) continue;
       step();
@@ -111,8 +50,6 @@ void wait_in_steps(const std::function<void()>& job, const std::function<void()>
   }
   if (!shown) graphics_record.hide_loading_screen();
 }
-
-bool on_main_thread() { return std::this_thread::get_id() == main_thread; }
 
 // Draws loading_text as it stands, on the main thread. Quiet stays set meanwhile, so that a
 // text the worker writes during the draw is only stored, never drawn from the worker's thread.

@@ -8,6 +8,7 @@
 #include "app/gui.h"
 #include "app/sound_device.h"
 #include "app/speech.h"
+#include "net/session.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
@@ -15,9 +16,12 @@
 
 void scene_proxie::close_scene() {
   world.save_last_position();
+  join_network_loader();
+  world.drain_vehicle_queue();
   world.remove_all_vehicles();
   world.remove_all_animals();
   world.land.reset();
+  net_session.close();
   sound_card.send_music_command("stop MediaFile");
   sound_card.send_music_command("close MediaFile");
   narrator.stop();
@@ -36,6 +40,15 @@ bool scene_proxie::panel_shown() const {
 
 void scene_proxie::show_panel(bool on) {
   world.panel_on = on ? 1 : 0;
+  if (world.external_panel.root) world.external_panel.root->active = world.panel_on;
+}
+
+const panel* scene_proxie::radio_panel() const {
+  if (const vehicle* v = world.current_vehicle; v && v->panel) {
+    for (std::int32_t r : v->panel->receivers)
+      if (r >= 0) return v->panel;
+  }
+  return world.panel_on ? &world.external_panel : nullptr;
 }
 
 void scene_proxie::read_status_source(status_source& out) const {

@@ -11,6 +11,7 @@
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
+#include "net/session_messages.h"
 #include "platform/math/math.h"
 #include "platform/os/files.h"
 #include "platform/os/replace_file.h"
@@ -434,6 +435,10 @@ void scene_proxie::load_situation(const char* path) {
   }
   graphics_record.hide_loading_screen();
   release_loading_picture();
+  // The other players take the situation's place, weather, route and vehicles.
+  namespace kind = net_message_kind;
+  for (int k : {kind::position, kind::weather, kind::route, kind::vehicle_list})
+    send_scene_message(k, all_players);
   world.apply_volumes();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/resources.h"
 #include "platform/math/math.h"
+#include "scene/loader_thread.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 
@@ -62,6 +63,10 @@ void draw_alone(frame& f, const math::matrix& placement) {
 }  // namespace
 
 void scene_proxie::render_profile_texture(frame* f, gfx::surface** out) {
+  if (!on_main_thread()) {  // a vehicle loading beside the frames: the main thread draws it
+    run_on_main_thread([&] { render_profile_texture(f, out); });
+    return;
+  }
   if (!f || !out || !app.device) return;
   gfx::device& d = *app.device;
   app.create_render_target(out, picture_size, picture_size, gfx::format::a8r8g8b8);
@@ -81,6 +86,10 @@ void scene_proxie::render_profile_texture(frame* f, gfx::surface** out) {
 }
 
 void scene_proxie::render_deck_texture(frame* f, gfx::texture** out, float deck) {
+  if (!on_main_thread()) {
+    run_on_main_thread([&] { render_deck_texture(f, out, deck); });
+    return;
+  }
   if (!f || !out || !app.device) return;
   gfx::device& d = *app.device;
   if (!app.create_render_texture(out, picture_size, picture_size, gfx::format::a8r8g8b8)) return;

@@ -311,7 +311,11 @@ void scene::draw_external_panel() {
   panel_light.direction = {-0.5f, -0.5f, 0.75f};
   panel_light.range = 100.0f;
   d.set_light(0, panel_light);
-  // The panel's root frame draws here, every frame taken as visible, once the panel exists.
+  if (external_panel.root) {
+    app.no_cull = 1;  // every frame of the panel taken as visible
+    external_panel.root->render();
+    app.no_cull = 0;
+  }
   d.set_light(0, saved);
   d.set_transform(gfx::transform::projection,
                   current.projection ? *current.projection : camera.projection);

@@ -16,15 +16,21 @@
 #include "scene/scene_proxie.h"
 #include "missions/weapon.h"
 #include "scene_graph/frame.h"
+#include "vehicles/body_point.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
 namespace math = platform::math;
 
-// Changes posted by other threads: a null vehicle removes every vehicle.
+// Changes posted by other threads, in order.
+struct posted_change {
+  enum what_code { remove_vehicles, remove_animals, add_vehicle };
+  what_code what = add_vehicle;
+  vehicle_handover vehicle;
+};
 std::mutex queue_lock;
-std::vector<vehicle*> queued;
+std::vector<posted_change> queued;
 
 float follow_distance_of(const vehicle& v) {
   return std::max(10.0f, v.size);
@@ -49,24 +55,28 @@ void unmount(camera& c) {
 
 }  // namespace
 
-bool scene::add_vehicle(const char* name) {
-  if (vehicle_count >= vehicle::max_vehicles) return false;
+vehicle* scene::load_vehicle(const char* name, int table_index) {
   if (!name || std::strlen(name) >= vehicle::name_size ||
       !platform::os::is_single_component(name)) {
     app.log("Vehicle name refused %s", name ? name : "");
-    return false;
+    return nullptr;
   }
   auto* v = new vehicle;
-  vehicles[vehicle_count] = v;
   app.full_color_loading = app.use_full_color;
-  const bool loaded = v->load(name, vehicle_count);
+  const bool loaded = v->load(name, table_index);
   app.full_color_loading = 0;
   if (!loaded) {
     delete v;
-    vehicles[vehicle_count] = nullptr;
-    return false;
+    return nullptr;
   }
-  ++vehicle_count;
+  return v;
+}
+
+bool scene::add_vehicle(const char* name) {
+  if (vehicle_count >= vehicle::max_vehicles) return false;
+  vehicle* v = load_vehicle(name, vehicle_count);
+  if (!v) return false;
+  vehicles[vehicle_count++] = v;
   return true;
 }
 
@@ -131,7 +141,10 @@ void scene::select_vehicle(int index, int view_mode) {
   camera.fov = camera.normal_fov;
   camera.auto_zoom = 0;
   camera.level_parent = v->type == type_boat && app.camera_upright ? 1 : 0;
-  if (changed) proxie.sync_route_from_current_vehicle();
+  if (changed) {
+    link_panel();
+    proxie.sync_route_from_current_vehicle();
+  }
 }
 
 void scene::select_next_vehicle(int view_mode) {
@@ -170,6 +183,7 @@ void scene::leave_vehicle(bool keep) {
   camera.fov = camera.normal_fov;
   v->is_current = 0;
   current_vehicle = nullptr;
+  link_panel();
   proxie.sync_route_from_current_vehicle();
 }
 
@@ -213,30 +227,62 @@ bool scene::get_target_direction(float& vertical, float& horizontal) {
 
 void scene::post_remove_all_vehicles() {
   std::lock_guard<std::mutex> guard(queue_lock);
-  queued.push_back(nullptr);
+  queued.push_back({posted_change::remove_vehicles, {}});
 }
 
-void scene::post_vehicle(vehicle* loaded) {
-  if (!loaded) return;
+void scene::post_remove_all_animals() {
   std::lock_guard<std::mutex> guard(queue_lock);
-  queued.push_back(loaded);
+  queued.push_back({posted_change::remove_animals, {}});
+}
+
+void scene::post_vehicle(vehicle_handover handed) {
+  if (!handed.loaded) return;
+  std::lock_guard<std::mutex> guard(queue_lock);
+  queued.push_back({posted_change::add_vehicle, std::move(handed)});
 }
 
 void scene::drain_vehicle_queue() {
-  std::vector<vehicle*> posted;
+  std::vector<posted_change> posted;
   {
     std::lock_guard<std::mutex> guard(queue_lock);
     if (queued.empty()) return;
     posted.swap(queued);
   }
-  for (vehicle* v : posted) {
-    if (!v) {
-      remove_all_vehicles();
-    } else if (vehicle_count >= vehicle::max_vehicles) {
-      delete v;
-    } else {
-      v->index = vehicle_count;
-      vehicles[vehicle_count++] = v;
+  for (posted_change& change : posted) {
+    switch (change.what) {
+      case posted_change::remove_vehicles:
+        remove_all_vehicles();
+        break;
+      case posted_change::remove_animals:
+        remove_all_animals();
+        break;
+      case posted_change::add_vehicle:
+        join_table(change.vehicle);
+        break;
     }
+  }
+}
+
+void scene::join_table(const vehicle_handover& handed) {
+  vehicle* v = handed.loaded;
+  if (vehicle_count >= vehicle::max_vehicles) {
+    delete v;
+    return;
+  }
+  for (const frame_attachment& a : handed.attachments) {
+    if (a.effects)
+      proxie.attach_to_effects_frame(a.f);
+    else
+      proxie.attach_to_managed_frame(a.f);
+  }
+  v->index = vehicle_count;
+  vehicles[vehicle_count++] = v;
+  if (!handed.placed || !v->mass_frame) return;
+  float x = 0.0f, z = 0.0f;
+  proxie.geo_to_world(handed.longitude, handed.latitude, x, z);
+  v->mass_frame->set_position(x, handed.altitude - proxie.origin_offset[1], z);
+  if (v->root_point) {
+    v->root_point->local = v->mass_frame->local;
+    body_point::update_transforms(v->root_point);
   }
 }

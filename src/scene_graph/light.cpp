@@ -2,6 +2,7 @@
 #include "scene_graph/light.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "platform/math/math.h"
@@ -11,17 +12,15 @@
 namespace math = platform::math;
 
 namespace {
-std::uint8_t light_pool[light_pool_size] = {};
+// Lights are made on the main thread and on the network's vehicle loader beside it.
+std::atomic<std::uint8_t> light_pool[light_pool_size] = {};
 }  // namespace
 
 light_thresholds light_switching;
 
 int alloc_light_index() {
   for (int i = 0; i < light_pool_size; ++i) {
-    if (!light_pool[i]) {
-      light_pool[i] = 1;
-      return i;
-    }
+    if (light_pool[i].exchange(1) == 0) return i;
   }
   return light_pool_size;
 }

@@ -232,8 +232,9 @@ void vehicle::load_component(const char* component, float x, float y, float z) {
     flame_entries[i].component = component_count;
     matrix_add_translation(flame_entries[i].placement, {x, y, z});
   }
-  // A pilot named by this component's file belongs to it.
+  // A pilot and a panel named by this component's file belong to it.
   load_pilot_mesh(x, y, z);
+  load_panel(x, y, z);
   if (view_frame) view_frame->set_position(camera_x, camera_y, camera_z);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/d3d_app.h"
+#include "cockpit/panel.h"
 #include "environment/flame.h"
 #include "missions/weapon.h"
 #include "platform/audio/device.h"
@@ -73,6 +74,8 @@ void vehicle::release() {
   release_light(&cockpit_lamp);
   release_light(&burner_light);
   release_flame(&exhaust_flame);
+  delete panel;  // its frames hang under the body frame
+  panel = nullptr;
   // A quad's pilot stands on the land's effects frame, outside the vehicle's tree.
   if (pilot_frame && pilot_frame->root() != mass_frame) release_frame(&pilot_frame);
   release_frame(&mass_frame);

@@ -409,6 +409,10 @@ class vehicle {
   // The pilot figure of [pilot_name], once per reading of vehicle.cfg.
   void load_pilot_mesh(float x, float y, float z);
   void load_crew();
+  // ---- vehicle_panel.cpp ----
+  // The cockpit panel of [panel_name] under the body frame at its place plus (x, y, z), in place
+  // of the old one, its inputs linked to this vehicle; once per reading of vehicle.cfg.
+  void load_panel(float x, float y, float z);
   void load_deck_texture();
   void delete_deck_texture();
   // The hull profile from profile.dds (rendered and saved when missing).

@@ -134,7 +134,7 @@ void vehicle::set_control_by_pick_id(std::int32_t pick_id) {
 
 void vehicle::drag_grabbed_control(int x, int y, std::int32_t /*flags*/, float v, float h) {
   if (panel && (panel->picked_instrument > 0 || panel->picked_window > 0)) {
-    panel->move(x, y, h, v);
+    panel->move(x, y, v, h);  // a knob turns with the vertical drag
   }
   const float up = v - drag_reference;
   // A stepped control: +1 up, -1 down past the threshold, 0 in between.

@@ -1,6 +1,5 @@
 // What the vehicle's file readers and writers share.
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -74,22 +73,6 @@ bool usable_name(std::string_view name) {
   if (name.size() < vehicle::name_size && platform::os::is_single_component(name)) return true;
   app.log("Failed to load %s", std::string(name).c_str());
   return false;
-}
-
-void append_number(std::string& out, float value) {
-  char buffer[32];
-  const auto r =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-  out.append(buffer, r.ptr);
-}
-
-void append_fixed(std::string& out, float value, int width, int precision) {
-  char buffer[64];
-  const auto r =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-  const auto length = static_cast<int>(r.ptr - buffer);
-  if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
-  out.append(buffer, r.ptr);
 }
 
 bool save_file(const std::string& path, const std::function<bool(std::FILE*)>& write) {

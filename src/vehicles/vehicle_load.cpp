@@ -229,6 +229,7 @@ void vehicle::load_meshes() {
   setup_water_effects();
   load_pilot_mesh(0.0f, 0.0f, 0.0f);
   load_crew();
+  load_panel(0.0f, 0.0f, 0.0f);
   read_lights_cfg();
   read_stores_cfg();
   add_store_mass_points();

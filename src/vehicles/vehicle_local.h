@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/numbers.h"
 #include "vehicles/vehicle.h"
 
 namespace vehicle_files {
@@ -72,10 +73,9 @@ void copy_text(char (&field)[n], std::string_view text) {
   field[length] = '\0';
 }
 
-// Numbers as the files are written, whatever the locale: "%g" (six significant digits), and
-// "%W.Pf" (fixed, P decimals, right-aligned in W characters).
-void append_number(std::string& out, float value);
-void append_fixed(std::string& out, float value, int width, int precision);
+// Numbers as the files are written, whatever the locale.
+using platform::os::append_fixed;
+using platform::os::append_number;
 
 // An exact-match index of a table whose entries have distinct `key`s.
 template <class entry, std::size_t n>

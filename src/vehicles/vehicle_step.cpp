@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/d3d_app.h"
+#include "cockpit/panel.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
 #include "vehicles/body_point.h"
@@ -15,6 +16,7 @@ using namespace vehicle_control;
 void vehicle::step(bool inside) {
   inside_view = inside && !ejector;
   water_hidden = hide_water && in_water && (!inside_view || !app.hide_water);
+  if (panel && panel->root) panel->root->active = inside_view || app.panels_outside ? 1 : 0;
   if (network_player != 0) {
     if (!step_network()) return;
     update_flight_state();
@@ -63,6 +65,7 @@ void vehicle::visibility_tail(bool moved_by_states) {
   };
   if (mass_frame->visible) {
     if (is_current && app.vehicle_drawing_pass) render_shadow_map();
+    if (panel && panel->root && panel->root->visible) panel->update();
     animate();
     sound_update();
   } else if (mass_frame->camera_distance <= proxie.objects_max) {

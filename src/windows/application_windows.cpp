@@ -6,6 +6,8 @@
 #include "windows/help_windows.h"
 #include "windows/main_menu.h"
 #include "windows/message_box.h"
+#include "windows/network_windows.h"
+#include "windows/settings_windows.h"
 #include "windows/situation_windows.h"
 #include "windows/start_screen.h"
 #include "windows/status_line.h"
@@ -13,6 +15,8 @@
 
 void install_application_windows(gui& g) {
   install_message_windows(g);
+  install_network_windows(g);
+  install_settings_windows(g);
   const struct {
     gui_handler_name name;
     gui_handler handler;

@@ -1,6 +1,6 @@
 // The application windows the program has, installed into the GUI record by name: the two
 // forms of the root (start screen, menu bar), the status line, the message box and the quit
-// question, and the help windows.
+// question, the help, situation, vehicle and network windows, and the settings windows.
 #pragma once
 
 class gui;

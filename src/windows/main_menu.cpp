@@ -8,6 +8,7 @@
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
+#include "net/session_messages.h"
 #include "platform/gfx/device.h"
 #include "scene/scene_proxie.h"
 
@@ -31,6 +32,7 @@ enum class act {
   toggle_chat,
   panel,
   night_vision,
+  ping,  // every player answers
   nothing,
 };
 
@@ -94,17 +96,16 @@ constexpr menu_item design_items[] = {
     {"Objects", only(act::design_view, objects_design_handler)},
     {"Vehicle", only(act::vehicle_designer)},
 };
-// "Ping" reaches the other players through the network session.
 constexpr menu_item network_items[] = {
-    {"Connect", open_window(netplay_handler)},
+    {"Connect", open_window(netplay_handler_slot)},
     {"Chat", only(act::open_chat)},
-    {"Ping", only(act::nothing)},
+    {"Ping", only(act::ping)},
     {"Set Router", open_window(router_settings_handler)},
 };
 constexpr menu_item options_items[] = {
-    {"Video", open_window(video_properties_handler)},
-    {"Sound", open_window(sound_properties_handler)},
-    {"Joystick", open_window(joystick_properties_handler)},
+    {"Video", open_window(video_properties_handler_slot)},
+    {"Sound", open_window(sound_properties_handler_slot)},
+    {"Joystick", open_window(joystick_properties_handler_slot)},
     {"Graphics", open_window(water_settings_handler)},
 };
 constexpr menu_item help_items[] = {
@@ -192,7 +193,7 @@ void run(gui_window& root, const action& a) {
     case act::open_chat:
     case act::toggle_chat:
       // Typing goes to the chat line only while there is one to take it.
-      if (gui_handler chat = named(chat_input_handler)) {
+      if (gui_handler chat = named(chat_input_handler_slot)) {
         if (a.kind == act::open_chat)
           root.open_dialog(chat);
         else
@@ -206,6 +207,9 @@ void run(gui_window& root, const action& a) {
       break;
     case act::night_vision:
       app.night_vision = !app.night_vision;
+      break;
+    case act::ping:
+      proxie.send_scene_message(net_message_kind::ping, all_players);
       break;
     case act::nothing:
       break;

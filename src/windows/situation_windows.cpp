@@ -178,8 +178,8 @@ void click_load(gui_window* w) {
   const gui_rect* r = w->rect(w->clicked_rect);
   if (!r) return;
   if (r == w->handler_slots[netplay_slot]) {
-    // The network window is not part of the program yet: the button waits for it.
-    if (!user_interface.named(netplay_handler)) return;
+    // Without the network window bound the button does nothing.
+    if (!user_interface.named(netplay_handler_slot)) return;
     graphics_record.pending_command = netplay_command;
     w->close();
     return;

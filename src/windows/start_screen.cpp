@@ -120,7 +120,7 @@ void click(gui_window* w) {
   if (r == w->handler_slots[load_slot]) {
     window = load_situation_handler_slot;
   } else if (r == w->handler_slots[video_slot]) {
-    window = video_properties_handler;
+    window = video_properties_handler_slot;
   } else if (r == w->handler_slots[keys_slot]) {
     window = keys_and_controls_handler_slot;
   } else if (r == w->handler_slots[quit_slot]) {

@@ -200,7 +200,7 @@ TEST_F(Device, WindowedModeCentresTheWindowAndFillsNarrowMargins) {
       {300, 40, 150, 0, ww - 300, wh},  // and likewise in height
       {300, 200, 150, 100, ww - 300, wh - 200},
   };
-  const os::rect work = os::work_area();
+  const os::rect work = os::work_area(0);
   for (const window_case& c : cases) {
     app.window_mode = 1;
     app.window_width = ww - c.width_less;
@@ -231,7 +231,7 @@ TEST_F(Device, FullScreenAndBackResetTheDevice) {
 
   app.windowed = 1;
   app.apply_window_mode();
-  const os::rect work = os::work_area();
+  const os::rect work = os::work_area(0);
   const os::rect r = os::window_rect(app.main_window);
   EXPECT_EQ(r.left, work.left);
   EXPECT_EQ(r.right - r.left, app.work_width);
@@ -264,13 +264,13 @@ TEST_F(Device, CentreWindowFramesAModeSmallerThanTheDesktop) {
 }
 
 // The GUI's device commands, stored as a window stores them and run by the next frame.
-TEST_F(Device, GuiCommandsApplyTheWindowModeCentreTheWindowAndMakeANewDevice) {
+TEST_F(Device, GuiCommandsApplyTheWindowModeCentreTheWindowAndMoveToTheAdapter) {
   // 3: a window takes the work area, and the device follows it.
   const std::uint32_t restores = world.device_restores;
   graphics_record.pending_command = 3;
   ASSERT_TRUE(program.settle());
   ASSERT_TRUE(program.settle());  // the size messages the change sent
-  const os::rect work = os::work_area();
+  const os::rect work = os::work_area(0);
   os::rect r = os::window_rect(app.main_window);
   EXPECT_EQ(r.left, work.left);
   EXPECT_EQ(r.right - r.left, app.work_width);
@@ -289,17 +289,22 @@ TEST_F(Device, GuiCommandsApplyTheWindowModeCentreTheWindowAndMakeANewDevice) {
   EXPECT_EQ(r.right, desktop.width);
   EXPECT_EQ(r.bottom, desktop.height);
 
-  // 4: a new device, and on it again what the start-up made: fonts, shared textures, screen.
+  // 4: another adapter is another display of the same driver: the window moves there and takes
+  // its window mode, on the same device, reset.
+  os::set_window_rect(app.main_window, 10, 10, 320, 240);
+  ASSERT_TRUE(program.settle());
+  const gfx::device* device = app.device.get();
+  const std::uint32_t moved_restores = world.device_restores;
   app.clear_log();
   graphics_record.pending_command = 4;
   ASSERT_TRUE(program.settle());
-  EXPECT_NE(app.log_text().find("Adapter is "), std::string::npos) << "the new device's report";
-  EXPECT_NE(graphics_record.font_textures[1], nullptr);
-  EXPECT_NE(proxie.white_texture, nullptr);
-  EXPECT_NE(proxie.radar_texture, nullptr);
-  ASSERT_GT(user_interface.rect_count, 0) << "the start screen built again";
-  EXPECT_NE(user_interface.rects[0]->texture, nullptr);
   ASSERT_TRUE(program.settle());
+  EXPECT_EQ(app.device.get(), device);
+  EXPECT_EQ(app.log_text().find("Adapter is "), std::string::npos) << "no new device";
+  r = os::window_rect(app.main_window);
+  EXPECT_EQ(r.left, work.left);
+  EXPECT_EQ(r.right - r.left, app.work_width);
+  EXPECT_GT(world.device_restores, moved_restores);
   EXPECT_FALSE(program.ended());
 }
 

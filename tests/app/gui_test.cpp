@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -246,7 +247,12 @@ TEST_F(Gui, SliderThumbDragAndTrackPress) {
   EXPECT_FLOAT_EQ(slider->slider_value(), 0.0f) << "a fresh slider reads 0";
   slider->set_slider_value(300.0f);
   EXPECT_NEAR(slider->slider_value(), 255.0f, 1e-3f);
-  slider->set_slider_value(0.0f);
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+    slider->set_slider_value(100.0f);
+    slider->set_slider_value(bad);
+    EXPECT_EQ(slider->slider_value(), 0.0f) << bad << " counts as 0";
+  }
   auto [tx, ty] = gui_test::centre(slider->rects[2]);
   EXPECT_TRUE(press(tx, ty));
   drag_to(tx + 0.22f, ty);
@@ -455,14 +461,14 @@ TEST_F(Gui, TextBoxLoadsAfterTheHeaderAndScrolls) {
   EXPECT_EQ(std::strlen(box.rects[0]->text), 16383u);
 }
 
-TEST_F(Gui, ListFilesTakesLongNamesCutAtTheFirstDot) {
+TEST_F(Gui, ListFilesTakesLongNamesCutAtTheLastDot) {
   test_support::temp_folder folder;
   for (const char* n : {"a.b.txt", "readme", "ab"}) folder.write(n, "x");
   gui_window list;
   list.create(-0.5f, -0.5f, 0.5f, 0.5f, window_list_box);
   list.list_add_files("*", false);
   ASSERT_EQ(list.list_count(), 2);
-  EXPECT_STREQ(list.rects[5]->text, "a");
+  EXPECT_STREQ(list.rects[5]->text, "a.b") << "a name with dots loses its extension only";
   EXPECT_STREQ(list.rects[6]->text, "readme");
   list.list_clear();
   list.list_add_files("nowhere\\*", true);
@@ -516,10 +522,10 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
                                                          handler_name_count,
                                                          handler_name_count,
                                                          handler_name_count,
-                                                         video_properties_handler,
-                                                         sound_properties_handler,
-                                                         joystick_properties_handler,
-                                                         joystick_buttons_handler,
+                                                         video_properties_handler_slot,
+                                                         sound_properties_handler_slot,
+                                                         joystick_properties_handler_slot,
+                                                         joystick_buttons_handler_slot,
                                                          weather_and_time_handler,
                                                          date_and_time_handler,
                                                          advanced_weather_handler,
@@ -553,7 +559,7 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
                                                          dock_points_handler,
                                                          mfd_radar_handler,
                                                          mfd_weapons_handler,
-                                                         netplay_handler,
+                                                         netplay_handler_slot,
                                                          remote_camera_handler,
                                                          lights_panel_handler,
                                                          sails_panel_handler,
@@ -626,8 +632,8 @@ TEST_F(Gui, CommandCodesOpenTheirWindows) {
 TEST_F(Gui, ACommandStoredWhileOneRunsIsDroppedWithIt) {
   install(std::make_integer_sequence<int, handler_name_count>{});
   // The video window's build asks for the sound window, as a tab would.
-  user_interface.hooks.handlers[video_properties_handler] = [](gui_window* w, int event) {
-    named_handler<video_properties_handler>(w, event);
+  user_interface.hooks.handlers[video_properties_handler_slot] = [](gui_window* w, int event) {
+    named_handler<video_properties_handler_slot>(w, event);
     if (event == gui_create) graphics_record.pending_command = 7;
   };
   opened().clear();
@@ -635,7 +641,7 @@ TEST_F(Gui, ACommandStoredWhileOneRunsIsDroppedWithIt) {
   user_interface.update();
   EXPECT_EQ(graphics_record.pending_command, 0);
   user_interface.update();
-  EXPECT_EQ(opened(), std::vector<int>{video_properties_handler});
+  EXPECT_EQ(opened(), std::vector<int>{video_properties_handler_slot});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Joystick scheme files: their names, the written format, the round trip, the empty file
-// without a controller, and files that do not fit or hold bad input.
+// Joystick scheme files: their names, the written format, the round trip, the file kept
+// without a controller or when it is no plain file, and files that do not fit or hold bad
+// input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/d3d_app.h"
 #include "app/joystick_input.h"
 #include "platform/input/virtual_joystick.h"
 #include "platform/os/settings.h"
@@ -103,11 +106,25 @@ TEST_F(Schemes, SavedSchemesReadBackAndKeepTheirFormat) {
   EXPECT_EQ(controls.scheme_text(), text);
 }
 
-TEST_F(Schemes, SavingWithoutAControllerLeavesAnEmptyFile) {
+TEST_F(Schemes, SavingWithoutAControllerKeepsTheFileAndSaysSo) {
   folder.write("defaults.cfg", "old scheme");
-  EXPECT_TRUE(controls.save_scheme("defaults.cfg"));
-  EXPECT_TRUE(std::filesystem::exists(folder.path() / "defaults.cfg"));
-  EXPECT_EQ(folder.read("defaults.cfg"), "");
+  app.clear_log();
+  EXPECT_FALSE(controls.save_scheme("defaults.cfg"));
+  EXPECT_EQ(folder.read("defaults.cfg"), "old scheme");
+  EXPECT_EQ(app.log_text(), "No joystick connected: defaults.cfg not saved\n");
+  EXPECT_FALSE(controls.save_scheme("new.cfg"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "new.cfg"));
+}
+
+TEST_F(Schemes, OnlyPlainFilesAreReadOrReplaced) {
+  connect();
+  std::filesystem::create_directory(folder.path() / "folder.cfg");
+  ASSERT_EQ(mkfifo((folder.path() / "pipe.cfg").c_str(), 0600), 0);
+  for (const char* name : {"folder.cfg", "pipe.cfg"}) {
+    EXPECT_FALSE(controls.save_scheme(name)) << name;  // a pipe would block the writer
+    EXPECT_FALSE(controls.load_scheme(name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(folder.path() / "pipe.cfg"));
 }
 
 TEST_F(Schemes, FilesForOtherControllersChangeNothing) {

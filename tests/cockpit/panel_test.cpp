@@ -47,12 +47,12 @@ class panel_pointer : public ::testing::Test {
 };
 
 TEST_F(panel_pointer, APressPicksTheFirstInstrumentInListOrderThatTheRayMeets) {
-  test_support::mount_instrument(panel_, instrument_kind::vor, 0.0f, 0.0f, 3.0f);
-  test_support::mount_instrument(panel_, instrument_kind::adf, 0.0f, 0.0f, 1.0f);  // nearer
-  test_support::mount_instrument(panel_, 36, 5.0f, 0.0f, 2.0f);  // beside the ray
+  test_support::mount_instrument(panel_, kind_code::vor, 0.0f, 0.0f, 3.0f);
+  test_support::mount_instrument(panel_, kind_code::adf, 0.0f, 0.0f, 1.0f);  // nearer
+  test_support::mount_instrument(panel_, 36, 5.0f, 0.0f, 2.0f);              // beside the ray
   EXPECT_TRUE(panel_.pick(320, 240));
   EXPECT_EQ(panel_.picked_instrument, 1);
-  EXPECT_EQ(panel_.picked_kind, instrument_kind::vor);
+  EXPECT_EQ(panel_.picked_kind, kind_code::vor);
   // A press on nothing lets go of what was held.
   EXPECT_FALSE(panel_.pick(0, 0));
   EXPECT_EQ(panel_.picked_instrument, 0);
@@ -60,11 +60,13 @@ TEST_F(panel_pointer, APressPicksTheFirstInstrumentInListOrderThatTheRayMeets) {
 }
 
 int window_clicks = 0;
-void count_clicks(gui_window*, int event) { window_clicks += event == gui_click; }
+void count_clicks(gui_window*, int event) {
+  window_clicks += event == gui_click;
+}
 
 TEST_F(panel_pointer, AnEmbeddedWindowTakesThePressBeforeTheInstruments) {
-  test_support::mount_instrument(panel_, 202, 5.0f, 0.0f, 2.0f);  // the window's, aside
-  test_support::mount_instrument(panel_, instrument_kind::vor, 0.0f, 0.0f, 3.0f);  // on the ray
+  test_support::mount_instrument(panel_, 202, 5.0f, 0.0f, 2.0f);             // the window's, aside
+  test_support::mount_instrument(panel_, kind_code::vor, 0.0f, 0.0f, 3.0f);  // on the ray
   // A list window in the plane z = 0 with its first item's point (-0.3, y) moved onto the ray.
   auto* list = new gui_window;
   list->create(-0.5f, -0.5f, 0.5f, 0.5f, window_list_box);
@@ -100,16 +102,16 @@ TEST_F(panel_pointer, AKnobTurnsItsCardByKindAndShowsIt) {
     float turned;
     const char* text;
   } cases[] = {
-      {instrument_kind::adf, 0.0f, 0.0f, -1.0f, 0.1f * 3.14159265f, "Heading 018~"},
-      {instrument_kind::vor, 0.0f, 0.0f, 1.0f, -0.1f * 3.14159265f, "OBS 342~"},
-      {instrument_kind::ils, 0.0f, 0.0f, 1.0f, -0.1f * 3.14159265f, "OBS 342~"},
-      {instrument_kind::hsi, 0.0f, 0.0f, 1.0f, 0.1f * 3.14159265f, "OBS 018~"},
-      {instrument_kind::nsd, 0.0f, 0.0f, 1.0f, 0.1f * 3.14159265f, "OBS 018~"},
+      {kind_code::adf, 0.0f, 0.0f, -1.0f, 0.1f * 3.14159265f, "Heading 018~"},
+      {kind_code::vor, 0.0f, 0.0f, 1.0f, -0.1f * 3.14159265f, "OBS 342~"},
+      {kind_code::ils, 0.0f, 0.0f, 1.0f, -0.1f * 3.14159265f, "OBS 342~"},
+      {kind_code::hsi, 0.0f, 0.0f, 1.0f, 0.1f * 3.14159265f, "OBS 018~"},
+      {kind_code::nsd, 0.0f, 0.0f, 1.0f, 0.1f * 3.14159265f, "OBS 018~"},
       // The gyro shows the panel's yaw with the card: 0.5 rad + 18 degrees.
-      {instrument_kind::gyro, 0.5f, 0.0f, -1.0f, 0.1f * 3.14159265f, "Heading 046~"},
-      {instrument_kind::rmi, 0.5f, 0.0f, -1.0f, 0.1f * 3.14159265f, "Heading 046~"},
+      {kind_code::gyro, 0.5f, 0.0f, -1.0f, 0.1f * 3.14159265f, "Heading 046~"},
+      {kind_code::rmi, 0.5f, 0.0f, -1.0f, 0.1f * 3.14159265f, "Heading 046~"},
       // Past pi the card wraps once: 3 rad + 18 degrees is -170 degrees, shown as 190.
-      {instrument_kind::adf, 0.0f, 3.0f, -1.0f, 3.0f + 0.1f * 3.14159265f - 2.0f * 3.14159265f,
+      {kind_code::adf, 0.0f, 3.0f, -1.0f, 3.0f + 0.1f * 3.14159265f - 2.0f * 3.14159265f,
        "Heading 190~"},
       {36, 0.0f, 0.5f, 1.0f, 0.5f, ""},  // not a radio card: nothing turns
   };
@@ -129,8 +131,7 @@ TEST_F(panel_pointer, AKnobTurnsItsCardByKindAndShowsIt) {
 }
 
 TEST_F(panel_pointer, TheReleaseForgetsThePickAndItsText) {
-  panel_instrument* knob =
-      test_support::mount_instrument(panel_, instrument_kind::adf, 0.0f, 0.0f, 1.0f);
+  panel_instrument* knob = test_support::mount_instrument(panel_, kind_code::adf, 0.0f, 0.0f, 1.0f);
   ASSERT_TRUE(panel_.pick(320, 240));
   panel_.move(320, 240, 1.0f, 0.0f);
   ASSERT_STRNE(panel_.hover_text, "");
@@ -141,6 +142,49 @@ TEST_F(panel_pointer, TheReleaseForgetsThePickAndItsText) {
   const float held = knob->offset;
   panel_.move(320, 240, 1.0f, 0.0f);  // nothing picked: the card stays
   EXPECT_FLOAT_EQ(knob->offset, held);
+}
+
+TEST_F(panel_pointer, TheTooltipShowsTheHoverTextElseWhatIsHeldInCapitals) {
+  test_support::mount_instrument(panel_, kind_code::hsi, 0.0f, 0.0f, 1.0f);
+  test_support::mount_instrument(panel_, kind_code::vor, 0.0f, 0.0f, 1.0f);
+  for (int i = 0; i < panel_.instrument_count; ++i) panel_.assign_role(i);
+  char text[64];
+  EXPECT_FALSE(panel_.tooltip(text, sizeof text));
+  ASSERT_TRUE(panel_.pick(320, 240));
+  ASSERT_TRUE(panel_.tooltip(text, sizeof text));
+  EXPECT_STREQ(text, "KIND27 - N1");  // the HSI, in front, holds NAV 1
+  panel_.move(320, 240, 1.0f, 0.0f);
+  ASSERT_TRUE(panel_.tooltip(text, sizeof text));
+  EXPECT_STREQ(text, "OBS 018~");
+  char tiny[3];
+  ASSERT_TRUE(panel_.tooltip(tiny, sizeof tiny));
+  EXPECT_STREQ(tiny, "OB");
+}
+
+TEST_F(panel_pointer, ClearingDuringAPressLeavesNothingHeld) {
+  test_support::mount_instrument(panel_, kind_code::adf, 0.0f, 0.0f, 1.0f);
+  ASSERT_TRUE(panel_.pick(320, 240));
+  panel_.move(320, 240, 1.0f, 0.0f);
+  panel_.clear();
+  EXPECT_EQ(panel_.picked_instrument, 0);
+  EXPECT_STREQ(panel_.hover_text, "");
+  // The rest of the press finds nothing to turn, show or release.
+  panel_.move(320, 240, 1.0f, 0.0f);
+  char text[64];
+  EXPECT_FALSE(panel_.tooltip(text, sizeof text));
+  panel_.unpick();
+}
+
+TEST_F(panel_pointer, RemovingTheHeldInstrumentLetsGoOfIt) {
+  test_support::mount_instrument(panel_, kind_code::adf, 0.0f, 0.0f, 1.0f);
+  test_support::mount_instrument(panel_, kind_code::vor, 0.0f, 0.0f, 3.0f);
+  ASSERT_TRUE(panel_.pick(320, 240));
+  panel_.remove_instrument(0);
+  EXPECT_EQ(panel_.picked_instrument, 0);
+  EXPECT_EQ(panel_.picked_kind, 0);
+  const float held = panel_.instruments[0]->offset;
+  panel_.move(320, 240, 1.0f, 0.0f);
+  EXPECT_FLOAT_EQ(panel_.instruments[0]->offset, held);
 }
 
 }  // namespace

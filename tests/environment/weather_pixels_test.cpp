@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "environment/rain.h"
+#include "platform/os/random.h"
 #include "sky_fixture.h"
 
 namespace {
@@ -223,6 +224,9 @@ TEST_F(WeatherPixels, UnderWaterTheParticlesShowInTheWaterColourWhereTheyAre) {
 }
 
 TEST_F(WeatherPixels, TheBoltShowsAtTheFlashBetweenTheGroundAndTheClouds) {
+  // The puffs and the flash's puff come from the program's generator: seeded, the bolt stands
+  // at the same puff however many draws the program made before.
+  platform::os::seed_random(3);
   place(0.0f, 12.0f);
   aim(toward(0.05f, 0.0f));
   world.sky.clouds.set_coverage(1.0f);

@@ -100,6 +100,7 @@ TEST_F(PanelSelection, TheSameFileIsReadOnceAndAMissingOneEachTime) {
   ASSERT_TRUE(world.load_panel("panels\\boat.cfg"));
   EXPECT_EQ(panel(), panel_number("boat")) << "not read again";
 
+  app.clear_log();  // the panel the file names has no folder here
   for (int i = 0; i < 2; ++i) EXPECT_FALSE(world.load_panel("panels\\missing.cfg"));
   EXPECT_EQ(app.log_text(),
             "Failed to load panels\\missing.cfg\nFailed to load panels\\missing.cfg\n");

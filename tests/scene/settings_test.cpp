@@ -422,7 +422,7 @@ TEST_P(SettingsAtStartUp, ValuesThatWouldStopTheProgramAreBoundedAndWrittenBack)
   EXPECT_EQ(written_value(written, "[sleep_time]"), c.sleep_time);
   EXPECT_EQ(written_value(written, "[step_time]"), c.step_time);
   EXPECT_NEAR(written_value(written, "[normal_fov]"), c.normal_fov, 1e-6);
-  const platform::os::rect work = platform::os::work_area();
+  const platform::os::rect work = platform::os::work_area(0);
   for (const char* key : {"[window_width]", "[window_height]"}) {
     EXPECT_GT(written_value(written, key), 0.0) << key;
   }

@@ -269,6 +269,11 @@ vehicle* loaded_elsewhere() {
   std::strcpy(v->name, "Remote");
   return v;
 }
+vehicle_handover handover(vehicle* v) {
+  vehicle_handover handed;
+  handed.loaded = v;
+  return handed;
+}
 
 TEST(VehicleQueue, VehiclesPostedWhileTheLoopRunsJoinTheTableWithoutHoles) {
   test_support::program_harness program;
@@ -279,7 +284,7 @@ TEST(VehicleQueue, VehiclesPostedWhileTheLoopRunsJoinTheTableWithoutHoles) {
       if (i % 70 == 69)
         world.post_remove_all_vehicles();
       else
-        world.post_vehicle(loaded_elsewhere());
+        world.post_vehicle(handover(loaded_elsewhere()));
       std::this_thread::yield();
     }
   });
@@ -295,7 +300,7 @@ TEST(VehicleQueue, VehiclesPostedWhileTheLoopRunsJoinTheTableWithoutHoles) {
   EXPECT_TRUE(whole);
   world.post_remove_all_vehicles();
   vehicle* last = loaded_elsewhere();
-  world.post_vehicle(last);
+  world.post_vehicle(handover(last));
   world.drain_vehicle_queue();
   EXPECT_EQ(world.vehicle_count, 1);
   EXPECT_EQ(world.vehicles[0], last);

@@ -47,4 +47,18 @@ if "$check" "$root" >/dev/null; then
   echo "FAILED: SDL included outside the platform layer passes"
   failed=1
 fi
+rm "$root/src/app/a.cpp"
+
+# The network library is the session transport's alone.
+mkdir -p "$root/src/net"
+echo '#include <enet/enet.h>' >"$root/src/net/session_transport.cpp"
+if ! "$check" "$root" >/dev/null; then
+  echo "FAILED: the network library in the session's transport is refused"
+  failed=1
+fi
+echo '#include <enet/enet.h>' >"$root/src/net/session.cpp"
+if "$check" "$root" >/dev/null; then
+  echo "FAILED: the network library outside the session's transport passes"
+  failed=1
+fi
 exit $failed

@@ -101,7 +101,7 @@ TEST_F(cockpit, APressBesideEveryPartGoesToThePanel) {
   test_support::make_panel_root(*cockpit_panel, v->view_frame);
   test_support::mount_instrument(*cockpit_panel, 36, 0.0f, 0.0f, 2.0f);
   panel_instrument* knob =
-      test_support::mount_instrument(*cockpit_panel, instrument_kind::adf, 0.0f, 0.0f, 1.0f);
+      test_support::mount_instrument(*cockpit_panel, kind_code::adf, 0.0f, 0.0f, 1.0f);
   v->panel = cockpit_panel.get();
 
   // The first instrument in the list, 36, names the gear selector.
@@ -111,12 +111,15 @@ TEST_F(cockpit, APressBesideEveryPartGoesToThePanel) {
   v->release_grabbed_control(false);
   EXPECT_EQ(cockpit_panel->picked_instrument, 0);
 
-  // A radio card names no control, but the panel took the press, and the drags turn its knob.
+  // A radio card names no control, but the panel took the press, and the vertical drags turn
+  // its knob.
   cockpit_panel->instruments[0]->root->active = 0;  // out of the way of the ray
   EXPECT_TRUE(v->pick_cockpit_control(320, 240, os::mk_lbutton));
   EXPECT_EQ(v->grabbed_control, 0);
-  EXPECT_EQ(cockpit_panel->picked_kind, instrument_kind::adf);
+  EXPECT_EQ(cockpit_panel->picked_kind, kind_code::adf);
   v->drag_grabbed_control(370, 240, os::mk_lbutton, 0.0f, 0.1f);
+  EXPECT_FLOAT_EQ(knob->offset, 0.0f) << "a sideways drag leaves it";
+  v->drag_grabbed_control(320, 190, os::mk_lbutton, 0.1f, 0.0f);
   EXPECT_LT(knob->offset, 0.0f);
   EXPECT_STRNE(cockpit_panel->hover_text, "");
   v->release_grabbed_control(false);

@@ -164,8 +164,9 @@ TEST_F(default_world, CrewElementsAndComponents) {
 class default_vehicles : public default_world {
  protected:
   void SetUp() override {
-    const std::string command = std::string("\"") + KS_WORLD_GEN + "\" \"" +
-                                folder.path().string() + "\" sounds vehicle_sounds vehicles vehicles_models vehicle_figures";
+    const std::string command =
+        std::string("\"") + KS_WORLD_GEN + "\" \"" + folder.path().string() +
+        "\" sounds vehicle_sounds vehicles vehicles_models vehicle_figures panels";
     ASSERT_EQ(std::system(command.c_str()), 0);
     app.clear_log();
   }

@@ -138,7 +138,7 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
                                         script_manager_handler,
                                         instant_replay_handler,
                                         handler_name_count,
-                                        chat_input_handler,
+                                        chat_input_handler_slot,
                                         keys_and_controls_handler_slot};
   for (int i = 0; i < 20; ++i) {
     const bool panel = proxie.panel_shown(), night = app.night_vision;

@@ -8,13 +8,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/gfx/device.h"
+#include "platform/math/math.h"
 #include "platform/os/messages.h"
 #include "support/program_harness.h"
 
@@ -62,6 +65,8 @@ class program_view {
   }
   void press(float x, float y) { send(os::wm_lbuttondown, os::mk_lbutton, x, y); }
   void release(float x, float y) { send(os::wm_lbuttonup, 0, x, y); }
+  // The pointer moves with the left button held.
+  void drag_to(float x, float y) { send(os::wm_mousemove, os::mk_lbutton, x, y); }
   // The pointer comes to the point, then presses and releases there.
   void click(float x, float y) {
     move(x, y);
@@ -69,6 +74,36 @@ class program_view {
     release(x, y);
   }
   void click(const gui_rect* r) { click((r->x1 + r->x2) * 0.5f, (r->y1 + r->y2) * 0.5f); }
+  // The centre of a control of window w (a list's item as scrolled, a thumb as moved) in overlay
+  // units, through the window's transform as last drawn.
+  static platform::math::vector3 centre_of(const gui_window* w, const gui_rect* r) {
+    const platform::math::vector3 local{(r->x1 + r->x2) * 0.5f + r->shift_x(),
+                                        (r->y1 + r->y2) * 0.5f + r->shift_y(), 0.0f};
+    return platform::math::vec3_transform_coord(local, w->world_transform);
+  }
+  void click(const gui_window* w, const gui_rect* r) {
+    const platform::math::vector3 p = centre_of(w, r);
+    click(p.x, p.y);
+  }
+  // A thumb of window w pressed, dragged by (dx, dy) overlay units and released there.
+  void drag_thumb(const gui_window* w, const gui_rect* thumb, float dx, float dy) {
+    const platform::math::vector3 p = centre_of(w, thumb);
+    move(p.x, p.y);
+    press(p.x, p.y);
+    drag_to(p.x + dx, p.y + dy);
+    release(p.x + dx, p.y + dy);
+  }
+  // Item `index` of a list window.
+  void click_item(const gui_window* list, int index) { click(list, list->rects[5 + index]); }
+  // The same click handled at once by the main window, with no frame after it: what the click
+  // asked of the next frame is still pending.
+  void click_now(const gui_window* w, const gui_rect* r) {
+    const platform::math::vector3 p = centre_of(w, r);
+    for (const auto& [id, button] :
+         {std::pair{os::wm_mousemove, os::wparam{0}}, std::pair{os::wm_lbuttondown, os::mk_lbutton},
+          std::pair{os::wm_lbuttonup, os::wparam{0}}})
+      os::send_message(app.main_window, id, button, at(p.x, p.y));
+  }
   void key(int k) {
     program.post(os::wm_keydown, static_cast<os::wparam>(k));
     program.settle();
@@ -127,6 +162,21 @@ class program_view {
     program.settle();
   }
 };
+
+// The window of a handler while it is shown, else null.
+inline gui_window* shown(gui_handler h) {
+  gui_window* w = user_interface.find_child(h);
+  return w && w->visible ? w : nullptr;
+}
+
+// Control `nth` (from 0) of the window's controls of a kind with the text; null for none.
+inline gui_rect* control(gui_window* w, int kind, const char* text, int nth = 0) {
+  for (int i = 0; i < w->rect_count; ++i)
+    if (w->rects[i]->kind == kind && w->rects[i]->text &&
+        std::strcmp(w->rects[i]->text, text) == 0 && nth-- == 0)
+      return w->rects[i];
+  return nullptr;
+}
 
 inline void expect_near_colour(std::uint32_t got, std::uint32_t want, int tolerance,
                                const std::string& what) {

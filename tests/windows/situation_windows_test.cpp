@@ -100,9 +100,6 @@ TEST_F(SituationWindows, AnEmptyFolderListsNothingAndEveryOtherControlSaysSo) {
     EXPECT_TRUE(notice_shows("No situation was selected")) << button;
     answer("OK");
   }
-  press(w, "NetPlay");
-  EXPECT_TRUE(w->visible) << "the network window does not exist yet";
-  EXPECT_EQ(graphics_record.pending_command, 0);
   press(w, "New");
   const gui_window* load = user_interface.find_child(load_situation_handler);
   EXPECT_TRUE(!load || !load->visible);

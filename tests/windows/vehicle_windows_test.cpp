@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using windows_test::program_view;
+using windows_test::shown;
 
 // A text .x model of one box corner triangle, enough for a vehicle to load.
 std::string tiny_model() {
@@ -40,10 +41,6 @@ class ProgramWindows : public ::testing::Test {
     view.settle();
   }
 
-  static gui_window* shown(gui_handler h) {
-    gui_window* w = user_interface.find_child(h);
-    return w && w->visible ? w : nullptr;
-  }
   // The button (or other control) of the text; the window's title does not count.
   static gui_rect* control_with_text(gui_window* w, const char* text) {
     for (int i = 1; i <= w->rect_count; ++i) {

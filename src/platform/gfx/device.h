@@ -141,6 +141,7 @@ class device {
 
   hresult set_transform(transform t, const math::matrix& m);
   math::matrix get_transform(transform t) const;
+  // Lights, like draws, are set from the main thread only (err_invalidcall elsewhere).
   hresult set_light(std::uint32_t index, const light& l);
   hresult get_light(std::uint32_t index, light& out) const;
   hresult light_enable(std::uint32_t index, bool on);

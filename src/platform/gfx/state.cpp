@@ -279,7 +279,8 @@ math::matrix device::get_transform(transform t) const {
 
 hresult device::set_light(std::uint32_t index, const light& l) {
   state& s = *s_;
-  if (index >= light_index_limit) return os::err_invalidcall;
+  // The lights are state of the main thread's drawing, which a loader thread leaves alone.
+  if (index >= light_index_limit || !s.on_main_thread()) return os::err_invalidcall;
   if (l.type != light_type::point && l.type != light_type::spot &&
       l.type != light_type::directional) {
     return os::err_invalidcall;
@@ -300,7 +301,7 @@ hresult device::get_light(std::uint32_t index, light& out) const {
 
 hresult device::light_enable(std::uint32_t index, bool on) {
   state& s = *s_;
-  if (index >= light_index_limit) return os::err_invalidcall;
+  if (index >= light_index_limit || !s.on_main_thread()) return os::err_invalidcall;
   // Enabling a light never set gives it the default: a white directional light along +z.
   if (on && !s.lights.count(index)) {
     light d;

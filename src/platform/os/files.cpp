@@ -249,6 +249,11 @@ bool is_directory(std::string_view path) {
   return fs::is_directory(r.native, ec);
 }
 
+bool is_regular_file(std::string_view path) {
+  std::error_code ec;
+  return fs::is_regular_file(native_path(path), ec);
+}
+
 bool find_existing(std::span<const std::string> paths, entry_kind kind, std::size_t& index,
                    std::string& native) {
   const std::string working = working_folder();

@@ -26,6 +26,9 @@ bool read_file(std::string_view path, std::string& out, std::size_t limit);
 
 bool path_exists(std::string_view path);
 bool is_directory(std::string_view path);
+// A plain file (through links): never a folder, a pipe or a device, which could block or mislead
+// a reader or writer.
+bool is_regular_file(std::string_view path);
 
 enum class entry_kind { files, directories, any };
 // The first of the program paths that names an entry of the kind: its position and its native

@@ -90,8 +90,9 @@ void shutdown_windows();
 // The size of the frame around a window's client area and of its caption, in pixels.
 int frame_width();
 int caption_height();
-// The work area of the primary display: its usable bounds.
-rect work_area();
+// The work area of a display (0 the primary): its usable bounds. A display that does not exist
+// gives the primary's.
+rect work_area(int display);
 // The whole primary display, as full screen covers it.
 rect display_area();
 
@@ -109,6 +110,9 @@ void set_window_rect(window* w, int x, int y, int width, int height);  // outer 
 rect window_rect(const window* w);   // outer rect in screen coordinates
 rect client_rect(const window* w);   // (0, 0, client width, client height)
 void set_fullscreen(window* w, bool on);
+// Moves the window, out of full screen, to the middle of a display; nothing for a display that
+// does not exist.
+void move_to_display(window* w, int display);
 
 // Messages. peek_message takes the oldest waiting message (after collecting the system's
 // events); false when none waits.

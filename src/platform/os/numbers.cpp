@@ -1,4 +1,4 @@
-// Locale-free leading-number reading on std::from_chars.
+// Locale-free number reading and writing on std::from_chars and std::to_chars.
 #include "platform/os/numbers.h"
 
 #include <charconv>
@@ -60,6 +60,22 @@ bool read_leading_int(std::string_view text, std::int32_t& value) {
   value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
                                              : static_cast<std::int64_t>(magnitude));
   return true;
+}
+
+void append_number(std::string& out, float value) {
+  char buffer[32];
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  out.append(buffer, r.ptr);
+}
+
+void append_fixed(std::string& out, float value, int width, int precision) {
+  char buffer[64];
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+  const auto length = static_cast<int>(r.ptr - buffer);
+  if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
+  out.append(buffer, r.ptr);
 }
 
 }  // namespace platform::os

@@ -1,8 +1,10 @@
 // Numbers at the start of a text, read by the rule of the C library's "%f" and "%d" scans but
-// without regard to the locale: the program's files hold "C" numbers whatever the user's locale.
+// without regard to the locale, and numbers written as the program's files hold them: "C"
+// numbers whatever the user's locale.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform::os {
@@ -18,5 +20,10 @@ bool names_non_finite(std::string_view text);
 
 // The same for a whole number within the 32-bit range; "12.7" reads 12.
 bool read_leading_int(std::string_view text, std::int32_t& value);
+
+// Appends "%g" (six significant digits, the shorter of fixed and exponent form), and "%W.Pf"
+// (fixed, P decimals, right-aligned in W characters).
+void append_number(std::string& out, float value);
+void append_fixed(std::string& out, float value, int width, int precision);
 
 }  // namespace platform::os

@@ -3,14 +3,14 @@
 #include "platform/os/settings.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <new>
 #include <utility>
-#include <vector>
+
+#include "platform/os/user.h"
 
 namespace platform::os {
 
@@ -41,17 +41,9 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 // The home folder of the user's entry in the password database.
 bool home_folder(std::string& home) {
-  long size_hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size_hint > 0 ? std::size_t(size_hint) : 16384);
-  passwd entry = {};
-  passwd* found = nullptr;
-  int error = 0;
-  while ((error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-         buffer.size() < 1024 * 1024) {
-    buffer.resize(buffer.size() * 2);
-  }
-  if (error != 0 || !found || !entry.pw_dir || entry.pw_dir[0] != '/') return false;
-  home = entry.pw_dir;
+  user_entry user;
+  if (!current_user(user) || user.home.empty() || user.home[0] != '/') return false;
+  home = user.home;
   return true;
 }
 

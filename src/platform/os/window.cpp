@@ -249,6 +249,10 @@ void track_key_state(const message& m) {
   }
 }
 
+bool has_display(int display) {
+  return sys().started && display >= 0 && display < SDL_GetNumVideoDisplays();
+}
+
 }  // namespace
 
 window* window_from_sdl_id(std::uint32_t id) {
@@ -293,9 +297,9 @@ void shutdown_windows() {
 int frame_width() { return frame_size; }
 int caption_height() { return caption_size; }
 
-rect work_area() {
+rect work_area(int display) {
   SDL_Rect r{0, 0, 1024, 768};
-  if (sys().started) SDL_GetDisplayUsableBounds(0, &r);
+  if (sys().started) SDL_GetDisplayUsableBounds(has_display(display) ? display : 0, &r);
   return {r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
@@ -392,6 +396,14 @@ rect client_rect(const window* w) {
 
 void set_fullscreen(window* w, bool on) {
   if (is_window(w)) SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN : 0);
+}
+
+void move_to_display(window* w, int display) {
+  if (!is_window(w) || !has_display(display)) return;
+  // A full-screen window stays on its display: it leaves full screen to move.
+  SDL_SetWindowFullscreen(w->sdl, 0);
+  SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                        SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
 bool peek_message(message& out) {

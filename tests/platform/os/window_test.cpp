@@ -194,6 +194,25 @@ TEST_F(Windows, QuitClosesTheMainWindowAndPostQuitEndsTheQueue) {
   EXPECT_FALSE(peek_message(m));
 }
 
+TEST_F(Windows, AWindowMovesToTheMiddleOfAnExistingDisplayOnly) {
+  set_window_rect(w, 5, 7, 200, 150);
+  const rect placed = window_rect(w);
+  move_to_display(w, 99);
+  EXPECT_EQ(window_rect(w).left, placed.left) << "no such display: the window stays";
+  const rect work = work_area(99);
+  const rect primary = work_area(0);
+  EXPECT_EQ(work.right - work.left, primary.right - primary.left) << "the primary's work area";
+
+  move_to_display(w, 0);
+  SDL_Rect bounds{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+  int x = 0, y = 0, cw = 0, ch = 0;
+  SDL_GetWindowPosition(w->sdl, &x, &y);
+  SDL_GetWindowSize(w->sdl, &cw, &ch);
+  EXPECT_NEAR(x + cw / 2, bounds.x + bounds.w / 2, 1);
+  EXPECT_NEAR(y + ch / 2, bounds.y + bounds.h / 2, 1);
+}
+
 // SIGTERM and SIGINT reach the program as a close of its main window, once for each signal,
 // through the queue the loop reads; no signal is taken twice.
 TEST_F(Windows, AQuitSignalClosesTheMainWindowOnce) {
