@@ -407,6 +407,9 @@ class scene_proxie {
   // nominal immersion in metres, and whether it is a placed object (six sample points, depth
   // from its mass, moving while out of view). E_FAIL when memory runs out.
   platform::os::hresult create_floater(frame* parent, frame** out, float float_depth, bool placed);
+  // A ground weapon under the parent, owned by it, loaded from the object entry's name; one
+  // whose weapon cannot be loaded stays as an empty frame. E_FAIL when memory runs out.
+  platform::os::hresult create_ground_weapon(frame* parent, frame** out, const char* entry_name);
 
   // The land's top frames (scene_proxie_land.cpp). Managed: frames that move with the world but
   // belong to their loader (animals, arrays, vehicle parts); effects: run-time effects, which

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/speech.h"
+#include "missions/ground_weapon.h"
 #include "missions/weapon.h"
 #include "platform/math/math.h"
 #include "scene/scene.h"
@@ -89,6 +90,25 @@ bool for_each_target(visit&& v) {
   return false;
 }
 
+// What a hit on a land object strikes: the ground weapon that holds the hit frame, if any. A
+// ray passes over a destroyed one; an impact stops at it.
+enum class struck { own_weapon, wreck, ground_weapon, plain_object };
+struck struck_by(frame* hit, bool wreck_stops, ground_weapon*& holder) {
+  for (frame* f = hit; f; f = f->parent) {
+    if (f->kind != kind_ground_weapon) continue;
+    auto* g = static_cast<ground_weapon*>(f);
+    // A ground weapon's shot never hits its own mount.
+    if (g->weapon && g->weapon.get() == proxie.stepped_weapon) return struck::own_weapon;
+    if (g->broken) {
+      if (wreck_stops) return struck::wreck;
+      continue;
+    }
+    holder = g;
+    return struck::ground_weapon;
+  }
+  return struck::plain_object;
+}
+
 }  // namespace
 
 bool scene_proxie::projectile_hit_test(const vector3& direction, const vector3& origin,
@@ -117,7 +137,16 @@ bool scene_proxie::projectile_hit_test(const vector3& direction, const vector3& 
     });
   }
   if (!hit) return false;
-  if (take_damage(hit, damage * ray_damage_share)) {
+  ground_weapon* holder = nullptr;
+  const struck what = struck_by(hit, false, holder);
+  if (what == struck::own_weapon) return false;
+  if (holder) {
+    if (take_damage(holder, damage * ray_damage_share)) {
+      holder->set_broken();
+      tell("%s was hit", holder->name);
+      destroyed = true;
+    }
+  } else if (take_damage(hit, damage * ray_damage_share)) {
     hit->active = 0;
     destroyed = true;
   }
@@ -129,6 +158,21 @@ bool scene_proxie::damage_object_at(const vector3& point, const vector3&, float 
   frame* hit = nullptr;
   frame* objects = world.land.objects_frame;
   if (!objects || !objects->hit_point(point.x, point.y, point.z, hit) || !hit) return false;
+  ground_weapon* holder = nullptr;
+  switch (struck_by(hit, true, holder)) {
+    case struck::own_weapon:
+      return false;
+    case struck::wreck:
+      return true;
+    case struck::ground_weapon:
+      if (take_damage(holder, damage)) {
+        holder->set_broken();
+        tell("%s was hit", holder->name);
+      }
+      return true;
+    case struck::plain_object:
+      break;
+  }
   if (!(hit->radius > 0.0f) || hit->radius >= largest_damaged_object) return true;
   if (!take_damage(hit, damage)) return true;
   std::string broken = hit->name;

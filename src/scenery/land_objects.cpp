@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/d3d_app.h"
 #include "environment/smoke.h"
 #include "platform/os/random.h"
 #include "scene/scene_proxie.h"
@@ -214,9 +215,20 @@ void land::build_object(object_entry& e) {
       made = column;
       break;
     }
-    case object_key::weapon:
-      // Ground weapons are not made by this program: the name is claimed, nothing made.
-      return;
+    case object_key::weapon: {
+      frame* w = nullptr;
+      if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d)) {
+        // Kept as an inactive frame, so the entry is refused once rather than every update.
+        app.log("Failed to load %s", e.name);
+        if (!create_frame(objects_frame, &w, e.name)) return;
+        w->active = 0;
+      } else {
+        if (failed(proxie.create_ground_weapon(objects_frame, &w, e.name)) || !w) return;
+        place(w, py);
+      }
+      made = w;
+      break;
+    }
     case object_key::thermal: {
       if (proxie.night && !proxie.design_mode) return;
       thermal* t = nullptr;
