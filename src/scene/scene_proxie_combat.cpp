@@ -1,6 +1,6 @@
 // The hits of weapons' shots: rays, point impacts and near passes judged against the land's
 // objects and the vehicles, damage by frame radius, blasts, the computer vehicles that fight
-// back when shot at, and the messages that tell of it.
+// back when shot at, the ground weapons their shots strike, and the messages that tell of it.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -138,8 +138,7 @@ bool scene_proxie::projectile_hit_test(const vector3& direction, const vector3& 
   }
   if (!hit) return false;
   ground_weapon* holder = nullptr;
-  const struck what = struck_by(hit, false, holder);
-  if (what == struck::own_weapon) return false;
+  if (struck_by(hit, false, holder) == struck::own_weapon) return false;
   if (holder) {
     if (take_damage(holder, damage * ray_damage_share)) {
       holder->set_broken();
