@@ -306,7 +306,9 @@ const folder folders[] = {
       {"0.05", "altitude_gain"},
       {"pilot_a", "pilot_name"},
       {"1", "camera_upright"},
-      {"0", "camera_z"}}},
+      {"0", "camera_z"},
+      // On the harbour's side: its flak spares the quad rotor that starts on the quay.
+      {"2", "axis_allied"}}},
     {"jet", airplane({{"10000", "mass"},
                       {"jetab", "engine_type"},
                       {"2", "num_props"},
