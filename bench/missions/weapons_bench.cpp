@@ -16,6 +16,7 @@
 #include "missions/weapon.h"
 #include "platform/gfx/device.h"
 #include "platform/math/math.h"
+#include "platform/os/messages.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/render_device.h"
@@ -56,8 +57,11 @@ void restore_bullets() {
   }
 }
 
+bool fight_opened = false;
+
 bool open_fight() {
   static const bool ready = [] {
+    fight_opened = true;
     std::error_code error;
     fs::current_path(KS_WORLD_DIR, error);
     if (error || !test_support::open_headless_device(800, 600, "weapons bench")) return false;
@@ -150,7 +154,29 @@ void draw_weapons(benchmark::State& state) {
   }
 }
 
+// The fight's vehicles, scenery and device go before the program exits: left to the static
+// destructors, the device would call the driver after the driver's own exit handlers stopped
+// its threads, and wait for them for ever.
+void close_fight() {
+  if (!fight_opened) return;
+  flaks.clear();
+  world.remove_all_vehicles();
+  world.land.release();
+  install_scene_device(nullptr);
+  app.release_device();
+  platform::os::shutdown_windows();
+}
+
 }  // namespace
 
 BENCHMARK(update_weapons)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(draw_weapons)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  close_fight();
+  return 0;
+}
