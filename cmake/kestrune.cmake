@@ -36,8 +36,13 @@ function(ks_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
+  # The sanitizers slow the program about threefold, and the end-to-end runs with it.
+  set(timeout 300)
+  if(CMAKE_BUILD_TYPE MATCHES "^(Sanitize|Tsan)$")
+    set(timeout 900)
+  endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${serial})
+                       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} ${serial})
 endfunction()
 
 # ks_fuzz_target(NAME SOURCE DEPS ...): a libFuzzer target, built only with KS_FUZZ under clang.

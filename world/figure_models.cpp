@@ -142,7 +142,9 @@ const vector3 x_axis{1, 0, 0}, y_axis{0, 1, 0}, z_axis{0, 0, 1};
 // the pilot at rest: "pull" the stick from forward to back, "left" the lean from a right roll to a
 // left one, "right" the head turning from right to left, "push" the throttle hand forward;
 // "prone" lies the body forward, "run" swings it, "stand" is the rest, "stop" leans forward.
-bool write_seated_pilot(const fs::path& path) {
+// The hang glider's pilot (`lies_prone`) flies lying so: his flying sets, the bar pulled in and
+// the lean, keep the hips turned forward as "prone" left them.
+bool write_seated_pilot(const fs::path& path, bool lies_prone = false) {
   const vector3 hips{0, 0.1f, 0};
   pieces p({0.2f, 0.32f, 0.55f});
   make_person(p.parts(), hips, true);
@@ -151,6 +153,10 @@ bool write_seated_pilot(const fs::path& path) {
                                    {"arm", 1, {0.22f, 0.3f, 0}},
                                    {"arm_left", 1, {-0.22f, 0.3f, 0}},
                                    {"head", 1, {0, 0.36f, 0}}};
+  const auto flying = [lies_prone](std::vector<model_kit::track> tracks) {
+    if (lies_prone) tracks.push_back(turn("hips", x_axis, {1.45f, 1.45f}, 15));
+    return tracks;
+  };
   return write_figure(
       path, {{&p.hips, 0}, {&p.spine, 1}, {&p.arm, 2}, {&p.arm_left, 3}, {&p.head, 4}}, bones,
       {{"stop", {turn("spine", x_axis, {0.0f, 0.3f}, 15)}},
@@ -159,10 +165,10 @@ bool write_seated_pilot(const fs::path& path) {
          turn("arm", x_axis, {-0.5f, 0.5f, -0.5f}, 10),
          turn("arm_left", x_axis, {0.5f, -0.5f, 0.5f}, 10)}},
        {"prone", {turn("hips", x_axis, {0.0f, 1.45f}, 20)}},
-       {"pull",
-        {turn("arm", x_axis, {-0.3f, 0.3f}, 15), turn("arm_left", x_axis, {-0.3f, 0.3f}, 15)}},
-       {"left",
-        {turn("spine", z_axis, {-0.12f, 0.12f}, 15), turn("arm", y_axis, {0.2f, -0.2f}, 15)}},
+       {"pull", flying({turn("arm", x_axis, {-0.3f, 0.3f}, 15),
+                        turn("arm_left", x_axis, {-0.3f, 0.3f}, 15)})},
+       {"left", flying({turn("spine", z_axis, {-0.12f, 0.12f}, 15),
+                        turn("arm", y_axis, {0.2f, -0.2f}, 15)})},
        {"stand", {turn("spine", x_axis, {0.0f, 0.0f}, 15)}},
        {"push", {turn("arm_left", x_axis, {0.0f, -0.35f}, 15)}},
        {"right", {turn("head", y_axis, {0.5f, -0.5f}, 15)}}});
@@ -276,9 +282,11 @@ bool make_pilots(const fs::path& root) {
          write_chute(root / "common" / "chute.x");
 }
 
-// The figures the vehicles load: the seated pilot and the catamaran's deckhand.
+// The figures the vehicles load: the seated pilot, the hang glider's prone one and the
+// catamaran's deckhand.
 bool make_vehicle_figures(const fs::path& root) {
   return write_seated_pilot(root / "pilots" / "pilot_a" / "pilot.x") &&
+         write_seated_pilot(root / "pilots" / "hang_pilot" / "pilot.x", true) &&
          write_deckhand(root / "pilots" / "deckhand.x");
 }
 

@@ -151,7 +151,7 @@ std::string town() {
       const float x = 40.0f * static_cast<float>(i), z = 40.0f * static_cast<float>(j);
       const float r = std::hypot(x, z);
       if (r < 230.0f || r > 650.0f || (x > 120.0f && z < -120.0f)) continue;
-      const unsigned hash = static_cast<unsigned>((i + 37) * 73856093) ^ static_cast<unsigned>((j + 41) * 19349663);
+      const unsigned hash = static_cast<unsigned>(i + 37) * 73856093u ^ static_cast<unsigned>(j + 41) * 19349663u;
       if (hash % 100 < 55) continue;
       const float dx = static_cast<float>(hash % 17) - 8.0f, dz = static_cast<float>(hash / 17 % 17) - 8.0f;
       s += local(houses[hash / 289 % 3], x + dx, z + dz, 0, 0.1f * static_cast<float>(hash % 31), 1, 1, 1);

@@ -155,7 +155,7 @@ bool write_shared_graphics(const fs::path& root) {
       draw(g / "smoke.dds", img::format::a8r8g8b8, 64, 64, smoke) &&
       draw(g / "thermal.dds", img::format::a8r8g8b8, 64, 64, thermal_haze);
   for (int frame = 0; ok && frame < 32; ++frame) {
-    char name[16];
+    char name[24];  // room for any int, so the compiler sees no truncation
     std::snprintf(name, sizeof name, "waves%03d.jpg", frame);
     ok = draw(g / name, img::format::l8, 128, 128,
               [frame](float s, float t) { return caustics(s, t, frame); });

@@ -32,9 +32,9 @@ struct shipped {
   float heading;  // radians
   float speed;    // m/s
   bool cockpit;
-  // In the air at its cruise speed with its engine running and its autopilot holding the
-  // start, or at rest on the ground or the water with its engine off and the user at the
-  // controls, or at rest with its engine running on the brakes.
+  // In the air at its cruise speed with its engine running, or at rest on the ground or the
+  // water with its engine off, or at rest with its engine running on the brakes; always the
+  // user at the controls, the autopilot off.
   enum start { flying, at_rest, idling } from = at_rest;
   float wind = 3.0f;  // m/s
   // The direction the air moves to (radians, as [wind_beta] is read): pi blows to the south.
@@ -44,6 +44,22 @@ struct shipped {
   float autopilot_above = 0.0f;  // m above the start that the autopilot's height is
   int autopilot_modes = 7;       // height, heading and route
 };
+
+// What lives around a situation's start: the folders of its animals, and its automatic
+// thermals (shown when there are any).
+struct wildlife {
+  std::vector<const char*> animals;
+  int thermals = 0;
+};
+
+// Gulls over the launch and fish under it, a deer by the jeep, and thermals on the ridge for
+// the glider to climb in.
+wildlife wildlife_of(std::string_view situation) {
+  if (situation == "Boat - reef") return {{"gull", "fish"}, 0};
+  if (situation == "Car - coast road") return {{"deer"}, 0};
+  if (situation == "Glider - ridge") return {{}, 12};
+  return {};
+}
 
 // The airfield's strip runs 2000 m at 60 degrees from its south-western threshold, level at
 // 14 m; the powered flyers start on it facing along it, the helicopter and the balloon beside
@@ -98,6 +114,9 @@ std::vector<shipped> shipped_situations() {
       x.wind_to = 1.047f + 3.14159f;
       x.autopilot_above = 500.0f;
     }
+    // The rotorcraft face into the same wind: across the strip it weathervanes the autogyro off
+    // it on its take-off roll and drifts the helicopter's tail round in the hover.
+    if (x.type == autogyro || x.type == helicopter) x.wind_to = 1.047f + 3.14159f;
     // The paraplane takes off into the same wind. Its pilot keeps the throttle: its autopilot
     // holds only the heading, as the height loop's throttle, keyed to the pitch, would pump the
     // canopy's pendulum swing.
@@ -144,25 +163,25 @@ std::string waypoints(const double (*points)[3], int n) {
 
 std::string type_lines(const shipped& s) {
   if (s.type == balloon)
-    return line("0.5", "[ballast]") + line("95", "[temp]") + line("2800", "[volume]");
+    return line("0.5", "[ballast]") + line("95", "[temp]") + line("2500", "[volume]");
   if (s.type == sub) return line("0.5", "[ballast]") + line("0", "[docked]") + line("0", "[null]");
   if (s.type == boat)
     return line("0", "[docked]") + line("1", "[sailb_reef]") + line("1", "[sails_reef]");
   return line("0", "[null]") + line("0", "[null]") + line("0", "[null]");
 }
 
-// The rows before the vehicles: scenery, camera, time, weather, sea and the shared route.
-std::string header(const char* scenery, double east, double north, float camera_alt, float wind,
-                   float wind_to, bool circuit_route, float fog_air = 25000.0f) {
+// The rows before the vehicles: scenery, the camera 30 m over the start, time, weather,
+// thermals, sea, the shared route and the animals.
+std::string header(const shipped& s, bool circuit_route, const wildlife& life) {
   // The airfield circuit: three turns around the strip at the circuit height.
   const double circuit[3][3] = {
       {147.575, 12.105, 450.0}, {147.605, 12.135, 450.0}, {147.585, 12.13, 300.0}};
-  std::string t = line(scenery, "[scenery_original]") + "\n";
-  t += line(fixed(east), "[camera_east]") + line(fixed(north), "[camera_north]") +
-       line(fixed(camera_alt), "[camera_alt]") + "\n";
+  std::string t = line(s.scenery, "[scenery_original]") + "\n";
+  t += line(fixed(s.east), "[camera_east]") + line(fixed(s.north), "[camera_north]") +
+       line(fixed(s.alt + 30.0f), "[camera_alt]") + "\n";
   t += line("10", "[time_of_day]") + line("132", "[time_offset]") + "\n";
-  t += line(real(wind_to), "[wind_beta]") + line(real(wind), "[wind_speed]") + "\n";
-  t += line(real(fog_air), "[fog_air]") + line("100", "[fog_sea]") + line("150000", "[fog_max]") +
+  t += line(real(s.wind_to), "[wind_beta]") + line(real(s.wind), "[wind_speed]") + "\n";
+  t += line(real(s.fog_air), "[fog_air]") + line("100", "[fog_sea]") + line("150000", "[fog_max]") +
        "\n";
   t += line("0.3", "[low_clouds]") + line("0", "[high_clouds]") + line("1000", "[cloud_size]") +
        "\n";
@@ -171,10 +190,11 @@ std::string header(const char* scenery, double east, double north, float camera_
   t += line("0", "[rain]") + line("0", "[hail]") + line("0", "[snow]") + line("0", "[thunder]") +
        "\n";
   t += line("0", "[volumetric]") + line("0", "[cloud_suck]") + "\n";
-  t += line("100", "[thermal_rd]") + line("10", "[thermal_vy]") + line("0", "[thermal_num]") + "\n";
+  t += line("100", "[thermal_rd]") + line("10", "[thermal_vy]") +
+       line(std::to_string(life.thermals), "[thermal_num]") + "\n";
   t += line("5", "[buffet_cell_size]") + line("1", "[buffet_scale_x]") +
        line("2", "[buffet_scale_y]") + line("0", "[use_buffet]") + line("0", "[see_field]") +
-       line("0", "[see_thermals]") + "\n";
+       line(life.thermals > 0 ? "1" : "0", "[see_thermals]") + "\n";
   t += line("1", "[use_waves]") + line("0", "[use_refmap]") + line("0", "[use_refrac]") +
        line("0.5", "[wave_height]") + line("0.5", "[k_fresn]") + line("0", "[size_min]") +
        line("1", "[k_bump]") + line("0", "[sea_r]") + line("0.25", "[sea_g]") +
@@ -184,16 +204,18 @@ std::string header(const char* scenery, double east, double north, float camera_
   } else {
     t += line("0", "[waypoints_num]") + "\n";
   }
-  t += line("0", "[num_animals]") + "\n\n";
-  return t;
+  t += line(std::to_string(life.animals.size()), "[num_animals]") + "\n";
+  for (const char* name : life.animals) t += std::string(name) + "\n";
+  return t + "\n";
 }
 
 // A vehicle's block: its folder, an empty second line and its 30 rows; one that follows a
-// route starts towards its first waypoint, one that drives itself with its engine running.
-std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itself = false) {
+// route starts towards its first waypoint. A demonstration's vehicle starts on its autopilot,
+// its engine running; a user's starts with the autopilot off, so that the keys fly it.
+std::string vehicle_block(const shipped& s, bool follows_route, bool demonstration = false) {
   const bool flying = s.from == shipped::flying;
-  const bool running = flying || drives_itself || s.from == shipped::idling;
-  const bool braked = !flying && !drives_itself;
+  const bool running = flying || demonstration || s.from == shipped::idling;
+  const bool braked = !flying && !demonstration;
   std::string t = std::string(s.vehicle) + "\n\n\n";
   t +=
       line(fixed(s.east), "[east]") + line(fixed(s.north), "[north]") + line(fixed(s.alt), "[alt]");
@@ -213,7 +235,7 @@ std::string vehicle_block(const shipped& s, bool follows_route, bool drives_itse
   t += line(real(s.alt + s.autopilot_above), "[auto_alt]") + line(real(s.heading), "[auto_beta]");
   t += line(std::to_string(s.autopilot_modes), "[pilot_flags]") +
        line(braked ? "1" : "0", "[brakes_on]") + line(running ? "1" : "0", "[engine_on]") +
-       line(flying ? "0" : "1", "[gear_down]") + line(running ? "1" : "0", "[pilot_on]") +
+       line(flying ? "0" : "1", "[gear_down]") + line(demonstration ? "1" : "0", "[pilot_on]") +
        line("1", "[light_on]");
   t += line("0", "[flaps_stage]") + line("0", "[abrakes_stage]") +
        line(follows_route ? "1" : "0", "[next_waypoint]") + line("0", "[current_weapon]") +
@@ -247,8 +269,7 @@ std::string situation_text(const shipped& s) {
   const double tour[3][3] = {
       {147.60, 12.13, 200.0}, {147.62, 12.10, 150.0}, {147.57, 12.10, 200.0}};
   const bool tours = s.with == shipped::private_route;
-  std::string t = header(s.scenery, s.east, s.north, s.alt + 30.0f, s.wind, s.wind_to,
-                         s.with == shipped::shared_route, s.fog_air);
+  std::string t = header(s, s.with == shipped::shared_route, wildlife_of(s.name));
   t += line("1", "[num_vehicles]") + "\n";
   t += vehicle_block(s, tours);
   t += footer(s, s.with == shipped::water_current, tours ? private_route(1, tour, 3) : "",
@@ -318,12 +339,11 @@ std::string traffic_text() {
         s.heading = static_cast<float>(std::atan2(points[0][0] - s.east, points[0][1] - s.north));
       }
       if (index == 0) first = s;
-      blocks += vehicle_block(s, true, on_ground);
+      blocks += vehicle_block(s, true, true);
       routes += private_route(++index, points, 3);
     }
   }
-  std::string t =
-      header("coast", first.east, first.north, first.alt + 30.0f, first.wind, first.wind_to, false);
+  std::string t = header(first, false, {});
   t += line("16", "[num_vehicles]") + "\n" + blocks;
   return t + footer(first, false, routes,
                     "Sixteen vehicles on their routes round the coast: trainers, trikes, "

@@ -123,19 +123,24 @@ struct folder {
 };
 
 const folder folders[] = {
+    // Its pilot hangs under the wing: his frame 2.4 m below the wing, his feet near the ground
+    // when he stands, and a metre behind the middle, so that lying prone in flight, head
+    // forward, he lies under the wing's middle, the eye at his head.
     {"hang_glider",
      {{"hang_glider", "type"},
       {"30", "mass"},
       {"80", "crew_mass"},
-      {"pilot_a", "pilot_name"},
+      {"hang_pilot", "pilot_name"},
+      {"-2.4", "pilot_y"},
+      {"-1", "pilot_z"},
       {"14", "wing_sur"},
       {"10", "wing_span"},
       {"1.4", "wing_height"},
       {"0.02", "wing_al0"},
       {"0.3", "wing_alm"},
       {"0.06", "wing_cd0"},
-      {"0", "camera_y"},
-      {"0.3", "camera_z"}}},
+      {"0.5", "camera_y"},
+      {"2.1", "camera_z"}}},
     // The light wings fly their whole mass as [mass]: the wing with its pilot and harness.
     {"para_glider",
      {{"para_glider", "type"},
@@ -148,9 +153,11 @@ const folder folders[] = {
       {"0", "wing_al0"},
       {"0.3", "wing_alm"},
       {"0.08", "wing_cd0"},
+      // The wing frame sits at the harness, where the canopy swings from: its mesh flies the
+      // canopy a span above it, where the wing's lift acts.
       {"0", "wing_x"},
-      {"7", "wing_y"},
-      {"-0.5", "wing_z"}}},
+      {"0", "wing_y"},
+      {"0", "wing_z"}}},
     // Its slow climb flies the wing at about 0.15 rad: a dihedral above that keeps the spiral
     // stable.
     {"ultralight",
@@ -231,6 +238,11 @@ const folder folders[] = {
       {"-0.8", "nose_gear_y"},
       {"1.2", "nose_gear_z"},
       {"1", "camera_y"}}},
+    // Its tail rotor shares the main rotor's blade settings: at a zero-lift pitch of 0 it pushes
+    // nothing with the pedals centred, so the helicopter holds its heading while no drive reaction
+    // turns it (the realistic effects off); the main rotor's collective spans 0 to 0.2 rad and
+    // hovers near three quarters of it, where the autopilot's collective holds its height. The
+    // rotor turns so that the drive's reaction yaws the nose against the tail rotor's push.
     {"helicopter",
      {{"helicopter", "type"},
       {"800", "mass"},
@@ -240,9 +252,15 @@ const folder folders[] = {
       {"2", "rotor_height"},
       {"2", "num_blades"},
       {"60", "rotor_mass"},
+      {"0", "rotor_al0"},
+      {"0.2", "rotor_alm"},
+      {"1", "ccw_rotor"},
+      // The skids run a metre ahead of and behind the centre of mass: it sits level on them and
+      // lifts off level, where skids further aft would tip it nose up and fly it backwards.
       {"1", "has_skids"},
       {"1", "main_gear_x"},
       {"-1.3", "main_gear_y"},
+      {"-1", "main_gear_z"},
       {"-1.3", "nose_gear_y"},
       {"1", "nose_gear_z"},
       {"0.35", "camera_x"},
@@ -274,15 +292,20 @@ const folder folders[] = {
       {"0", "camera_x"},
       {"3.5", "camera_y"},
       {"2", "camera_z"}}},
+    // Envelope, basket, burner, full tanks and two aboard: at the start's 95 degrees the 2500 m3
+    // of hot air lift a little less than that, so that it rests on the ground until the burner
+    // heats it. The envelope loses 0.6 degrees a second through its fabric: the burner at full
+    // heats it by 0.4 a second, holds it at 60 % and the valve open cools it by 1.6, so that
+    // the balloon stops climbing within seconds of the valve opening after a long burn.
     {"balloon",
      {{"balloon", "type"},
-      {"300", "mass"},
+      {"680", "mass"},
       {"1", "is_hot_air"},
       {"2500", "volume"},
       // The envelope's cross-section, an 8.4 m radius round a 2500 m3 sphere, meets the air.
       {"220", "body_area"},
       {"1", "input_rate"},
-      {"0.1", "output_rate"},
+      {"0.6", "output_rate"},
       {"0", "camera_y"},
       {"1.5", "camera_z"}}},
     // The quad's arms are its 0.12 m propellers (the mesh's discs); the arm speed is the motor's

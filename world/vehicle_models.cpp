@@ -86,11 +86,13 @@ node& painted_child(node& parent, const std::string& name, const vector3& at,
 void propeller(node& body, const std::string& slow, const std::string& fast, const vector3& hub,
                float diameter, int count, const vector3& facing) {
   const float radius = 0.5f * diameter;
+  const auto frame = facing_frame(hub, facing);
   node& blades = painted_child(body, slow, {}, livery_file);
-  blades.local = facing_frame(hub, facing);
+  blades.local = frame;
   model_kit::blades(blades.mesh, {0, 0, 1}, count, radius, 0.16f * radius, dark, 0.06f * radius);
+  // A reference to `blades` would not survive this second child growing the list.
   node& disc = painted_child(body, fast, {}, livery_file);
-  disc.local = blades.local;
+  disc.local = frame;
   disc.mesh.disc({}, {0, 0, 1}, radius, 20, blur);
 }
 

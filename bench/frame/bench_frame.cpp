@@ -10,12 +10,13 @@
 //
 //   bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT] [--situation NAME]
 //               [--warmup N] [--frames N] [--offscreen all] [--night-vision] [--no-effects]
-//               [--gui-command N]
+//               [--no-animals] [--gui-command N]
 //
 // --no-effects releases every vehicle's smokes, flames, trails and spray once the world shows,
-// to weigh what the vehicles' effects cost a frame. --gui-command N asks the GUI for its command
-// N once the world shows, as a window's button does: 6 to 9 open the settings windows, so that
-// their frames are timed.
+// to weigh what the vehicles' effects cost a frame; --no-animals removes the situation's
+// animals then, to weigh theirs. --gui-command N asks the GUI for its command N once the world
+// shows, as a window's button does: 6 to 9 open the settings windows, so that their frames are
+// timed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -51,6 +52,7 @@ struct options {
   bool all_offscreen = false;
   bool night_vision = false;
   bool no_effects = false;
+  bool no_animals = false;
   int gui_command = 0;
 };
 
@@ -64,6 +66,10 @@ bool parse(int argc, char** argv, options& o) {
     }
     if (a == "--no-effects") {
       o.no_effects = true;
+      continue;
+    }
+    if (a == "--no-animals") {
+      o.no_animals = true;
       continue;
     }
     if (!value) return false;
@@ -218,7 +224,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: bench_frame [--size WxH] [--settings FILE] [--place LON,LAT,ALT]"
                  " [--situation NAME] [--warmup N] [--frames N] [--offscreen all]"
-                 " [--night-vision] [--no-effects] [--gui-command N]\n");
+                 " [--night-vision] [--no-effects] [--no-animals] [--gui-command N]\n");
     return 2;
   }
   // The start-up runs from the moment the world's copy is there to the start screen's first
@@ -261,6 +267,7 @@ int main(int argc, char** argv) {
       if (vehicle* v = world.vehicles[i]) v->release_effects(true);
     }
   }
+  if (o.no_animals) world.remove_all_animals();
   if (o.gui_command > 0) {
     graphics_record.pending_command = o.gui_command;
     program.settle();

@@ -1,10 +1,94 @@
-// What the program shares with its plug-in libraries: the block of instrument inputs a cockpit
-// panel hands to an instrument plug-in, the numbers of its vehicle slots and the type of the
-// value behind each slot. Plug-ins build against this header alone; the sizes are asserted
-// here, so both sides agree on them.
+// What the program shares with its plug-in libraries: the record of an animal and the three
+// exports of an animal plug-in, and the block of instrument inputs a cockpit panel hands to an
+// instrument plug-in, the numbers of its vehicle slots and the type of the value behind each
+// slot. Plug-ins build against this header alone; the sizes are asserted here, so both sides
+// agree on them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+// One animal's record, shared with its behaviour plug-in ("animals\<name>\animal64.so"). The
+// program allocates it zeroed, fills it, passes the same record to every call and frees it after
+// delete_animal; a plug-in keeps the pointer no longer. Plain little-endian data without
+// pointers, laid out alike in every build. Heights and positions are world metres, angles
+// radians.
+struct animal_data {
+  // Written by the program before every update_animal.
+  float dt;             // the frame time, s
+  float time_of_day;    // hours
+  float water_height;   // the sea's surface under the animal
+  float ground_height;  // the ground (or sea bed) under the animal
+  float wind[3];        // the local wind above the water, else the water current (x, 0, z)
+  std::uint8_t night;
+  std::uint8_t has_sets;  // at creation: the skinned mesh has its walk, pause and loiter sets
+  std::uint8_t unused_30[2];
+  float viewer[3];    // the camera, at creation and every update
+  float position[3];  // the animal, before every call; the plug-in moves it
+  // Answered by the plug-in and applied after every update_animal.
+  float pitch;
+  float heading;       // 0 along +z, positive toward +x
+  float roll;
+  std::int32_t state;  // 0 walk, 1 pause (alarmed), 2 loiter: the animation set of a skinned mesh
+  float phase;         // the animation's phase; the program's posing may take a period off it
+  std::uint8_t alarmed;  // the program plays the animal's sound in every update it is set
+  std::uint8_t remove;   // the program removes the animal
+  std::uint8_t unused_78[2];
+  // The animal's animal.cfg values, written at creation.
+  float fps;
+  float homing_constant;
+  float min_angle_flap;
+  float change_time;  // s
+  float loiter_prob;
+  float min_alt;
+  float max_alt;
+  float min_vel;
+  float max_vel;
+  float rmin;
+  float rmax;
+  // The plug-in's own; the program never reads or writes it after zeroing.
+  std::uint8_t plugin_state[1024];
+};
+static_assert(std::is_standard_layout_v<animal_data> && std::is_trivially_copyable_v<animal_data>);
+static_assert(sizeof(animal_data) == 1148);
+static_assert(offsetof(animal_data, dt) == 0);
+static_assert(offsetof(animal_data, time_of_day) == 4);
+static_assert(offsetof(animal_data, water_height) == 8);
+static_assert(offsetof(animal_data, ground_height) == 12);
+static_assert(offsetof(animal_data, wind) == 16);
+static_assert(offsetof(animal_data, night) == 28);
+static_assert(offsetof(animal_data, has_sets) == 29);
+static_assert(offsetof(animal_data, viewer) == 32);
+static_assert(offsetof(animal_data, position) == 44);
+static_assert(offsetof(animal_data, pitch) == 56);
+static_assert(offsetof(animal_data, heading) == 60);
+static_assert(offsetof(animal_data, roll) == 64);
+static_assert(offsetof(animal_data, state) == 68);
+static_assert(offsetof(animal_data, phase) == 72);
+static_assert(offsetof(animal_data, alarmed) == 76);
+static_assert(offsetof(animal_data, remove) == 77);
+static_assert(offsetof(animal_data, fps) == 80);
+static_assert(offsetof(animal_data, homing_constant) == 84);
+static_assert(offsetof(animal_data, min_angle_flap) == 88);
+static_assert(offsetof(animal_data, change_time) == 92);
+static_assert(offsetof(animal_data, loiter_prob) == 96);
+static_assert(offsetof(animal_data, min_alt) == 100);
+static_assert(offsetof(animal_data, max_alt) == 104);
+static_assert(offsetof(animal_data, min_vel) == 108);
+static_assert(offsetof(animal_data, max_vel) == 112);
+static_assert(offsetof(animal_data, rmin) == 116);
+static_assert(offsetof(animal_data, rmax) == 120);
+static_assert(offsetof(animal_data, plugin_state) == 124);
+
+// An animal plug-in's exports, with C linkage and undecorated names; the program binds all three
+// before its first call. create_animal runs once with the filled record, update_animal in every
+// frame the simulation runs, delete_animal before the record is freed.
+extern "C" {
+void create_animal(animal_data* data);
+void update_animal(animal_data* data);
+void delete_animal();
+}
 
 // The panel's leading slots, each pointing at one live value; slots 0..69 follow the vehicle
 // the panel is linked to, the others hold neutral values.

@@ -148,6 +148,7 @@ void scene::frame_move() {
     return;
   }
   step_vehicles();
+  step_animals();
   camera.update(mouse.pitch, mouse.yaw);
   sky.update();
   if (proxie.near_view) {

@@ -91,6 +91,9 @@ class scene {
   // Every vehicle's step in table order (unless paused), the service object naming the one
   // being stepped.
   void step_vehicles();
+  // Then every animal's (unless paused): one flagged for removal goes, and the animal moved into
+  // its slot takes its step from the next frame on.
+  void step_animals();
   // Every message of the main window comes here first: it goes to the GUI, the mouse, the
   // camera and the current vehicle, and the scene's hot keys act on it.
   void handle_message(const platform::os::message& m);
@@ -104,14 +107,14 @@ class scene {
   void load_sounds();
   // Sends the music volume, clamped to 0..1000.
   void set_music_volume(int volume);
-  // Applies the volume settings to the scene sounds and the music.
+  // Applies the volume settings to the scene sounds, the music and the animals.
   void apply_volumes();
   // Keeps the wind sound going above water and the wave sound under water, pitched by the
   // camera's forward move (metres this frame) and the wind; both stop while the camera rides in
   // a vehicle, which makes its own sounds. Commits the frame's deferred 3D sound settings.
   void update_ambient_sound(float forward_move, bool camera_in_vehicle);
-  // Stops every sound of the world: the scene's ten and its one-shot sound, every vehicle's
-  // and every sound of the scenery's objects.
+  // Stops every sound of the world: the scene's ten and its one-shot sound, every animal's,
+  // every vehicle's and every sound of the scenery's objects.
   void stop_all_sounds();
 
   // The vehicle and animal tables (scene_vehicles.cpp): slots 0 .. count - 1 used without holes.
@@ -126,6 +129,11 @@ class scene {
   // Leaves the vehicle when current, frees it and moves the last vehicle into its slot.
   void remove_vehicle(int index);
   void remove_all_vehicles();
+  // Loads "animals\\<name>" into the next slot while fewer than 63 live; the animal stays
+  // whatever its load reported.
+  void add_animal(const char* name);
+  // Frees the animal and moves the last one into its slot; nothing for an index out of range.
+  void remove_animal(int index);
   void remove_all_animals();
   // Makes the vehicle current with the camera inside (view mode 0), following it (1) or looking
   // at it (2); a negative index takes the nearest vehicle seen within 1e6 m. Nothing while the
@@ -252,12 +260,6 @@ class scene {
   struct kept_settings {
     float normal_fov = 0.785398f;
   } kept;
-  // Situation lines whose holders (the animals) are not part of the program yet: kept as last
-  // read, so that the next save writes them back.
-  struct kept_situation {
-    std::int32_t animal_count = 0;
-    char animal_names[table_size - 1][40] = {};
-  } kept_names;
 
   // Situations (scene_proxie_situations.cpp). The view as it is now, saved as the situation
   // "# Last Position" with its picture; nothing on the start screen or without a device.
@@ -275,9 +277,12 @@ class scene {
   void draw_vehicle_step(const view_plan::entry& e);
   // The vehicles nearer than `range` into the shadow map, as its casters.
   void draw_shadow_casting_vehicles(float range);
+  // The animals nearer than `range`, drawn as casters after the vehicles.
+  void draw_shadow_casting_animals(float range);
   // The free camera's instrument values the external panel shows without a current vehicle.
   void update_free_camera_values();
-  // The land's objects into a sea reflection or refraction (only with [use_best_ref]).
+  // The land's objects into a sea reflection or refraction with [use_best_ref], else the
+  // animals alone.
   void draw_reflected_objects();
   // Every vehicle, whole, into a sea reflection or refraction.
   void draw_reflected_vehicles();

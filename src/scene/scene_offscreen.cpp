@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "app/d3d_app.h"
+#include "environment/animal.h"
 #include "environment/wake.h"
 #include "platform/math/math.h"
 #include "scene/offscreen_views.h"
@@ -399,7 +400,21 @@ void scene::render_shadow_pass() {
   land.terrain.render(0);
   d.clear(0, nullptr, gfx::clear_target, 0, 1.0f, 0);
   land.draw_shadow_casters();
-  if (app.use_vhc_shadow && app.dynamic_shadows) draw_shadow_casting_vehicles(v.size + 10.0f);
+  if (app.use_vhc_shadow && app.dynamic_shadows) {
+    draw_shadow_casting_vehicles(v.size + 10.0f);
+    draw_shadow_casting_animals(v.size + 10.0f);
+  }
+}
+
+void scene::draw_shadow_casting_animals(float range) {
+  app.offscreen_pass = 1;
+  proxie.render_pass = 1;
+  for (int i = 0; i < animal_count; ++i) {
+    ::frame* f = animals[i]->frame;
+    if (f && f->camera_distance < range) f->render();
+  }
+  proxie.render_pass = 0;
+  app.offscreen_pass = 0;
 }
 
 void scene::draw_shadow_casting_vehicles(float range) {
@@ -415,8 +430,12 @@ void scene::draw_shadow_casting_vehicles(float range) {
 }
 
 void scene::draw_reflected_objects() {
-  // The land's objects only with the best reflections, and then no farther than 1000 m.
-  if (!app.use_best_ref) return;
+  // The land's objects only with the best reflections, and then no farther than 1000 m (the
+  // animals among them); otherwise the animals alone.
+  if (!app.use_best_ref) {
+    proxie.render_animals();
+    return;
+  }
   const float view_distance = proxie.objects_max;
   proxie.objects_max = 1000.0f;
   land.draw_objects();

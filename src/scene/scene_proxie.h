@@ -418,7 +418,8 @@ class scene_proxie {
   void attach_to_effects_frame(frame* f);
   // The root of the solid scenery models; null before the land's start-up.
   frame* objects_root() const;
-  // The terrain's volume textures made again from the current rules, on the loading screen.
+  // The terrain's volume textures made again from the current rules, on the loading screen, as
+  // the hours move the sun; the files' faults are left to the land's load, which logged them.
   void load_land_textures();
   // The terrain's water parts, for the sea: its below-sea triangles flattened to the sea level
   // in the water colour, or covered with the sea's own shaders (bound by the caller).
@@ -554,6 +555,9 @@ class scene_proxie {
   // The designer's yellow altitude grid at a height above sea level: 81 lines each way, 1 km
   // apart, over 80 km around the world origin, in the current camera's view.
   void draw_height_grid(float height);
+  // Every animal's frame drawn in the current pass: with the land's objects and in the sea's
+  // reflection and refraction.
+  void render_animals();
   // The off-screen passes the land, the sea and the windows ask for (the scene draws them).
   void render_scan_map();
   void render_land_pass();

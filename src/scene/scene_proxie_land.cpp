@@ -57,9 +57,9 @@ frame* scene_proxie::objects_root() const {
 void scene_proxie::load_land_textures() {
   graphics_record.show_loading_screen();
   loading_message("Loading Land Textures");
-  world.land.create_volume_textures();
+  world.land.create_volume_textures(false);
   loading_message("Loading Dense Textures");
-  world.land.create_dense_textures();
+  world.land.create_dense_textures(false);
   if (app.use_bump) {
     loading_message("Applying Bump");
     world.land.apply_bump();

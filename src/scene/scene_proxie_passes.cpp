@@ -1,9 +1,10 @@
 // The pass state of the service object: the fog, ambient and clear colours, the visibility and
 // the pass switches (terrain layers, detail, shadows, vehicle shaders, caustics) that every
 // render pass sets first, above the water from the sky's light, below it from the water colour.
-// Also the passes' drawing helpers (the stencil shadow overlay, the altitude grid) and the
-// forwarders of the off-screen passes to the scene.
+// Also the passes' drawing helpers (the stencil shadow overlay, the altitude grid, the animals)
+// and the forwarders of the off-screen passes to the scene.
 #include "app/d3d_app.h"
+#include "environment/animal.h"
 #include "platform/gfx/device.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
@@ -146,6 +147,12 @@ void scene_proxie::draw_height_grid(float height) {
   d.set_transform(gfx::transform::view, saved[1]);
   d.set_transform(gfx::transform::projection, saved[2]);
   d.set_render_state(rs::zenable, gfx::value::zb_false);  // the grid leaves the z test off
+}
+
+void scene_proxie::render_animals() {
+  for (int i = 0; i < world.animal_count; ++i) {
+    if (::frame* f = world.animals[i]->frame) f->render();
+  }
 }
 
 void scene_proxie::render_scan_map() {

@@ -11,6 +11,7 @@
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
+#include "environment/animal.h"
 #include "net/session_messages.h"
 #include "platform/math/math.h"
 #include "platform/os/files.h"
@@ -90,6 +91,17 @@ void capture_values(const vehicle& v, situation_vehicle& b) {
   b.route = v.route;
 }
 
+// The envelopes in a point tree take a temperature and a volume.
+void fill_envelopes(body_point* p, float temperature, float volume) {
+  for (; p; p = p->next) {
+    if (p->kind == element::balloon) {
+      p->temp_gas = temperature;
+      p->volume = volume;
+    }
+    fill_envelopes(p->child, temperature, volume);
+  }
+}
+
 // The whole block: the name, the second line (the mission script when one is loaded, else the
 // replay file last loaded) and the values.
 void capture_vehicle(const vehicle& v, situation_vehicle& b) {
@@ -98,7 +110,8 @@ void capture_vehicle(const vehicle& v, situation_vehicle& b) {
   capture_values(v, b);
 }
 
-// The block's values into the vehicle, with the counts and stages brought into their ranges.
+// The block's values into the vehicle and its points, with the counts and stages brought into
+// their ranges.
 void restore_vehicle(vehicle& v, const situation_vehicle& b) {
   if (v.mass_frame) {
     float x = 0.0f, z = 0.0f;
@@ -109,16 +122,17 @@ void restore_vehicle(vehicle& v, const situation_vehicle& b) {
   v.pitch = b.gama;
   v.heading = b.beta;
   v.roll = b.phi;
-  v.rotor_speed = b.omega;
-  v.engine_rpm = b.rpm_act;
-  v.fuel = b.fuel_left;
+  v.set_fuel(b.fuel_left);
+  v.set_engine_rpm(b.rpm_act);
+  v.set_rotor_speed(b.omega);
   v.heat = b.ballast;
   v.envelope_temperature = b.temp;
   v.volume = b.volume;
+  if (v.type == type_balloon && v.root_point) fill_envelopes(v.root_point, b.temp, b.volume);
   v.docked = static_cast<std::uint8_t>(b.docked & 0xF);
   v.main_reef = b.sailb_reef;
   v.jib_reef = b.sails_reef;
-  v.throttle[0] = b.control_rpm;
+  v.set_throttles(b.control_rpm);  // the one lever, a twin's engines both
   v.prop_pitch = b.control_pitch;
   v.mixture = b.control_mixture;
   v.trim = b.trim_angle;
@@ -223,9 +237,12 @@ void capture(situation& s) {
   s.tide_alt = proxie.tide_alt;
   s.route = proxie.route;
 
-  s.animal_count = std::clamp(world.kept_names.animal_count, 0, situation::max_animals);
-  for (int i = 0; i < s.animal_count; ++i)
-    copy_text(s.animals[i], sizeof s.animals[i], world.kept_names.animal_names[i]);
+  // An animal whose name was refused has none and is not written.
+  s.animal_count = 0;
+  for (int i = 0; i < world.animal_count && s.animal_count < situation::max_animals; ++i) {
+    const char* name = world.animals[i]->name;
+    if (name[0]) copy_text(s.animals[s.animal_count++], sizeof s.animals[0], name);
+  }
   s.vehicle_count = std::min(world.vehicle_count, situation::max_vehicles);
   for (int i = 0; i < s.vehicle_count; ++i) capture_vehicle(*world.vehicles[i], s.vehicles[i]);
 
@@ -375,7 +392,6 @@ bool scene_proxie::save_situation(const char* path, const char* description) {
   auto s = std::make_unique<situation>();
   capture(*s);
   s->description = description ? description : "";
-  // The animal names that have no holder yet are written as they were read.
   if (!platform::os::replace_file(path, format_situation(*s))) {
     app.log("Failed to save %s", path);
     return false;
@@ -399,7 +415,7 @@ void scene_proxie::load_situation(const char* path) {
   }
 
   world.remove_all_vehicles();
-  world.kept_names.animal_count = 0;
+  world.remove_all_animals();
   world.sky.randomize_weather();
   route = ::route{};
   app.paused = 0;
@@ -425,10 +441,7 @@ void scene_proxie::load_situation(const char* path) {
     route = s->route;
     apply_route(0);
     loading_message("Loading Animals");
-    world.kept_names.animal_count = s->animal_count;
-    for (int i = 0; i < s->animal_count; ++i)
-      std::snprintf(world.kept_names.animal_names[i], sizeof world.kept_names.animal_names[i], "%s",
-                    s->animals[i]);
+    for (int i = 0; i < s->animal_count; ++i) world.add_animal(s->animals[i]);
     for (int i = 0; i < s->vehicle_count; ++i) restore_vehicle(*world.vehicles[i], s->vehicles[i]);
     apply_view(*s);
     apply_additional(*s);

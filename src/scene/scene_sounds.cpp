@@ -1,11 +1,12 @@
-// The scene's own sounds: the ten scene sounds and the one-shot sound file, their volumes, and
-// the ambient wind and wave sounds of the frame update.
+// The scene's own sounds: the ten scene sounds and the one-shot sound file, their volumes and the
+// animals', and the ambient wind and wave sounds of the frame update.
 #include "scene/scene_sounds.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/sound_device.h"
+#include "environment/animal.h"
 #include "platform/math/math.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
@@ -60,6 +61,7 @@ void scene::apply_volumes() {
     sound_card.set_volume(sounds[i].get(), sound_card.volume_sounds);
   }
   set_music_volume(sound_card.volume_music);
+  for (int i = 0; i < animal_count; ++i) animals[i]->apply_volume();
 }
 
 void scene::update_ambient_sound(float forward_move, bool camera_in_vehicle) {
@@ -85,6 +87,7 @@ void scene::update_ambient_sound(float forward_move, bool camera_in_vehicle) {
 void scene::stop_all_sounds() {
   for (const sound_buffer_ptr& s : sounds) sound_card.stop(s.get());
   sound_card.stop(one_shot_sound.get());
+  for (int i = 0; i < animal_count; ++i) animals[i]->stop_sound();
   for (int i = 0; i < vehicle_count; ++i) vehicles[i]->stop_sounds();
   if (frame* objects = proxie.objects_root()) objects->stop_sounds();
 }

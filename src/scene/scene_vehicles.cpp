@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/d3d_app.h"
+#include "environment/animal.h"
 #include "platform/math/math.h"
 #include "platform/os/library.h"
 #include "scene/scene.h"
@@ -129,9 +130,36 @@ void scene::remove_all_vehicles() {
   vehicle_count = 0;
 }
 
+void scene::add_animal(const char* name) {
+  if (animal_count >= table_size - 1) return;
+  animals[animal_count] = new animal;
+  animals[animal_count]->load(name);
+  ++animal_count;
+}
+
+void scene::remove_animal(int index) {
+  if (index < 0 || index >= animal_count) return;
+  delete animals[index];
+  animals[index] = animals[animal_count - 1];
+  animals[--animal_count] = nullptr;
+}
+
+void scene::step_animals() {
+  if (app.paused) return;
+  for (int i = 0; i < animal_count; ++i) {
+    if (animals[i]->remove) {
+      remove_animal(i);  // the last one moves into the slot and waits for the next frame
+    } else {
+      animals[i]->update();
+    }
+  }
+}
+
 void scene::remove_all_animals() {
-  // Animals join the scene with their own record; until then the table stays empty.
-  for (animal*& a : animals) a = nullptr;
+  for (animal*& a : animals) {
+    delete a;
+    a = nullptr;
+  }
   animal_count = 0;
 }
 

@@ -548,9 +548,10 @@ void parse_situation(std::string_view text, situation& s, situation_vehicle_load
     for (std::int32_t i = 0; i < animals && s.animal_count < situation::max_animals; ++i) {
       std::string_view name;
       if (!in.filled_line(name)) break;
-      // Names that cannot be a folder of their own are read past.
-      if (is_single_component(name, situation_vehicle::name_size))
-        copy_name(s.animals[s.animal_count++], situation_vehicle::name_size, name);
+      // Every name takes its slot; the animal refuses those that cannot be a folder's name, so
+      // a name cut here is no folder's either. A zero byte would cut it to another name.
+      if (name.find('\0') != std::string_view::npos) name = {};
+      copy_name(s.animals[s.animal_count++], situation::animal_name_size, name);
     }
   }
 

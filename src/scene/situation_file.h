@@ -43,6 +43,7 @@ struct situation_vehicle {
 struct situation {
   static constexpr int max_vehicles = 63;
   static constexpr int max_animals = 63;
+  static constexpr int animal_name_size = 64;
   static constexpr int name_size = 128;
   static constexpr int forecast_count = 14;
 
@@ -72,7 +73,7 @@ struct situation {
   ::route route;  // the shared route
 
   std::int32_t animal_count = 0;
-  char animals[max_animals][situation_vehicle::name_size] = {};
+  char animals[max_animals][animal_name_size] = {};
   std::int32_t vehicle_count = 0;  // blocks written, or read and loaded
   situation_vehicle vehicles[max_vehicles];
 
@@ -106,7 +107,8 @@ std::string format_situation(const situation& s);
 // Reads a file's text into the record, positionally (values, then their tag as one word), with
 // the stream rules: once a value cannot be read every later read fails and leaves its target,
 // except the cloud size (1000) and the precipitation (0). At most 63 vehicles are added and 63
-// animal names kept. The additional-data scan stops at the line "@".
+// animal names kept (empty lines before each are skipped). The additional-data scan stops at the
+// line "@".
 void parse_situation(std::string_view text, situation& s, situation_vehicle_loader load,
                      void* context);
 

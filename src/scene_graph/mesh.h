@@ -110,6 +110,8 @@ class mesh : public frame {
   platform::gfx::vertex_declaration* declaration_ = nullptr;
   std::uint32_t uploaded_vertices_ = 0;
   std::uint32_t uploaded_indices_ = 0;
+  std::uint32_t uploaded_vertex_bytes_ = 0;
+  std::uint32_t uploaded_fvf_ = 0;
 };
 
 // Creates an owned mesh under `parent` (when given); S_OK or E_FAIL.

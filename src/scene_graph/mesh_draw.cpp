@@ -10,6 +10,7 @@
 #include "platform/model/vertex_mesh.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/shadow_depth.h"
 
 namespace gfx = platform::gfx;
 namespace math = platform::math;
@@ -106,6 +107,18 @@ bool mesh::bind_geometry() {
   gfx::device* d = app.device.get();
   if (!d || !d3dx_mesh) return false;
   const model::vertex_mesh& geometry = *d3dx_mesh;
+  const std::span<const std::uint8_t> moved = geometry.vertex_data();
+  if (buffers_device_ == d && vertex_buffer_ && uploaded_indices_ == geometry.index_revision() &&
+      uploaded_vertices_ != geometry.vertex_revision() && geometry.format().fvf() != 0 &&
+      geometry.format().fvf() == uploaded_fvf_ && moved.size() == uploaded_vertex_bytes_) {
+    // Vertices changed in place (a morph's blend): the same buffer takes them again.
+    void* p = nullptr;
+    if (KS_CHECK(vertex_buffer_->lock(0, 0, &p, 0))) {
+      std::memcpy(p, moved.data(), moved.size());
+      vertex_buffer_->unlock();
+    }
+    uploaded_vertices_ = geometry.vertex_revision();
+  }
   if (buffers_device_ != d || uploaded_vertices_ != geometry.vertex_revision() ||
       uploaded_indices_ != geometry.index_revision() || !vertex_buffer_) {
     release_buffers();
@@ -144,6 +157,8 @@ bool mesh::bind_geometry() {
     }
     uploaded_vertices_ = geometry.vertex_revision();
     uploaded_indices_ = geometry.index_revision();
+    uploaded_vertex_bytes_ = vertex_bytes;
+    uploaded_fvf_ = fvf;
   }
   if (declaration_) {
     d->set_vertex_declaration(declaration_);
@@ -331,6 +346,8 @@ void mesh::draw_caustics_shader() {
                  2.0f / std::max(1.0f, proxie.fog_sea), 0.0f);
   d.set_texture(1,
                 proxie.wave_textures[proxie.wave_frame & (scene_proxie::wave_texture_count - 1)]);
+  // The shader clips by no plane; the pass gets back the planes it had on.
+  const std::uint32_t pass_planes = d.get_render_state(gfx::rs::clip_plane_enable);
   d.set_render_state(gfx::rs::clip_plane_enable, 0);
   d.set_render_state(gfx::rs::fog_enable, 0);
   for (std::uint32_t i = 0; i < material_count; ++i) {
@@ -338,7 +355,7 @@ void mesh::draw_caustics_shader() {
     subset_inputs(*this, i, false);
     draw_subset(i);
   }
-  d.set_render_state(gfx::rs::clip_plane_enable, 1);
+  d.set_render_state(gfx::rs::clip_plane_enable, pass_planes);
   d.set_render_state(gfx::rs::fog_enable, 1);
   d.set_texture(1, nullptr);
   d.set_shader_program(nullptr);
@@ -407,18 +424,13 @@ void mesh::draw_shadowed(bool vehicle) {
 }
 
 void mesh::draw_shadow_depth(bool vehicle) {
-  gfx::device& d = *app.device;
-  gfx::shader_program* program = proxie.shader(217);
-  if (!program) return;
-  const math::matrix* sm = proxie.shadow_matrices;
-  d.set_shader_program(program);
-  vertex_matrix(0, vehicle ? math::matrix_multiply(math::matrix_multiply(world, sm[3]), sm[2])
-                           : math::matrix_multiply(math::matrix_multiply(world, sm[1]), sm[0]));
+  const shadow_depth_pass pass(vehicle);
+  if (!pass.drawing()) return;
+  pass.set_world(world);
   for (std::uint32_t i = 0; i < material_count; ++i) {
     if (vehicle && materials[i].diffuse.a < 0.75f) continue;
     draw_subset(i);
   }
-  d.set_shader_program(nullptr);
 }
 
 void mesh::render_scan() {

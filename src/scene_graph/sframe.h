@@ -12,6 +12,7 @@
 #include "platform/math/types.h"
 #include "platform/model/animation.h"
 #include "platform/model/vertex_mesh.h"
+#include "scene_graph/walk_stack.h"
 
 namespace platform::gfx {
 class device;
@@ -69,13 +70,12 @@ struct SModel {
 // before children, without recursion, so that deep or long trees cannot exhaust the stack.
 template <class F>
 void for_each_sframe(SFrame* root, F&& visit) {
-  std::vector<SFrame*> stack;
-  if (root) stack.push_back(root);
+  walk_stack<SFrame*> stack;
+  if (root) stack.push(root);
   while (!stack.empty()) {
-    SFrame* node = stack.back();
-    stack.pop_back();
-    if (node->sibling) stack.push_back(node->sibling);
-    if (node->first_child) stack.push_back(node->first_child);
+    SFrame* node = stack.pop();
+    if (node->sibling) stack.push(node->sibling);
+    if (node->first_child) stack.push(node->first_child);
     visit(node);
   }
 }

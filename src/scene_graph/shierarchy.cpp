@@ -18,6 +18,8 @@
 #include "platform/model/x_mesh.h"
 #include "platform/os/paths.h"
 #include "scene/scene_proxie.h"
+#include "scene_graph/shadow_depth.h"
+#include "scene_graph/walk_stack.h"
 
 namespace gfx = platform::gfx;
 namespace math = platform::math;
@@ -304,17 +306,16 @@ void SHierarchy::update_world() {
     SFrame* node;
     const matrix* parent;
   };
-  std::vector<pending> stack;
+  walk_stack<pending> stack;
   for (SModel* m = models; m; m = m->next) {
-    if (m->root) stack.push_back({m->root, &world});
+    if (m->root) stack.push({m->root, &world});
     while (!stack.empty()) {
-      const pending p = stack.back();
-      stack.pop_back();
+      const pending p = stack.pop();
       SFrame& n = *p.node;
       n.combined =
           math::matrix_multiply(math::matrix_multiply(n.rotation, *p.parent), n.translation);
-      if (n.sibling) stack.push_back({n.sibling, p.parent});
-      if (n.first_child) stack.push_back({n.first_child, &n.combined});
+      if (n.sibling) stack.push({n.sibling, p.parent});
+      if (n.first_child) stack.push({n.first_child, &n.combined});
     }
   }
 }
@@ -347,6 +348,10 @@ void SHierarchy::render() {
   if (!was_visible && visible) update_world();
   gfx::device* device = app.device.get();
   if (!device || !models || !visible || camera_distance <= min_draw_distance) return;
+  if (proxie.render_pass == 1) {
+    draw_shadow_depth();
+    return;
+  }
   device->set_render_state(gfx::rs::normalize_normals, 1);
   if (night_lit) device->set_render_state(gfx::rs::lighting, 0);
   for (SModel* m = models; m; m = m->next) {
@@ -358,6 +363,22 @@ void SHierarchy::render() {
   }
   device->set_render_state(gfx::rs::normalize_normals, 0);
   device->set_render_state(gfx::rs::lighting, 1);
+}
+
+void SHierarchy::draw_shadow_depth() {
+  const shadow_depth_pass pass(app.shader_pass);
+  if (!pass.drawing()) return;
+  for (SModel* m = models; m; m = m->next) {
+    for_each_sframe(m->root, [&](SFrame* node) {
+      if (!node->meshes) return;
+      pass.set_world(node->combined);
+      for (const SMesh* mesh = node->meshes; mesh; mesh = mesh->next) {
+        for (const model::x_subset& subset : mesh->mesh.attribute_table) {
+          draw_vertex_mesh_subset(*app.device, mesh->mesh, subset.attribute_id);
+        }
+      }
+    });
+  }
 }
 
 void SHierarchy::draw_mesh(const SMesh& mesh) {

@@ -57,6 +57,8 @@ class SHierarchy : public frame {
   void release_model(SModel* model);
   void compute_model_bounds();
   void draw_mesh(const SMesh& mesh);
+  // Into the shadow map: the depth of each node's meshes from the light.
+  void draw_shadow_depth();
   // A new node or mesh of the model being read; null past the model's budget.
   template <class T>
   T* new_part();

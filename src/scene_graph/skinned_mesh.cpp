@@ -14,6 +14,8 @@
 #include "platform/os/paths.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/sframe.h"
+#include "scene_graph/shadow_depth.h"
+#include "scene_graph/walk_stack.h"
 
 namespace gfx = platform::gfx;
 namespace math = platform::math;
@@ -191,15 +193,14 @@ void for_each_skin_frame(SkinFrame* root, const math::matrix& world, F&& visit) 
     SkinFrame* frame;
     const math::matrix* parent;
   };
-  std::vector<pending> stack;
-  if (root) stack.push_back({root, &world});
+  walk_stack<pending> stack;
+  if (root) stack.push({root, &world});
   while (!stack.empty()) {
-    const pending p = stack.back();
-    stack.pop_back();
+    const pending p = stack.pop();
     visit(*p.frame, *p.parent);
-    if (p.frame->sibling) stack.push_back({static_cast<SkinFrame*>(p.frame->sibling), p.parent});
+    if (p.frame->sibling) stack.push({static_cast<SkinFrame*>(p.frame->sibling), p.parent});
     if (p.frame->first_child) {
-      stack.push_back({static_cast<SkinFrame*>(p.frame->first_child), &p.frame->combined});
+      stack.push({static_cast<SkinFrame*>(p.frame->first_child), &p.frame->combined});
     }
   }
 }
@@ -321,6 +322,10 @@ void CSkinnedMesh::update_world() {
 void CSkinnedMesh::render() {
   frame::render();
   if (!controller || !visible || proxie.transparent_pass == 2 || !app.device) return;
+  if (proxie.render_pass == 1) {
+    draw_shadow_depth();
+    return;
+  }
   gfx::device& device = *app.device;
   device.set_render_state(gfx::rs::normalize_normals, 1);
   device.set_render_state(gfx::rs::specular_enable, 1);
@@ -341,6 +346,22 @@ void CSkinnedMesh::render() {
   });
   device.set_render_state(gfx::rs::normalize_normals, 0);
   device.set_render_state(gfx::rs::specular_enable, 0);
+}
+
+void CSkinnedMesh::draw_shadow_depth() {
+  // Each mesh in its bind pose where its frame holds it: a shadow needs no skinning.
+  const shadow_depth_pass pass(app.shader_pass);
+  if (!pass.drawing()) return;
+  gfx::device& device = *app.device;
+  for_each_skin_frame(root, world, [&](SkinFrame& f, const math::matrix&) {
+    for (model::mesh_container* mc = f.mesh; mc; mc = mc->next) {
+      const SkinMeshContainer& c = *static_cast<SkinMeshContainer*>(mc);
+      pass.set_world(f.combined);
+      for (std::uint32_t i = 0; i < c.materials.size(); ++i) {
+        draw_vertex_mesh_subset(device, c.mesh, i);
+      }
+    }
+  });
 }
 
 void CSkinnedMesh::draw_container(SkinMeshContainer& c) {

@@ -100,6 +100,8 @@ class CSkinnedMesh : public frame {
   platform::os::hresult setup_bone_matrices();
   void update_matrices();
   void draw_container(SkinMeshContainer& container);
+  // Into the shadow map: the depth of each mesh from the light.
+  void draw_shadow_depth();
   void destroy_root();
 };
 

@@ -245,10 +245,11 @@ class land {
 
   // --- terrain textures (land_textures.cpp) ---
   // Slots 0-4: mip level L of every rule's texture as slice i; false only when a volume cannot
-  // be made. Missing or unreadable files give white slices. Calling again refreshes the texels.
-  bool create_volume_textures();
+  // be made. Missing or unreadable files give white slices, each logged unless `log_faults` is
+  // false: the shading's refresh calls again without, the load having logged them once.
+  bool create_volume_textures(bool log_faults = true);
   // Slot 5: each rule's "dense_" texture, else "dense.jpg", else white.
-  bool create_dense_textures();
+  bool create_dense_textures(bool log_faults = true);
   // Shades the texels from their colour gradients and the sun's direction.
   void apply_bump();
   // The edge of a full-size slice the device allows: a power of two, 16..1024.

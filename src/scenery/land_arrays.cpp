@@ -397,6 +397,7 @@ void land::draw_objects() {
   if (!shadows) {
     visuals_frame->render();
     objects_frame->render();
+    proxie.render_animals();
     if (arrays_active) {
       for (array* a : arrays) {
         if (a) a->draw_faded();
@@ -418,6 +419,7 @@ void land::draw_objects() {
   proxie.render_pass = 2;
   objects_frame->render();
   proxie.render_pass = 0;
+  proxie.render_animals();
   if (arrays_active) {
     for (std::int32_t i = 0; i < max_arrays; ++i) {
       if (!arrays[i]) continue;

@@ -208,9 +208,12 @@ bool land::load_object_list(const char* list, std::int32_t depth, float density)
       if (r.lift_by_b) e.y *= include.p2;
     }
 
-    // A fire or smoke column placed, sized or coloured by numbers no float holds is not made.
-    if ((name == "[Fire]" || name == "[Smoke]") && out_of_range) {
-      if (!effect_refused) app.log("Fire and smoke values out of range refused in %s", list);
+    // A fire, smoke column or thermal placed, sized or coloured by numbers no float holds is not
+    // made.
+    if ((name == "[Fire]" || name == "[Smoke]" || name == "[Thermal]") && out_of_range) {
+      if (!effect_refused) {
+        app.log("Fire, smoke and thermal values out of range refused in %s", list);
+      }
       effect_refused = true;
       e = object_entry{};
       continue;

@@ -4,6 +4,7 @@
 // robots that scripted models carry.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -231,6 +232,14 @@ void land::build_object(object_entry& e) {
     }
     case object_key::thermal: {
       if (proxie.night && !proxie.design_mode) return;
+      // Negative or endless radii and an endless rise would lift a glider off to infinity.
+      if (!(b >= 0.0f && c >= 0.0f && std::isfinite(b + c + d))) {
+        // The log's formatter has no floating-point conversions.
+        char values[96];
+        std::snprintf(values, sizeof values, "radii %g and %g, rise %g", b, c, d);
+        app.log("Thermal %s refused: %s", e.name, values);
+        return;
+      }
       thermal* t = nullptr;
       if (failed(create_thermal(transps_frame, &t))) return;
       t->set_position(lx, py, lz);

@@ -122,7 +122,7 @@ std::int32_t land::terrain_texture_edge() {
   return edge;
 }
 
-bool land::create_volume_textures() {
+bool land::create_volume_textures(bool log_faults) {
   if (texture_size < min_edge) texture_size = terrain_texture_edge();
   const auto e = static_cast<std::uint32_t>(texture_size);
   const auto count = static_cast<std::size_t>(texture_count);
@@ -131,8 +131,8 @@ bool land::create_volume_textures() {
     std::string name = field(texture_names[i]);
     std::string path;
     if (!proxie.find_file(path, name)) {
-      app.log("Could not find %s", texture_names[i]);
-    } else if (!images.load(i, path, e, 0)) {
+      if (log_faults) app.log("Could not find %s", texture_names[i]);
+    } else if (!images.load(i, path, e, 0) && log_faults) {
       app.log("Could not load %s", texture_names[i]);
     }
   }
@@ -146,7 +146,7 @@ bool land::create_volume_textures() {
   return true;
 }
 
-bool land::create_dense_textures() {
+bool land::create_dense_textures(bool log_faults) {
   if (texture_size < min_edge) texture_size = terrain_texture_edge();
   const auto e = static_cast<std::uint32_t>(texture_size);
   const auto count = static_cast<std::size_t>(texture_count);
@@ -157,11 +157,11 @@ bool land::create_dense_textures() {
     if (!proxie.find_file(path, name)) {
       name = "dense.jpg";
       if (!proxie.find_file(path, name)) {
-        app.log("Could not find %s", "dense.jpg");
+        if (log_faults) app.log("Could not find %s", "dense.jpg");
         continue;
       }
     }
-    if (!images.load(i, path, e, 1)) app.log("Could not load %s", path.c_str());
+    if (!images.load(i, path, e, 1) && log_faults) app.log("Could not load %s", path.c_str());
   }
   gfx::volume_texture* v =
       volume_for(volume_textures[dense_slot], e, static_cast<std::uint32_t>(texture_slices));

@@ -130,11 +130,9 @@ void thermal::lift_at(float x, float y, float z, float& lift) const {
   const float d = std::hypot(x - (p.x + dy * drift_x), z - (p.z + dy * drift_z)) / r;
   if (!(d < 3.0f)) return;
   const float profile = std::exp(-d * d / 1.5f) * std::cos(1.5f * d);
-  if (y < top) {
-    lift += profile * rise;
-  } else {
-    lift += profile * rise * (top + band - y) / band;
-  }
+  const float added = y < top ? profile * rise : profile * rise * (top + band - y) / band;
+  // Settings out of range give no lift rather than an endless one.
+  if (std::isfinite(lift + added)) lift += added;
 }
 
 void thermal::render() {

@@ -387,7 +387,11 @@ void body_point::balloon(body_point* p, float dt) {
   } else {
     filled -= p->output_rate * dt;
   }
-  if (p->is_hot_air) p->rho_gas = p->air_temperature * p->air_density / (p->temp_gas + 273.0f);
+  if (p->is_hot_air) {
+    // The envelope's air cools to the air around it, never below.
+    p->temp_gas = std::max(p->temp_gas, p->air_temperature - 273.0f);
+    p->rho_gas = p->air_temperature * p->air_density / (p->temp_gas + 273.0f);
+  }
   p->airspeed = math::length(p->flow);
   add_flow_drag(p);
   p->force.y += (p->air_density - p->rho_gas) * p->volume * 9.81f;

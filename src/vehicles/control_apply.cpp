@@ -567,8 +567,9 @@ void vehicle::mix_quad_rotor() {
                                     0.0f, 5.0f);
     p->rotor_speed = factor * rotor_speed;
   }
-  const float width =
-      body_mesh ? body_mesh->own_box_max.x - body_mesh->own_box_min.x : size;
+  // The propellers' yaw acts over the frame's span, its parts' box (the arms stand at its edges):
+  // a body mesh whose geometry all lies in its parts has no box of its own.
+  const float width = body_mesh ? body_mesh->box_max.x - body_mesh->box_min.x : size;
   root->impulse_force = {};
   root->impulse_torque = {0.0f,
                           (engine_on ? 1.0f : 0.0f) * t * weight * root->world.m[1][1] * width *

@@ -24,7 +24,8 @@ constexpr float pi = 3.14159265f;
 constexpr float rotor_tilt_limit = 0.17453294f;
 
 float sign_of(float v) { return v < 0.0f ? -1.0f : 1.0f; }
-float random_unit() { return static_cast<float>(std::rand()) / 32767.0f; }
+// 0 to 1, whatever the library's largest rand() is (the burner's flame is scaled by it).
+float random_unit() { return static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX); }
 
 // Moves a value towards the target by at most `step`, kept within lo..hi.
 float approach(float value, float target, float step, float lo, float hi) {

@@ -5,6 +5,7 @@
 #include "windows/create_situation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -244,6 +245,11 @@ void draw(gui_window* w) {
   if (!d) return;
   graphics& g = graphics_record;
   const gui_rect* pad = at<gui_rect>(w, map_slot);
+  // The map is cut to its pad by four clip planes; whatever draws next gets back the planes
+  // and the enable mask it had, so that no later window or scene is cut by the map's edges.
+  const std::uint32_t enabled_before = d->get_render_state(gfx::rs::clip_plane_enable);
+  std::array<platform::math::plane, 4> planes_before;
+  for (std::uint32_t i = 0; i < 4; ++i) planes_before[i] = d->get_clip_plane(i);
   const auto planes = graphics::clip_planes(w->world_transform, pad->x1, pad->y1, pad->x2, pad->y2);
   for (std::uint32_t i = 0; i < 4; ++i) d->set_clip_plane(i, planes[i]);
   d->set_render_state(gfx::rs::clip_plane_enable, 0xF);
@@ -305,7 +311,8 @@ void draw(gui_window* w) {
     }
   }
   g.submit_text(*d, 0, g.end_text(0));
-  d->set_render_state(gfx::rs::clip_plane_enable, 0);
+  for (std::uint32_t i = 0; i < 4; ++i) d->set_clip_plane(i, planes_before[i]);
+  d->set_render_state(gfx::rs::clip_plane_enable, enabled_before);
 }
 
 }  // namespace

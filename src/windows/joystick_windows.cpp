@@ -439,7 +439,7 @@ void draw_buttons() {
   static rect_batch<max_controllers * max_buttons> batch;
   batch.fill_count = batch.line_count = 0;
   g.begin_text(0);
-  char text[32];
+  char text[40];
   float y = 0.47f;
   for (int c = 0; c < controllers(); ++c) {
     for (int b = 0; b < max_buttons && y > lowest_button_row; ++b) {

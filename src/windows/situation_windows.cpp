@@ -87,16 +87,17 @@ std::string stream_float(float v) {
 }
 
 // The situation a scenery starts with when it has none: the camera 2000 m above the middle of
-// its bounds, everything else from the reader's defaults.
-void write_default_situation(const land& l, int i) {
+// its bounds, everything else from the reader's defaults. Written to the file given, or to the
+// scenery's own name.
+void write_default_situation(const land& l, int i, std::string file = {}) {
   const std::string name = l.catalogue_names[i];
+  if (file.empty()) file = file_of(name, ".txt");
   const std::string text =
       name + "\t[scenery]\n\n" +
       stream_float((l.catalogue_west[i] + l.catalogue_east[i]) / 2.0f) + "\t[camera_east]\n" +
       stream_float((l.catalogue_south[i] + l.catalogue_north[i]) / 2.0f) + "\t[camera_north]\n" +
       "2000\t[camera_alt]\n\n@\nThis situation was saved by the program";
-  if (!platform::os::replace_file(file_of(name, ".txt"), text))
-    app.log("Failed to save %s", file_of(name, ".txt").c_str());
+  if (!platform::os::replace_file(file, text)) app.log("Failed to save %s", file.c_str());
 }
 
 void list_situations(gui_window* w) {
@@ -308,6 +309,13 @@ void click_save(gui_window* w) {
 }
 
 }  // namespace
+
+bool write_first_scenery_situation(const char* file) {
+  const land& l = proxie.current_land();
+  if (l.catalogue_count <= 0) return false;
+  write_default_situation(l, 0, file);
+  return platform::os::path_exists(file);
+}
 
 void load_situation_handler(gui_window* w, int event) {
   switch (event) {

@@ -7,3 +7,7 @@ class gui_window;
 
 void load_situation_handler(gui_window* w, int event);
 void save_situation_handler(gui_window* w, int event);
+
+// Writes the first catalogued scenery's default situation, as "Load Situation" writes it for a
+// scenery without situations, to the file; false when no scenery is catalogued or it failed.
+bool write_first_scenery_situation(const char* file);

@@ -7,8 +7,10 @@
 #include "app/d3d_app.h"
 #include "app/graphics.h"
 #include "app/gui.h"
+#include "platform/os/files.h"
 #include "platform/os/resources.h"
 #include "scene/scene_proxie.h"
+#include "windows/situation_windows.h"
 
 namespace {
 
@@ -133,7 +135,11 @@ void click(gui_window* w) {
     if (gui_handler h = user_interface.named(window)) w->open_dialog(h);
     return;
   }
-  // The last position: the scene as the program left it, with the next music track.
+  // The last position: the scene as the program left it, with the next music track. Before the
+  // program has left one, the first scenery's default situation (its middle seen from above)
+  // stands as the last position.
+  if (!platform::os::path_exists(last_position_situation))
+    write_first_scenery_situation(last_position_situation);
   proxie.load_situation(last_position_situation);
   proxie.play_next_music();
   if (app.start_screen) {

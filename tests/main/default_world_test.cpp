@@ -39,6 +39,9 @@ class default_world_run {
     if (!program.started()) return false;
     program.click_last_position();
     if (app.start_screen) return false;
+    // The first scenery's default situation takes its time of day from the machine's clock: at
+    // noon, so that what the views show does not hang on when the test runs.
+    proxie.hour = 12.0f;
     proxie.set_position(coast_longitude, coast_latitude, coast_altitude);
     for (int i = 0; i < 10; ++i) {
       if (!program.settle()) return false;

@@ -141,10 +141,8 @@ class ClientReceives : public ::testing::Test {
 
 TEST_F(ClientReceives, AListEqualToTheTableKeepsTheVehiclesAndDropsTheAnimals) {
   vehicle* before = world.vehicles[0];
-  // An animal as the table holds one: never dereferenced before the queue drains.
-  static int stand_in = 0;
-  world.animals[0] = reinterpret_cast<animal*>(&stand_in);
-  world.animal_count = 1;
+  world.add_animal("gull");
+  ASSERT_EQ(world.animal_count, 1);
   receive(message(kind::vehicle_list, own_list()));
   settle_loads();
   EXPECT_EQ(world.animal_count, 0);

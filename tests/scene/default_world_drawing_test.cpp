@@ -21,11 +21,14 @@ class DefaultWorldDrawing : public scene_test::program_scene {
   DefaultWorldDrawing()
       : program_scene(test_support::default_world{}, test_support::small_window_settings()) {}
 
-  // Leaves the start screen through "Last Position" and brings the free camera over the strip.
+  // Leaves the start screen through "Last Position" and brings the free camera over the strip
+  // at noon.
   void SetUp() override {
     ASSERT_TRUE(program.started());
     program.click_last_position();
     ASSERT_FALSE(app.start_screen);
+    // The first scenery's default situation takes its time from the machine's clock: at noon.
+    proxie.hour = 12.0f;
     proxie.set_position(coast_longitude, coast_latitude, 300.0f);
     for (int i = 0; i < 10; ++i) run_frame();
   }

@@ -3,12 +3,15 @@
 // draw only their subsets.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <span>
 
 #include "app/device_fixture.h"
 #include "app/scrambled_model.h"
 #include "mesh_model_test.h"
 #include "platform/math/math.h"
+#include "platform/model/vertex_mesh.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/mesh.h"
 
@@ -123,6 +126,25 @@ TEST_F(mesh_draw, EachMaterialDrawsItsSubset) {
     EXPECT_EQ(pixel(left_x, mid_y) != 0u, c.left) << c.pass;
     EXPECT_EQ(pixel(right_x, mid_y) != 0u, c.right) << c.pass;
   }
+}
+
+// A morph moves the vertices in place every frame: the next draw shows them where they now are.
+TEST_F(mesh_draw, VerticesMovedInPlaceDrawWhereTheyNowAre) {
+  draw(two_material_wall(material(1, 0, 0, 1, ""), material(0, 1, 0, 1, "")));
+  ASSERT_TRUE(near_color(pixel(left_x, mid_y), 0xFF0000)) << std::hex << pixel(left_x, mid_y);
+  platform::model::vertex_mesh& geometry = *shown_->d3dx_mesh;
+  const std::uint32_t stride = geometry.format().stride();
+  const std::span<std::uint8_t> vertices = geometry.lock_vertices();
+  for (std::size_t at = 0; at + stride <= vertices.size(); at += stride) {
+    float x;
+    std::memcpy(&x, vertices.data() + at, sizeof x);
+    x = -x;  // the wall mirrored: its halves change sides
+    std::memcpy(vertices.data() + at, &x, sizeof x);
+  }
+  geometry.unlock_vertices();
+  redraw();
+  EXPECT_TRUE(near_color(pixel(left_x, mid_y), 0x00FF00)) << std::hex << pixel(left_x, mid_y);
+  EXPECT_TRUE(near_color(pixel(right_x, mid_y), 0xFF0000)) << std::hex << pixel(right_x, mid_y);
 }
 
 TEST_F(mesh_draw, UntexturedSeeThroughMaterialsDrawAsGlass) {

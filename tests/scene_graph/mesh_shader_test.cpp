@@ -120,6 +120,8 @@ TEST_F(mesh_shaders, CausticsFadeWithDepthUnderWater) {
   const depth_case cases[] = {{0.0f, 0xE0, 0xFF}, {100.0f, 0x00, 0x30}};
   for (const depth_case& c : cases) {
     proxie.tide_alt = c.water_level;
+    // The pass under the water draws with its surface plane on; the shader gives it back.
+    app.device->set_render_state(gfx::rs::clip_plane_enable, 1);
     draw();
     const int red = static_cast<int>(centre() >> 16 & 0xFF);
     EXPECT_GE(red, c.red_min) << c.water_level;

@@ -254,6 +254,31 @@ TEST_F(ObjectFactory, AThermalEntryTakesItsRadiiAndStrength) {
   EXPECT_FLOAT_EQ(lift, 4.0f) << "initialised: its lift is live at once";
 }
 
+TEST_F(ObjectFactory, ThermalsThatWouldLiftWithoutBoundAreRefusedOrLiftNothing) {
+  app.clear_log();
+  read(line("[Thermal]", centre, centre, 0.0f, 0.0f, -60.0f, 90.0f, 4.0f) +
+       line("[Thermal]", centre, centre, 0.0f, 0.0f, 60.0f, 90.0f, 4.0f));
+  world.land.create_objects();
+  EXPECT_EQ(entry(0).frame, nullptr) << "a negative radius";
+  EXPECT_EQ(app.log_text(), "Thermal [Thermal] refused: radii -60 and 90, rise 4\n");
+  ASSERT_NE(entry(1).frame, nullptr);
+  // The largest radius and strength a situation holds overflow the column's sums.
+  const float saved_rd = proxie.thermal_rd, saved_vy = proxie.thermal_vy;
+  proxie.thermal_rd = proxie.thermal_vy = 3.4e38f;
+  proxie.apply_thermal_settings();
+  const platform::math::vector3 base = entry(1).frame->world_position();
+  for (const float dy : {10.0f, proxie.cloud_base + 100.0f}) {
+    for (const float dx : {0.0f, 50.0f, 1e6f}) {
+      float lift = 0.0f;
+      proxie.get_lift_at(base.x + dx, base.y + dy, base.z, lift);
+      EXPECT_TRUE(std::isfinite(lift)) << dx << " " << dy;
+    }
+  }
+  proxie.thermal_rd = saved_rd;
+  proxie.thermal_vy = saved_vy;
+  app.clear_log();
+}
+
 // The thermals made by the land itself: over land only, as many as asked, kept around the camera.
 TEST_F(ObjectFactory, AutomaticThermalsStandOnLandAroundTheCamera) {
   const std::int32_t saved_num = proxie.thermal_num;

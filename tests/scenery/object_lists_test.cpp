@@ -77,17 +77,19 @@ TEST_F(ObjectLists, LinesAreCommentsOrEntriesByTheirFirstByte) {
   }
 }
 
-TEST_F(ObjectLists, FireAndSmokeOutOfRangeAreRefusedWithOneLine) {
+TEST_F(ObjectLists, FireSmokeAndThermalsOutOfRangeAreRefusedWithOneLine) {
   app.clear_log();
   write_list("objects.txt", "[Fire]\t10.005\t0.005\t0\t1e999\t1\t1\t1\n"
                             "[Smoke]\t10.005\t0.005\t0\t2\tnan\t100\t100\n"
+                            "[Thermal]\t10.005\t0.005\t0\t0\t100\t200\tinf\n"
+                            "[Thermal]\t10.005\t0.005\t0\t0\tnan\t200\t5\n"
                             "[Smoke]\t10.005\t0.005\t0\t2\t100\t100\t100\n"
                             "[Fire]\t10.005\t0.005\t0\t0\t1\t1\t1\n");
   ASSERT_TRUE(world.land.load_object_list("objects.txt", 0, 0.0f));
   EXPECT_EQ(names(), (std::vector<std::string>{"[Smoke]", "[Fire]"}));
   EXPECT_FLOAT_EQ(entry(0).p2, 100.0f);
   EXPECT_FLOAT_EQ(entry(1).p1, 0.0f) << "size 0 is kept: no puffs, no hang";
-  EXPECT_EQ(app.log_text(), "Fire and smoke values out of range refused in objects.txt\n");
+  EXPECT_EQ(app.log_text(), "Fire, smoke and thermal values out of range refused in objects.txt\n");
   app.clear_log();
 }
 

@@ -318,10 +318,11 @@ TEST(body_forces, a_slack_cable_pays_out_a_tenth_of_its_excess_at_full_pull) {
 TEST(body_forces, a_hot_air_balloon_lifts_only_while_its_gas_is_warmer_than_the_air) {
   test_surface s;
   physics_world w(s);
+  // Gas said to be colder than the air has cooled only to the air's temperature: no weight.
   const struct {
     float gas_celsius_over_air;
     int lift_sign;
-  } cases[] = {{0.0f, 0}, {80.0f, 1}, {-20.0f, -1}};
+  } cases[] = {{0.0f, 0}, {80.0f, 1}, {-20.0f, 0}};
   for (const auto& c : cases) {
     tree p = lone_point(element::balloon, {0.0f, 0.0f, 0.0f});
     p->is_hot_air = 1;
@@ -331,6 +332,7 @@ TEST(body_forces, a_hot_air_balloon_lifts_only_while_its_gas_is_warmer_than_the_
     body_point::balloon(p.get(), 0.01f);
     const float lift = p->force.y;
     EXPECT_EQ((lift > 1e-3f) - (lift < -1e-3f), c.lift_sign) << c.gas_celsius_over_air;
+    EXPECT_GE(p->temp_gas, 288.0f - 273.0f - 1e-3f) << c.gas_celsius_over_air;
   }
   tree gas = lone_point(element::balloon, {});
   gas->throttle = 1.0f;

@@ -165,12 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    child_named(r, "fin")->prop_wash = 1.0f;
                                    body_point::update_transforms(r);
                                  }},
-                    runaway_case{"gas_at_absolute_zero",
+                    runaway_case{"gas_not_a_number",
                                  [](body_point* r) {
                                    body_point* b = body_point::add_point(
                                        r, 0.0f, 5.0f, 0.0f, element::balloon, "envelope");
                                    b->is_hot_air = 1;
-                                   b->temp_gas = -273.0f;
+                                   b->temp_gas = std::numeric_limits<float>::quiet_NaN();
                                    b->output_rate = 0.0f;
                                    b->fuel = 0.0f;
                                    body_point::update_transforms(r);

@@ -3,7 +3,9 @@
 // situation's picture, pause, names and files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,6 +19,7 @@
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
+#include "scenery/land.h"
 #include "vehicles/vehicle.h"
 #include "windows/message_box.h"
 #include "windows/create_situation.h"
@@ -265,6 +268,76 @@ TEST_F(SituationWindows, EndingTheSceneSavesTheLastPositionThatItsButtonRestores
   // The trainer flies on through the frames around the save and the restore, longer ones on a
   // busy machine; a metre still tells the restored place from the one 5000 m up.
   EXPECT_NEAR(alt2, altitude, 1.0f);
+}
+
+// Before the program has left a last position, its button starts the first scenery's default
+// situation, as Load Situation writes one: over the middle of that scenery, 2000 m up, and not
+// at 0 N 0 E under the sea.
+TEST_F(SituationWindows, TheLastPositionBeforeAnyIsTheFirstScenerysDefault) {
+  ASSERT_FALSE(fs::exists(situations() / "# Last Position.txt"));
+  view.frames(2);
+  view.click(user_interface.rect(5));  // the last-position button
+  view.frames(2);
+  ASSERT_EQ(user_interface.kind, window_menu_bar);
+  const land& l = proxie.current_land();
+  ASSERT_GT(l.catalogue_count, 0);
+  double longitude = 0.0, latitude = 0.0;
+  float altitude = 0.0f;
+  camera_place(longitude, latitude, altitude);
+  EXPECT_NEAR(longitude, (l.catalogue_west[0] + l.catalogue_east[0]) / 2.0f, 1e-3);
+  EXPECT_NEAR(latitude, (l.catalogue_south[0] + l.catalogue_north[0]) / 2.0f, 1e-3);
+  EXPECT_NEAR(altitude, 2000.0f, 1.0f);
+  EXPECT_TRUE(fs::exists(situations() / "# Last Position.txt")) << "it stands as the last one";
+}
+
+// Create Situation's map zoomed in twice and a scene started from it leave nothing of the map's
+// drawing behind: back on the start screen, Load Situation draws whole, its "Start >>" in the
+// lower fifth as it was before, and no clip plane is left on.
+TEST_F(SituationWindows, TheMapsZoomLeavesEveryLaterWindowWhole) {
+  gui_window* w = open_load();
+  ASSERT_NE(w, nullptr);
+  view.frames(2);
+  const std::vector<std::uint32_t> before = view.program.back_buffer_pixels();
+  press(w, "New");
+  gui_window* create = user_interface.find_child(create_situation_handler);
+  ASSERT_NE(create, nullptr);
+  press(create, "in");
+  press(create, "in");
+  EXPECT_FLOAT_EQ(create_situation_map().zoom, 2.0f * 1.25f * 1.25f);
+  press(create, "Start >>");
+  view.frames(30);
+  ASSERT_FALSE(app.start_screen) << "in the scene";
+  view.key(platform::os::vk_escape);
+  gui_window* quit = user_interface.find_child(quit_handler);
+  ASSERT_NE(quit, nullptr);
+  press(quit, "Yes");
+  view.frames(2);
+  ASSERT_TRUE(app.start_screen);
+  w = open_load();
+  ASSERT_NE(w, nullptr);
+  view.frames(2);
+  EXPECT_EQ(app.device->get_render_state(platform::gfx::rs::clip_plane_enable), 0u);
+  const std::vector<std::uint32_t> after = view.program.back_buffer_pixels();
+  const gui_rect* start = control(w, "Start >>");
+  ASSERT_NE(start, nullptr);
+  ASSERT_GT(view.py(start->y1), view.height() * 4 / 5) << "the button lies in the lower fifth";
+  // A window cut off leaves the cleared black where the button was; the start screen's sea moves
+  // behind it from frame to frame, so only black that was not there before counts.
+  const auto dark = [](std::uint32_t p) {
+    return ((p >> 16) & 255) < 16 && ((p >> 8) & 255) < 16 && (p & 255) < 16;
+  };
+  const auto differs = [&](std::uint32_t a, std::uint32_t b) { return dark(b) && !dark(a); };
+  int changed = 0, pixels = 0;
+  for (int y = view.py(start->y2); y < view.py(start->y1); ++y) {
+    for (int x = view.px(start->x1); x < view.px(start->x2); ++x, ++pixels) {
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(view.width()) +
+                            static_cast<std::size_t>(x);
+      ASSERT_LT(i, after.size());
+      changed += differs(before[i], after[i]);
+    }
+  }
+  EXPECT_GT(pixels, 100);
+  EXPECT_LT(changed, pixels / 20) << "of the button's pixels went black";
 }
 
 }  // namespace

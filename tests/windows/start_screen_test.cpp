@@ -12,9 +12,11 @@
 #include "app/graphics.h"
 #include "app/gui.h"
 #include "platform/image/image.h"
+#include "platform/os/files.h"
 #include "platform/os/resources.h"
 #include "program_view.h"
 #include "scene/scene_proxie.h"
+#include "scenery/land.h"
 #include "windows/help_windows.h"
 #include "windows/message_box.h"
 
@@ -85,10 +87,28 @@ TEST_F(StartScreenButtons, LastPositionEntersTheSceneUnlessItIsAlreadyLeaving) {
   EXPECT_EQ(user_interface.kind, window_root);
 
   app.start_screen = 1;
-  view.click(buttons()[1]);  // without a last position: the world as it is
+  view.click(buttons()[1]);
   view.settle();
   EXPECT_EQ(user_interface.kind, window_menu_bar);
   EXPECT_FALSE(app.start_screen);
+}
+
+// A world that has never saved a position: the first scenery's default situation, its middle
+// seen from high above, stands as the last position (never the world's origin under the sea).
+TEST_F(StartScreenButtons, LastPositionBeforeAnyWasSavedShowsTheFirstSceneryFromAbove) {
+  constexpr const char* last_position = "situations\\# Last Position.txt";
+  ASSERT_FALSE(platform::os::path_exists(last_position));
+  view.click(buttons()[1]);
+  view.frames(5);
+  ASSERT_EQ(user_interface.kind, window_menu_bar);
+  EXPECT_TRUE(platform::os::path_exists(last_position)) << "written as the last position";
+
+  const land& l = proxie.current_land();
+  ASSERT_GT(l.catalogue_count, 0);
+  EXPECT_NEAR(proxie.camera_east, (l.catalogue_west[0] + l.catalogue_east[0]) / 2.0f, 0.01f);
+  EXPECT_NEAR(proxie.camera_north, (l.catalogue_south[0] + l.catalogue_north[0]) / 2.0f, 0.01f);
+  EXPECT_TRUE(proxie.camera_above_water);
+  EXPECT_GT(proxie.camera_alt, 1000.0f) << "metres";
 }
 
 TEST_F(StartScreenButtons, KeysOpensItsWindowAndQuitEndsTheProgram) {

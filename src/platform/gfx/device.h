@@ -150,6 +150,7 @@ class device {
   material get_material() const;
   // World-space plane of user clip plane i, enabled by bit i of rs::clip_plane_enable.
   hresult set_clip_plane(std::uint32_t i, const math::plane& p);
+  math::plane get_clip_plane(std::uint32_t i) const;
 
   hresult set_fvf(std::uint32_t fvf_bits);
   hresult set_vertex_declaration(vertex_declaration* d);

@@ -346,6 +346,10 @@ hresult device::set_clip_plane(std::uint32_t i, const math::plane& p) {
   return os::s_ok;
 }
 
+math::plane device::get_clip_plane(std::uint32_t i) const {
+  return i < max_clip_planes ? s_->clip_planes[i] : math::plane{};
+}
+
 hresult device::set_fvf(std::uint32_t bits_in) {
   state& s = *s_;
   auto it = s.fvf_layouts.find(bits_in);

@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <memory>
 #include <new>
 #include <utility>
+
+#include "platform/os/files.h"
 
 namespace platform::os {
 
@@ -53,6 +56,29 @@ bool resolve_protected_file(const std::string& path, std::string& resolved) {
       }
     }
     resolved = std::move(checked);
+    return true;
+  } catch (const std::bad_alloc&) {
+    resolved.clear();
+    return false;
+  }
+}
+
+bool resolve_protected_file_in(std::string_view folder, std::string_view file,
+                               std::string& resolved) {
+  resolved.clear();
+  char working[PATH_MAX];
+  if (!::getcwd(working, sizeof working)) return false;
+  try {
+    const std::unique_ptr<char, decltype(&free)> inside(
+        realpath((std::string(working) + '/' + native_path(folder)).c_str(), nullptr), &free);
+    std::string candidate;
+    if (!inside ||
+        !resolve_protected_file(std::string(working) + '/' + native_path(file), candidate)) {
+      return false;
+    }
+    const std::string prefix = std::string(inside.get()) + '/';
+    if (candidate.compare(0, prefix.size(), prefix) != 0) return false;
+    resolved = std::move(candidate);
     return true;
   } catch (const std::bad_alloc&) {
     resolved.clear();

@@ -18,6 +18,12 @@ bool is_single_component(std::string_view name);
 // unless it is sticky (others cannot rename or remove what is not theirs there).
 bool resolve_protected_file(const std::string& path, std::string& resolved);
 
+// The same for the program path `file` ("animals\\gull\\animal64.so"), made absolute under the
+// working folder, which must lie inside the program folder `folder` ("animals") once both are
+// resolved: a link that leads out of the folder is refused.
+bool resolve_protected_file_in(std::string_view folder, std::string_view file,
+                               std::string& resolved);
+
 class library {
  public:
   library() = default;

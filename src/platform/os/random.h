@@ -9,4 +9,9 @@ inline constexpr int random_max = 32767;
 int random_int();  // 0..random_max
 void seed_random(unsigned seed);
 
+// A value 0..1 from the same sequence.
+inline float random_unit() {
+  return static_cast<float>(random_int()) / static_cast<float>(random_max);
+}
+
 }  // namespace platform::os

@@ -1,6 +1,6 @@
 // The program's sounds heard through the wave-file backend: the scene sounds at their volumes,
-// the ambient wind pitched by the wind and the altitude, the rain and the thunder of a storm, and
-// the music playlist.
+// the ambient wind pitched by the wind and the altitude, the rain and the thunder of a storm, the
+// animals' cries, and the music playlist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +21,9 @@
 #include "app/speech.h"
 #include "main_module.h"
 #include "platform/math/math.h"
+#include "environment/animal.h"
 #include "platform/os/keys.h"
+#include "platform/os/library.h"
 #include "platform/os/messages.h"
 #include "platform/os/random.h"
 #include "platform/os/time.h"
@@ -30,6 +32,7 @@
 #include "scene_graph/sound.h"
 #include "support/program_harness.h"
 #include "support/temp_folder.h"
+#include "test_animal/test_animal_state.h"
 #include "wave_builder.h"
 #include "wave_output.h"
 
@@ -107,6 +110,17 @@ std::vector<segment> tone_spans(const std::vector<float>& channel, double hertz,
 
 float level(const capture& sound, const segment& s) {
   return audio_test::peak(sound.left, s.begin, s.end);
+}
+
+// Shift+J as the keyboard sends it, for the next passes of the loop.
+void shift_j() {
+  const std::pair<std::uint32_t, int> keys[] = {{os::wm_keydown, os::vk_shift},
+                                                {os::wm_keydown, 'J'},
+                                                {os::wm_keyup, 'J'},
+                                                {os::wm_keyup, os::vk_shift}};
+  for (const auto& [id, key] : keys) {
+    os::post_message(app.main_window, id, static_cast<os::wparam>(key), 0);
+  }
 }
 
 bool have_encoder() {
@@ -241,15 +255,6 @@ TEST_F(program_sound, shift_j_silences_the_looping_wind_and_a_second_press_bring
   folder.write("sounds/wind.wav", tone_wave(2000.0, 2.0));
   start(sound_settings(0));
   world.camera.set_position(0.0f, 10.0f, 0.0f);  // above the water: the wind blows
-  const auto shift_j = [] {
-    const std::pair<std::uint32_t, int> keys[] = {{os::wm_keydown, os::vk_shift},
-                                                  {os::wm_keydown, 'J'},
-                                                  {os::wm_keyup, 'J'},
-                                                  {os::wm_keyup, os::vk_shift}};
-    for (const auto& [id, key] : keys) {
-      os::post_message(app.main_window, id, static_cast<os::wparam>(key), 0);
-    }
-  };
   // The status line moves each message into the history on the next frame: newest first.
   const auto last_message = [] {
     char line[scene_proxie::history_line_size];
@@ -268,6 +273,46 @@ TEST_F(program_sound, shift_j_silences_the_looping_wind_and_a_second_press_bring
   const std::vector<segment> heard = audio_test::find_segments(sound);
   ASSERT_EQ(heard.size(), 2u) << "the wind stops while sound is off";
   EXPECT_LT(heard[0].seconds(), 0.6) << "not played on through the silence";
+}
+
+// A frightened animal cries without a pause set, and so does one whose plug-in says it is
+// alarmed; Shift+J silences both. An animal without its sound says so in the log.
+TEST_F(program_sound, animals_cry_until_shift_j_silences_them) {
+  constexpr double crier_hz = 600.0, caller_hz = 900.0;
+  const std::string still = "0 [min_vel] 0 [max_vel] 1000 [rmax] 1000 [rmin] ";
+  folder.write("animals/crier/animal.cfg", still);
+  folder.write("animals/crier/animal.wav", tone_wave(crier_hz, 3.0));
+  folder.write("animals/caller/animal.cfg", still + "0 [rmin]");
+  folder.write("animals/caller/animal.wav", tone_wave(caller_hz, 3.0));
+  folder.write("animals/mute/animal.cfg", still);
+  const std::filesystem::path plugin = folder.path() / "animals/caller/animal64.so";
+  std::filesystem::copy_file(TEST_ANIMAL_WHOLE, plugin);
+  std::filesystem::permissions(plugin, std::filesystem::perms::owner_all);
+  start(sound_settings(0));
+  world.camera.set_position(0.0f, 10.0f, 0.0f);
+  run_ms(100);
+  app.clear_log();
+  world.add_animal("mute");
+  EXPECT_EQ(app.log_text(), "Failed to load animals\\mute\\animal.wav\n");
+  world.add_animal("crier");
+  world.add_animal("caller");
+  ASSERT_TRUE(world.animals[2]->plugin_module.is_open()) << app.log_text();
+  os::library probe;
+  ASSERT_TRUE(probe.open(std::filesystem::canonical(plugin).string()));
+  test_animal_fn state = nullptr;
+  ASSERT_TRUE(probe.bind("test_animal", state));
+  state()->answer[76] = 1;  // alarmed
+  run_ms(400);
+  shift_j();
+  run_ms(600);
+  world.remove_all_animals();
+
+  const capture sound = record();
+  for (const double hz : {crier_hz, caller_hz}) {
+    const std::vector<segment> heard = tone_spans(sound.left, hz);
+    ASSERT_EQ(heard.size(), 1u) << hz << " Hz";
+    EXPECT_LT(heard[0].seconds(), 1.5) << hz << " Hz: stopped long before the tone's end";
+  }
 }
 
 TEST_F(program_sound, speech_speaks_while_on_and_once_a_second_by_the_scene_clock) {
