@@ -357,7 +357,7 @@ std::string combat_text() {
               shipped::flying};
   const shipped boat_start{"combat", "coast", "patrol_boat", boat, 147.6591, 12.08785,
                            0.5f, 4.712f, 0.0f, false};
-  std::string t = header("coast", jet.east, jet.north, jet.alt + 30.0f, 3.0f, 3.14159f, false);
+  std::string t = header(jet, false, {});
   t += line("2", "[num_vehicles]") + "\n";
   t += vehicle_block(jet, false) + vehicle_block(boat_start, false);
   return t + footer(jet, false, "",

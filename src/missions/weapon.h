@@ -183,6 +183,9 @@ class weapon {
   void return_shell();
   void update_laser();
   void update_rounds();
+  // Has the scene gather the objects that rounds first .. last - 1 can strike this step, with
+  // a margin of `step`.
+  void gather_objects_near_rounds(std::int32_t first, std::int32_t last, float step);
   void update_projectile();
   void update_bomb_sight();
 };

@@ -30,6 +30,9 @@ constexpr int laser_search_steps = 10;
 constexpr float laser_reach = 1000.0f;
 constexpr int max_prediction_steps = 600;
 constexpr int bursts_every = 10;
+// Rounds fired one after another fly close together: a run of them is tested against the
+// objects near that run alone.
+constexpr std::int32_t rounds_per_gathering = 16;
 
 float wrap(float a) {
   if (!std::isfinite(a)) return 0.0f;
@@ -334,13 +337,16 @@ void weapon::update_rounds() {
   since_last_shot += dt;
   const float water = water_level();
   const std::int32_t n = std::clamp(rounds->count, 0, sprinkle::max_bullets);
+  const float step = dt * launch_vel;
   for (std::int32_t i = 0; i < n; ++i) {
+    if (i % rounds_per_gathering == 0) {
+      gather_objects_near_rounds(i, std::min(n, i + rounds_per_gathering), step);
+    }
     if (rounds->type[i] != sprinkle::bullet) continue;
     vector3& p = rounds->position[i];
     vector3& v = rounds->velocity[i];
     float ground = 0.0f;
     ground_below(p, ground);
-    const float step = dt * launch_vel;
     if (hit_vehicles(p, v, step)) {
       sound_card.restart(sounds[explode_sound].get());
       rounds->type[i] = sprinkle::blast;
@@ -368,6 +374,23 @@ void weapon::update_rounds() {
     }
     v.y = 0.0f;
   }
+  proxie.forget_gathered_objects();
+}
+
+void weapon::gather_objects_near_rounds(std::int32_t first, std::int32_t last, float step) {
+  proxie.forget_gathered_objects();
+  vector3 lo{}, hi{};
+  bool any = false;
+  for (std::int32_t i = first; i < last; ++i) {
+    if (rounds->type[i] != sprinkle::bullet) continue;
+    const vector3& p = rounds->position[i];
+    lo = any ? vector3{std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)} : p;
+    hi = any ? vector3{std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)} : p;
+    any = true;
+  }
+  if (!any) return;
+  proxie.hit_margin = std::fmax(2.0f, step);  // the margin every round's test takes
+  proxie.gather_objects_near(lo, hi);
 }
 
 void weapon::update_projectile() {

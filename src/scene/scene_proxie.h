@@ -320,6 +320,10 @@ class scene_proxie {
   // An impact at a point on the land's objects.
   bool damage_object_at(const platform::math::vector3& point,
                         const platform::math::vector3& direction, float damage);
+  // A batch of impacts at points within lo..hi, `hit_margin` wide, tests only the land's objects
+  // that can reach that box: gathered once before the batch, forgotten after it.
+  void gather_objects_near(const platform::math::vector3& lo, const platform::math::vector3& hi);
+  void forget_gathered_objects() { gathered_count = -1; }
   // A shot at a point against the vehicles, within hit_margin of their radius.
   bool vehicle_hit_test(const platform::math::vector3& point,
                         const platform::math::vector3& direction, float damage);
@@ -880,6 +884,11 @@ class scene_proxie {
   std::uint8_t nearest_hit_mode = 0;
   float nearest_hit = 1e6f;
   float hit_margin = 2.0f;
+  // The objects a batch of impacts can strike, in the objects root's order; -1 while none are
+  // gathered, when an impact tests every object.
+  static constexpr std::int32_t gathered_capacity = 512;
+  frame* gathered_objects[gathered_capacity] = {};
+  std::int32_t gathered_count = -1;
   std::int32_t stepping_vehicle = 0;
   std::int32_t deck_vehicle = 0;
   float last_hit_normal[3] = {0.0f, 1.0f, 0.0f};

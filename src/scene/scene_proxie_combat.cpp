@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/speech.h"
+#include "environment/animal.h"
 #include "missions/ground_weapon.h"
 #include "missions/weapon.h"
 #include "platform/math/math.h"
@@ -115,6 +116,18 @@ bool scene_proxie::projectile_hit_test(const vector3& direction, const vector3& 
                                        float damage, float& distance, bool& destroyed) {
   destroyed = false;
   frame* hit = nullptr;
+  // An animal struck hard enough asks the scene to remove it: a frame flagged dead would be
+  // freed by its root while the animal still holds it.
+  for (int i = 0; i < world.animal_count; ++i) {
+    animal& a = *world.animals[i];
+    if (!a.frame || !a.frame->hit_ray(direction, origin, hit, distance)) continue;
+    if (take_damage(hit, damage * ray_damage_share)) {
+      a.remove = true;
+      destroyed = true;
+    }
+    last_hit_frame = hit;
+    return true;
+  }
   land& l = world.land;
   const bool object_hit =
       (l.objects_frame && l.objects_frame->hit_ray(direction, origin, hit, distance)) ||
@@ -153,10 +166,47 @@ bool scene_proxie::projectile_hit_test(const vector3& direction, const vector3& 
   return true;
 }
 
+void scene_proxie::gather_objects_near(const vector3& lo, const vector3& hi) {
+  gathered_count = -1;
+  frame* objects = world.land.objects_frame;
+  // Unless the root's own pretest passes every point of the box, each impact tests the root.
+  if (!objects || !objects->active || !objects->collidable) return;
+  const float root_margin = hit_margin + objects->radius;
+  const vector3 centre = objects->world_position();
+  if (!(lo.x > centre.x - root_margin && hi.x < centre.x + root_margin &&
+        lo.y > centre.y - root_margin && hi.y < centre.y + root_margin &&
+        lo.z > centre.z - root_margin && hi.z < centre.z + root_margin)) {
+    return;
+  }
+  std::int32_t n = 0;
+  for (std::int32_t i = 0; i < objects->child_count; ++i) {
+    frame* c = objects->children[i];
+    // The child's own pretest for a point: within margin + radius of its centre on each axis.
+    const float m = hit_margin + c->radius;
+    const vector3 p = c->world_position();
+    if (!(p.x > lo.x - m && p.x < hi.x + m && p.y > lo.y - m && p.y < hi.y + m &&
+          p.z > lo.z - m && p.z < hi.z + m)) {
+      continue;
+    }
+    if (n == gathered_capacity) return;  // too many: every impact tests the whole root
+    gathered_objects[n++] = c;
+  }
+  gathered_count = n;
+}
+
 bool scene_proxie::damage_object_at(const vector3& point, const vector3&, float damage) {
   frame* hit = nullptr;
   frame* objects = world.land.objects_frame;
-  if (!objects || !objects->hit_point(point.x, point.y, point.z, hit) || !hit) return false;
+  if (!objects) return false;
+  bool struck = false;
+  if (gathered_count >= 0) {
+    for (std::int32_t i = 0; i < gathered_count && !struck; ++i) {
+      struck = gathered_objects[i]->hit_point(point.x, point.y, point.z, hit);
+    }
+  } else {
+    struck = objects->hit_point(point.x, point.y, point.z, hit);
+  }
+  if (!struck || !hit) return false;
   ground_weapon* holder = nullptr;
   switch (struck_by(hit, true, holder)) {
     case struck::own_weapon:
@@ -180,6 +230,7 @@ bool scene_proxie::damage_object_at(const vector3& point, const vector3&, float 
     auto* m = static_cast<mesh*>(hit);
     m->clear();
     m->load(broken.c_str());
+    forget_gathered_objects();  // the wreck's size is not the one gathered
   } else {
     hit->active = 0;
   }

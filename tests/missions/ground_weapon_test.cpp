@@ -227,6 +227,36 @@ TEST_F(ground_weapons, BulletsKeepTheirPathAcrossAnOriginShift) {
   }
 }
 
+// A batch of rounds strung out over a kilometre strikes the one mount a round reaches, passes
+// its own and spares the mount no round comes near.
+TEST_F(ground_weapons, ARoundStrikesTheMountItReachesAndSparesTheOthers) {
+  folder.write("scenery/coast/weapons/flak/weapon.cfg", std::string(flak_cfg) + " 1000 [damage]");
+  ground_weapon* shooter = place("flak.wpn");
+  ground_weapon* struck = place("flak.wpn", {0.0f, 0.0f, 300.0f});
+  ground_weapon* spared = place("flak.wpn", {400.0f, 0.0f, 0.0f});
+  ASSERT_NE(shooter->weapon, nullptr);
+  for (ground_weapon* g : {struck, spared}) g->update();  // their world matrices
+  sprinkle& r = *shooter->weapon->rounds;
+  const vector3 at[] = {shooter->world_position() + vector3{0.0f, 1.0f, 0.0f},
+                        struck->world_position() + vector3{0.0f, 1.0f, 0.0f},
+                        {-800.0f, 300.0f, -600.0f}};
+  r.count = 3;
+  for (int i = 0; i < r.count; ++i) {
+    r.type[i] = sprinkle::bullet;
+    r.position[i] = at[i];
+    r.velocity[i] = {0.0f, 0.0f, 0.01f};
+  }
+  shooter->weapon->rounds_flying = 1;
+  run(*shooter, 1);
+  EXPECT_EQ(r.type[0], sprinkle::bullet) << "its own mount lets it pass";
+  EXPECT_EQ(r.type[1], sprinkle::blast);
+  EXPECT_EQ(struck->broken, 1);
+  EXPECT_STREQ(proxie.status_line, "flak.wpn was hit");
+  EXPECT_EQ(spared->damage, 0);
+  EXPECT_EQ(shooter->damage, 0);
+  EXPECT_EQ(proxie.gathered_count, -1) << "the next impact tests every object again";
+}
+
 // Removing a vehicle clears every aim at it and the fights with it; the fights with the last
 // vehicle, which moves into the freed slot, follow it there.
 TEST_F(ground_weapons, ARemovedVehicleIsForgottenAndTheMovedOneRenumbered) {

@@ -1,15 +1,19 @@
 // The scene judging a vehicle's shots: a hit or a near miss on a computer boat with weapons
 // declares war or asks to stop on one side, a destroying hit credits the shooter's kill, a
-// shot of the scenery's weapons harms without a war, and blasts of 50 m or less crash nothing.
+// shot of the scenery's weapons harms without a war, blasts of 50 m or less crash nothing, and
+// a ray strikes an animal before anything else and removes it once struck hard enough.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "app/d3d_app.h"
+#include "environment/animal.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_vehicles.h"
+#include "support/solid_box.h"
+#include "support/temp_folder.h"
 #include "vehicles/vehicle.h"
 
 namespace {
@@ -35,6 +39,7 @@ class combat : public scene_test::scene_vehicles {
     proxie.hit_margin = 2.0f;
   }
   void TearDown() override {
+    world.remove_all_animals();
     proxie.weapons_vehicle = -1;
     proxie.clock_ms = 0;
     scene_vehicles::TearDown();
@@ -107,6 +112,37 @@ TEST_F(combat, TheScenerysShotsHarmWithoutAWarAndSmallBlastsCrashNothing) {
   proxie.apply_blast(0.0f, 0.0f, 0.0f, 60.0f);
   EXPECT_EQ(boat().crashed, 1);
   EXPECT_EQ(jet().crashed, 0);
+}
+
+TEST_F(combat, ARayStrikesAnAnimalFirstAndOneStruckHardEnoughIsRemoved) {
+  test_support::temp_folder folder;
+  folder.write("animals/target/animal.cfg", "0 [min_vel] 0 [max_vel] 20 [rmax]");
+  const std::string box = test_support::solid_box(-1, -1, -1, 1, 1, 1);
+  folder.write("animals/target/animal1.x", box);
+  folder.write("animals/target/animal2.x", box);
+  world.add_animal("target");
+  ASSERT_EQ(world.animal_count, 1);
+  animal& target = *world.animals[0];
+  world.step_animals();  // placed, with this frame's world matrices
+  ASSERT_NE(target.frame, nullptr);
+  // Along +z from 10 m before the animal, with the boat straight behind it.
+  const vector3 at = target.frame->world_position();
+  boat().mass_frame->set_position(at.x, at.y, at.z + 20.0f);
+  boat().mass_frame->update();
+  const vector3 from = at - vector3{0.0f, 0.0f, 10.0f};
+  float distance = 0.0f;
+  bool destroyed = true;
+  ASSERT_TRUE(proxie.projectile_hit_test({0.0f, 0.0f, 1.0f}, from, 1.0f, distance, destroyed));
+  EXPECT_FALSE(destroyed);
+  EXPECT_FALSE(target.remove);
+  EXPECT_NEAR(distance, -9.0f, 0.01f);
+  EXPECT_EQ(boat().attacker, 0) << "the animal took the shot";
+
+  ASSERT_TRUE(proxie.projectile_hit_test({0.0f, 0.0f, 1.0f}, from, 1000.0f, distance, destroyed));
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(target.remove);
+  world.step_animals();
+  EXPECT_EQ(world.animal_count, 0);
 }
 
 }  // namespace
