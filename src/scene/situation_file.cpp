@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "platform/os/library.h"
 
@@ -266,8 +265,7 @@ class reader {
 };
 
 void copy_name(char* out, std::size_t capacity, std::string_view name) {
-  const std::size_t n = std::min(name.size(), capacity - 1);
-  std::memcpy(out, name.data(), n);
+  const std::size_t n = name.copy(out, capacity - 1);  // an empty view may have no data
   out[n] = 0;
 }
 
