@@ -94,8 +94,8 @@ std::string airfield() {
   return s;
 }
 
-// The harbour: the quay, the lighthouse, buoys, the robot crane and boat, lamps and the track
-// up to the town.
+// The harbour: the quay, the lighthouse, buoys, the robot crane and boat, lamps, the track up
+// to the town and the flak.
 std::string harbour() {
   const world_layout::feature& f = world_layout::find(feature_kind::harbour);
   const auto at = [&](double east, double north) { return from(f, east, north); };
@@ -114,6 +114,8 @@ std::string harbour() {
   }
   s += entry("track_dirt.jpg", at(-330, 330), 0.3f, 2.507f, 6, 400, 0.3f);
   s += entry("[Fire]", at(-200, 380), 0, 2, 1, 1, 1);
+  // The harbour's flak on the quay, the coast's own weapon of that name.
+  s += entry("flak.wpn", at(-330, 290), 0, 0, 1, 1, 1);
   return s;
 }
 

@@ -393,6 +393,21 @@ std::string aerotow_text() {
   return t + footer(glider, false, tow, "The glider on tow behind the trainer over the airfield.");
 }
 
+// The jet in the air 2.5 km west of the harbour, flying at it at 300 m, and the patrol boat,
+// of the other side and armed, lying off the harbour whose flak is on its side too.
+std::string combat_text() {
+  shipped jet{"combat", "coast", "jet", 4, 147.6356, 12.0892, 300.0f, 1.5708f, 120.0f, true,
+              shipped::flying};
+  const shipped boat_start{"combat", "coast", "patrol_boat", boat, 147.6591, 12.08785,
+                           0.5f, 4.712f, 0.0f, false};
+  std::string t = header(jet, false, {});
+  t += line("2", "[num_vehicles]") + "\n";
+  t += vehicle_block(jet, false) + vehicle_block(boat_start, false);
+  return t + footer(jet, false, "",
+                    "The jet in the air west of the harbour, armed, and an armed patrol boat "
+                    "off the harbour, whose flak guards the quay.");
+}
+
 // A picture of the start: sky over sea or land, the vehicle's place marked.
 bool draw_picture(const fs::path& path, int index) {
   const float hue = static_cast<float>(index) / 14.0f;
@@ -437,7 +452,10 @@ bool write_situations(const fs::path& root) {
   }
   std::ofstream traffic(folder / "Traffic - coast.txt", std::ios::binary);
   traffic << traffic_text();
-  if (!traffic || !draw_picture(folder / "Traffic - coast.jpg", i)) return false;
+  if (!traffic || !draw_picture(folder / "Traffic - coast.jpg", i++)) return false;
+  std::ofstream combat(folder / "Jet - coast combat.txt", std::ios::binary);
+  combat << combat_text();
+  if (!combat || !draw_picture(folder / "Jet - coast combat.jpg", i)) return false;
   return draw_topo(root / "scenery" / "coast" / "topo.jpg", world_layout::coast_grid,
                    world_layout::coast_height) &&
          draw_topo(root / "scenery" / "reef" / "topo.jpg", world_layout::reef_grid,

@@ -28,6 +28,44 @@ constexpr float pi = 3.14159265f;
 constexpr std::uint32_t point_fvf = gfx::fvf::xyz | gfx::fvf::diffuse;
 constexpr std::uint32_t quad_fvf = gfx::fvf::xyz | gfx::fvf::diffuse | gfx::fvf::tex1;
 
+struct textured_vertex {
+  float x, y, z;
+  float u, v;
+};
+static_assert(sizeof(textured_vertex) == 20);
+constexpr std::uint32_t textured_fvf = gfx::fvf::xyz | gfx::fvf::tex1;
+
+// A square as two triangles (top-left, top-right, bottom-left), (bottom-right, bottom-left,
+// top-right) of its corners, each with its texture coordinate.
+textured_vertex* put_square(textured_vertex* out, const textured_vertex& tl,
+                            const textured_vertex& tr, const textured_vertex& bl,
+                            const textured_vertex& br) {
+  for (const textured_vertex* c : {&tl, &tr, &bl, &br, &bl, &tr}) *out++ = *c;
+  return out;
+}
+
+// The gun's geometry for bullets of size h: the tracer's head facing forward and its streaks
+// along the flight in the horizontal and the vertical plane, then for each of the 16 animation
+// frames a square of half size 5h and one of 10h, textured with that frame's cell of a 4 x 4
+// atlas.
+void write_gunfire_geometry(textured_vertex* out, float h) {
+  const float a = 0.5f * h, front = h, back = -3.0f * h;
+  out = put_square(out, {-a, a, 0, 0.25f, 0}, {a, a, 0, 0.75f, 0}, {-a, -a, 0, 0.25f, 0.5f},
+                   {a, -a, 0, 0.75f, 0.5f});
+  out = put_square(out, {-a, 0, front, 1, 0.5f}, {a, 0, front, 1, 1}, {-a, 0, back, 0, 0.5f},
+                   {a, 0, back, 0, 1});
+  out = put_square(out, {0, a, front, 1, 1}, {0, -a, front, 1, 0.5f}, {0, a, back, 0, 1},
+                   {0, -a, back, 0, 0.5f});
+  for (const float half : {5.0f * h, 10.0f * h}) {
+    for (int f = 0; f < sprinkle::impact_frames; ++f) {
+      const float u0 = static_cast<float>(f % 4) / 4.0f, v0 = static_cast<float>(f / 4) / 4.0f;
+      const float u1 = u0 + 0.25f, v1 = v0 + 0.25f;
+      out = put_square(out, {-half, half, 0, u0, v0}, {half, half, 0, u1, v0},
+                       {-half, -half, 0, u0, v1}, {half, -half, 0, u1, v1});
+    }
+  }
+}
+
 struct point_vertex {
   float x, y, z;
   std::uint32_t color;
@@ -118,7 +156,7 @@ void sprinkle::clear() {
 bool sprinkle::init(const char* texture_name, std::int32_t spray_kind) {
   kind = spray_kind;
   release_resources();
-  if (kind == gunfire) return true;  // the gun fills its own spray
+  if (kind == gunfire) return init_gunfire();
   if (hull_kind()) {
     const float h = 0.5f * size;
     quad[0] = {-h, -h, 0.0f, 0xFFFFFFFFu, 0.0f, 1.0f};
@@ -143,6 +181,25 @@ bool sprinkle::init(const char* texture_name, std::int32_t spray_kind) {
   if (texture_name && (point_kind() || hull_kind())) {
     app.load_texture(texture_name, &textures[0], 2, true);
   }
+  return true;
+}
+
+bool sprinkle::init_gunfire() {
+  if (!app.device ||
+      !KS_CHECK(app.device->create_vertex_buffer(gunfire_vertices * sizeof(textured_vertex), 0,
+                                                 textured_fvf, gfx::pool::managed,
+                                                 &vertex_buffer))) {
+    return false;
+  }
+  void* data = nullptr;
+  if (KS_CHECK(vertex_buffer->lock(0, 0, &data, 0))) {
+    write_gunfire_geometry(static_cast<textured_vertex*>(data), size);
+    vertex_buffer->unlock();
+  }
+  app.load_texture("graphics\\flame.dds", &textures[0], 3, true);
+  app.load_texture("graphics\\splash.dds", &textures[1], 2, true);
+  app.load_texture("graphics\\splash.dds", &textures[2], 2, true);
+  app.load_texture("graphics\\blast.dds", &textures[3], 3, true);
   return true;
 }
 
@@ -198,6 +255,8 @@ void sprinkle::update() {
     update_points();
   } else if (hull_kind()) {
     update_hull();
+  } else if (kind == gunfire) {
+    update_gunfire();
   }
   frame::update();
 }
@@ -328,8 +387,35 @@ void sprinkle::update_hull() {
   }
 }
 
+void sprinkle::update_gunfire() {
+  // Out of view the gun's bullets neither fly nor leave.
+  if (!visible) return;
+  const float dt = proxie.frame_time, dts = proxie.sim_frame_time;
+  count = std::clamp(count, 0, max_bullets);
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (type[i] == bullet) {
+      velocity[i].y -= 9.81f * dt;
+      position[i] += velocity[i] * dts;
+    } else {
+      velocity[i].y += impact_fps * dt;
+    }
+  }
+  const auto since_due = static_cast<std::int32_t>(proxie.clock_ms -
+                                                   static_cast<std::uint32_t>(next_shot_ms));
+  if (!emitting || since_due <= 0) return;
+  count = std::min(count + 1, max_bullets);
+  std::copy_backward(type, type + count - 1, type + count);
+  std::copy_backward(velocity, velocity + count - 1, velocity + count);
+  std::copy_backward(position, position + count - 1, position + count);
+  type[0] = bullet;
+  position[0] = world_position();
+  velocity[0] = speed * math::vec3_normalize(matrix_forward(world));
+  next_shot_ms = static_cast<std::int32_t>(proxie.clock_ms + static_cast<std::uint32_t>(interval_ms));
+  fired = 1;
+}
+
 void sprinkle::shift_origin() {
-  if (!hull_kind()) return;
+  if (point_kind()) return;
   const vector3 s{proxie.origin_shift[0], proxie.origin_shift[1], proxie.origin_shift[2]};
   const std::int32_t n = std::clamp(count, 0, max_points);
   for (std::int32_t i = 0; i < n; ++i) position[i] -= s;
@@ -343,6 +429,8 @@ void sprinkle::render() {
     render_points();
   } else if (hull_kind()) {
     render_hull();
+  } else if (kind == gunfire && vertex_buffer) {
+    render_gunfire();
   }
 }
 
@@ -412,6 +500,56 @@ void sprinkle::render_hull() {
     d.set_transform(gfx::transform::world, m);
     d.draw_primitive_up(gfx::primitive::triangle_strip, 2, quad, sizeof quad[0]);
   }
+}
+
+void sprinkle::render_gunfire() {
+  gfx::device& d = *app.device;
+  d.set_material(proxie.material_plain);
+  d.set_fvf(textured_fvf);
+  d.set_stream_source(0, vertex_buffer, 0, sizeof(textured_vertex));
+  d.set_render_state(rs::dest_blend, value::blend_one);
+  d.set_render_state(rs::fog_color, 0xFF000000u);
+  d.set_render_state(rs::lighting, 0);
+  d.set_render_state(rs::cull_mode, value::cull_none);
+  d.set_render_state(rs::zwrite_enable, 0);
+  static const math::matrix identity = math::matrix_identity();
+  const math::matrix& facing =
+      proxie.current_camera.yaw_rotation ? *proxie.current_camera.yaw_rotation : identity;
+  const std::int32_t n = std::min(count, max_bullets);
+  for (std::int32_t i = 0; i < n; ++i) {
+    math::matrix m = type[i] == bullet ? world : facing;
+    m.m[3][0] = position[i].x;
+    m.m[3][1] = position[i].y;
+    m.m[3][2] = position[i].z;
+    if (type[i] == bullet) {
+      d.set_texture(0, textures[0]);
+      d.set_transform(gfx::transform::world, m);
+      d.draw_primitive(gfx::primitive::triangle_list, 0, 6);
+      continue;
+    }
+    const float f = velocity[i].y;
+    if (!(f >= 0.0f && f < static_cast<float>(impact_frames))) continue;
+    const auto frame_start = static_cast<std::uint32_t>(6 * static_cast<int>(f));
+    d.set_transform(gfx::transform::world, m);
+    d.set_render_state(rs::dest_blend, value::blend_inv_src_alpha);
+    if (type[i] == blast) {
+      d.set_texture(0, textures[3]);
+      d.draw_primitive(gfx::primitive::triangle_list, large_atlas_start + frame_start, 2);
+    } else {
+      d.set_render_state(rs::lighting, 1);
+      d.set_render_state(rs::ambient, app.ambient_color);
+      d.set_texture(0, textures[type[i] == water_splash ? 1 : 2]);
+      d.draw_primitive(gfx::primitive::triangle_list, small_atlas_start + frame_start, 2);
+      d.set_render_state(rs::lighting, 0);
+      d.set_render_state(rs::ambient, 0);
+    }
+    d.set_render_state(rs::dest_blend, value::blend_one);
+  }
+  d.set_render_state(rs::dest_blend, value::blend_inv_src_alpha);
+  d.set_render_state(rs::fog_color, app.fog_color);
+  d.set_render_state(rs::lighting, 1);
+  d.set_render_state(rs::cull_mode, static_cast<std::uint32_t>(app.cull_mode));
+  d.set_render_state(rs::zwrite_enable, 1);
 }
 
 platform::os::hresult create_sprinkle(frame* parent, sprinkle** out) {

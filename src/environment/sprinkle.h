@@ -3,8 +3,10 @@
 // points (splashes); both start once and mark themselves dead when they have faded. Kinds 3 and
 // 4 are the continuous spray curtains a moving hull throws up where it meets the water, ahead of
 // the bow (3) or rising beside it (4); their owner switches `emitting` and keeps them as long as
-// itself. Kind 2 is the rapid-fire gun's spray: its slot is here, its bullets are the gun's.
-// Any other kind neither moves nor draws.
+// itself. Kind 2 carries a rapid-fire gun's bullets: while `emitting`, one leaves the frame
+// every `interval_ms` along its forward axis and falls, drawn as a tracer; the gun turns a bullet
+// that hit something into an impact (a splash on water or ground, a blast) that plays a 16-frame
+// animation. Any other kind neither moves nor draws.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,15 @@ class sprinkle : public frame {
   static constexpr std::int32_t max_points = 512;     // kinds 0, 1
   static constexpr std::int32_t max_hull_drops = 256;  // kinds 3, 4
   static constexpr std::int32_t max_hull_sub_steps = 10;
+  static constexpr std::int32_t max_bullets = 63;      // kind 2
+  // Kind 2's particle types and the frames of an impact's animation.
+  enum gunfire_type : std::int32_t { bullet = 0, water_splash = 1, ground_splash = 2, blast = 3 };
+  static constexpr std::int32_t impact_frames = 16;
+  static constexpr float impact_fps = 24.0f;
+  // Kind 2's shared geometry: the tracer, then 16 small and 16 large atlas squares.
+  static constexpr std::int32_t gunfire_vertices = 256;
+  static constexpr std::int32_t small_atlas_start = 18;
+  static constexpr std::int32_t large_atlas_start = 114;
   static constexpr float start_life = 768.0f;
 
   // A hull spray's billboard corner: position, colour (ARGB), texture coordinate.
@@ -78,7 +89,7 @@ class sprinkle : public frame {
   std::int32_t next_shot_ms = 0;
   std::uint8_t emitting = 0;   // the owner's switch of the gun and the hull sprays
   std::uint8_t fired = 0;
-  // Per particle, index 0 the newest. Point sprays keep positions in the frame's axes, the
+  // Per particle, index 0 the newest. Kind 2 keeps its impacts' animation frame in velocity.y. Point sprays keep positions in the frame's axes, the
   // others in world positions.
   std::int32_t type[max_points] = {};
   platform::math::vector3 velocity[max_points];
@@ -87,6 +98,8 @@ class sprinkle : public frame {
   float particle_size[max_points] = {};
   quad_vertex quad[4] = {};
   platform::gfx::vertex_buffer* vertex_buffer = nullptr;
+  // Kinds 0, 1, 3, 4 draw with the first; kind 2 with the tracer's, the water and ground
+  // splashes' and the blast's, in that order.
   platform::gfx::texture* textures[4] = {};
 
  private:
@@ -97,6 +110,9 @@ class sprinkle : public frame {
   void start_points(start_draws draws);
   void update_points();
   void update_hull();
+  bool init_gunfire();
+  void update_gunfire();
+  void render_gunfire();
   // Copies the first n point positions with the four colours in turn into the vertex buffer.
   void write_points(std::int32_t n, const std::uint32_t (&colors)[4]);
   void render_points();

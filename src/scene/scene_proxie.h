@@ -26,6 +26,7 @@ class camera;
 class frame;
 class gui_window;
 class vehicle;
+class weapon;
 struct surface_fixture;
 class wake;
 class mouse;
@@ -335,6 +336,28 @@ class scene_proxie {
   // axes, at most `capacity` of them; their count.
   int animal_echo_heights(float x, float z, float* heights, int capacity) const;
 
+  // Combat (scene_proxie_combat.cpp): the hits of the stepped weapon's shots, judged against
+  // the scene's animals, objects and vehicles with their damage and messages. A ray along a
+  // unit direction: the distance of the hit, and whether it destroyed what it hit.
+  bool projectile_hit_test(const platform::math::vector3& direction,
+                           const platform::math::vector3& origin, float damage, float& distance,
+                           bool& destroyed);
+  // An impact at a point on the land's objects.
+  bool damage_object_at(const platform::math::vector3& point,
+                        const platform::math::vector3& direction, float damage);
+  // A batch of impacts at points within lo..hi, `hit_margin` wide, tests only the land's objects
+  // that can reach that box: gathered once before the batch, forgotten after it.
+  void gather_objects_near(const platform::math::vector3& lo, const platform::math::vector3& hi);
+  void forget_gathered_objects() { gathered_count = -1; }
+  // A shot at a point against the vehicles, within hit_margin of their radius.
+  bool vehicle_hit_test(const platform::math::vector3& point,
+                        const platform::math::vector3& direction, float damage);
+  // Crashes every vehicle within the radius of a blast larger than 50 m.
+  void apply_blast(float x, float y, float z, float radius);
+  // Whether a hit between the two sides makes the target fight back: either is 0, or they
+  // differ.
+  static bool sides_differ(std::int32_t a, std::int32_t b) { return a == 0 || b == 0 || a != b; }
+
   // Hit tests, decks and collisions against the scene (scene_proxie_hits.cpp). Rays take a unit
   // direction and an origin in world metres; a hit gives its distance along the ray (negative
   // ahead of the origin for hulls and objects, a positive depth for the scan map), and sets
@@ -413,6 +436,9 @@ class scene_proxie {
   // nominal immersion in metres, and whether it is a placed object (six sample points, depth
   // from its mass, moving while out of view). E_FAIL when memory runs out.
   platform::os::hresult create_floater(frame* parent, frame** out, float float_depth, bool placed);
+  // A ground weapon under the parent, owned by it, loaded from the object entry's name; one
+  // whose weapon cannot be loaded stays as an empty frame. E_FAIL when memory runs out.
+  platform::os::hresult create_ground_weapon(frame* parent, frame** out, const char* entry_name);
 
   // The land's top frames (scene_proxie_land.cpp). Managed: frames that move with the world but
   // belong to their loader (animals, arrays, vehicle parts); effects: run-time effects, which
@@ -783,7 +809,10 @@ class scene_proxie {
   float vor_course = 0.0f;
   std::uint8_t surface_panel = 0;
   std::int32_t catalogue_count = 0;
-  std::int32_t weapons_vehicle = 0;
+  // The table slot of the vehicle whose stations are being stepped (the shooter); -1 outside.
+  std::int32_t weapons_vehicle = -1;
+  // The weapon whose shot is being tested, around each of its hit tests.
+  weapon* stepped_weapon = nullptr;
   std::int32_t catalogue_types[catalogue_capacity] = {};
   char catalogue_names[catalogue_capacity][40] = {};
   float catalogue_sizes[catalogue_capacity] = {};
@@ -945,6 +974,11 @@ class scene_proxie {
   std::uint8_t nearest_hit_mode = 0;
   float nearest_hit = 1e6f;
   float hit_margin = 2.0f;
+  // The objects a batch of impacts can strike, in the objects root's order; -1 while none are
+  // gathered, when an impact tests every object.
+  static constexpr std::int32_t gathered_capacity = 512;
+  frame* gathered_objects[gathered_capacity] = {};
+  std::int32_t gathered_count = -1;
   std::int32_t stepping_vehicle = 0;
   std::int32_t deck_vehicle = 0;
   float last_hit_normal[3] = {0.0f, 1.0f, 0.0f};

@@ -6,6 +6,7 @@
 #include "environment/floater.h"
 #include "environment/smoke.h"
 #include "environment/sprinkle.h"
+#include "missions/ground_weapon.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
 
@@ -66,6 +67,16 @@ platform::os::hresult scene_proxie::create_floater(frame* parent, frame** out, f
     f->placed = placed;
   }
   *out = f;
+  return result;
+}
+
+platform::os::hresult scene_proxie::create_ground_weapon(frame* parent, frame** out,
+                                                         const char* entry_name) {
+  if (!out) return platform::os::e_fail;
+  ground_weapon* g = nullptr;
+  const platform::os::hresult result = ::create_ground_weapon(parent, &g);
+  if (g) g->load(entry_name);
+  *out = g;
   return result;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/os/library.h"
 #include "scene/scene.h"
 #include "scene/scene_proxie.h"
+#include "missions/ground_weapon.h"
 #include "missions/weapon.h"
 #include "scene_graph/frame.h"
 #include "vehicles/body_point.h"
@@ -44,6 +45,31 @@ void view_angles(const frame& f, float& pitch, float& yaw) {
   const float z = f.world.m[2][2];
   pitch = std::atan2(y, std::sqrt(x * x + z * z));
   yaw = std::atan2(x, z);
+}
+
+// Before a vehicle goes: no weapon keeps aiming at its main frame and no vehicle fights it; a
+// vehicle that fought the last slot's vehicle, which moves into the freed slot, follows it.
+// Vehicle numbers are slots + 1; `gone` null forgets every vehicle.
+void forget_vehicle(scene& s, const frame* gone, int removed, int moved) {
+  const auto forget = [gone](weapon* w) {
+    if (w && (!gone || w->target == gone)) w->target = nullptr;
+  };
+  for (int i = 0; i < s.vehicle_count; ++i) {
+    vehicle* v = s.vehicles[i];
+    if (!v) continue;
+    for (int k = 0; k < v->station_count; ++k) forget(v->stations[k]);
+    if (!gone || v->attacker == removed) {
+      v->attacker = 0;
+      v->auto_burst = 0;
+    } else if (v->attacker == moved) {
+      v->attacker = removed;
+    }
+  }
+  frame* objects = s.land.objects_frame;
+  for (int i = 0; objects && i < objects->child_count; ++i) {
+    frame* f = objects->children[i];
+    if (f && f->kind == kind_ground_weapon) forget(static_cast<ground_weapon*>(f)->weapon.get());
+  }
 }
 
 // Takes the camera off the frame it rides, keeping its place and orientation in the world.
@@ -86,6 +112,7 @@ void scene::remove_vehicle(int index) {
   vehicle* v = vehicles[index];
   // Only compared with frames later, never dereferenced: the vehicle is freed below.
   proxie.last_removed_vehicle = v->mass_frame;
+  forget_vehicle(*this, v->mass_frame, index + 1, vehicle_count);
   if (v == current_vehicle) leave_vehicle(false);
   proxie.unlink_vehicle(*v);
   delete v;
@@ -96,6 +123,7 @@ void scene::remove_vehicle(int index) {
 
 void scene::remove_all_vehicles() {
   leave_vehicle(false);
+  forget_vehicle(*this, nullptr, 0, 0);
   // Every link goes before any vehicle is freed: lines may run between any two of them.
   for (int i = 0; i < vehicle_count; ++i) proxie.unlink_vehicle(*vehicles[i]);
   for (int i = 0; i < vehicle_count; ++i) {

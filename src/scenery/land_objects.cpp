@@ -216,9 +216,20 @@ void land::build_object(object_entry& e) {
       made = column;
       break;
     }
-    case object_key::weapon:
-      // Ground weapons are not made by this program: the name is claimed, nothing made.
-      return;
+    case object_key::weapon: {
+      frame* w = nullptr;
+      if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d)) {
+        // Kept as an inactive frame, so the entry is refused once rather than every update.
+        app.log("Failed to load %s", e.name);
+        if (!create_frame(objects_frame, &w, e.name)) return;
+        w->active = 0;
+      } else {
+        if (failed(proxie.create_ground_weapon(objects_frame, &w, e.name)) || !w) return;
+        place(w, py);
+      }
+      made = w;
+      break;
+    }
     case object_key::thermal: {
       if (proxie.night && !proxie.design_mode) return;
       // Negative or endless radii and an endless rise would lift a glider off to infinity.

@@ -3,12 +3,14 @@
 // values, each value followed by a label word; positions are in the vehicle's axes, multiplied
 // by [scale_factor] when it is not 0.
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "app/d3d_app.h"
 #include "environment/flame.h"
 #include "environment/smoke.h"
 #include "environment/sprinkle.h"
+#include "missions/weapon.h"
 #include "platform/math/math.h"
 #include "platform/os/files.h"
 #include "scene/scene_proxie.h"
@@ -401,13 +403,34 @@ void vehicle::read_stores_cfg() {
   std::int32_t count = 0;
   if (!read_count(words, max_stations, count)) return;
   for (int i = 0; i < count; ++i) {
-    std::string_view weapon;
+    std::string_view weapon_name;
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    if (!words.next(weapon) || !words.skip() || !read_labelled(words, {&x, &y, &z})) break;
-    if (!vehicle_files::usable_name(weapon)) continue;
+    if (!words.next(weapon_name) || !words.skip() || !read_labelled(words, {&x, &y, &z})) break;
+    // A weapon named with a folder before it is the weapon of that last name.
+    const std::size_t slash = weapon_name.find_last_of("\\/");
+    if (slash != std::string_view::npos) weapon_name.remove_prefix(slash + 1);
+    if (!vehicle_files::usable_name(weapon_name)) continue;
     store_entry& s = store_entries[store_entry_count++];
-    vehicle_files::copy_text(s.weapon, weapon);
+    vehicle_files::copy_text(s.weapon, weapon_name);
     s.position = {x * factor, y * factor, z * factor};
+  }
+  load_stations();
+}
+
+void vehicle::load_stations() {
+  const float factor = scale_factor != 0.0f ? scale_factor : 1.0f;
+  station_count = 0;
+  for (int i = 0; i < store_entry_count && smoke_frame; ++i) {
+    auto* w = new (std::nothrow) weapon;
+    if (!w) break;
+    vehicle_files::copy_text(w->name, store_entries[i].weapon);
+    w->base_position = store_entries[i].position;
+    w->owner_scale = factor;
+    if (!w->load(smoke_frame)) {
+      delete w;
+      continue;
+    }
+    stations[station_count++] = w;
   }
 }
 

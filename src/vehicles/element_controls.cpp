@@ -412,10 +412,13 @@ void vehicle::set_rotor_speed(float speed) {
   if (main_rotor_point) main_rotor_point->rotor_speed = speed;
 }
 
+// Each engine takes the value within its own range: one above its maximum would give more than
+// its full thrust until it spooled down (a jet's model does not clamp its speed). A file's
+// maximum may lie below 0, which std::clamp does not allow.
 void vehicle::set_engine_rpm(float rpm) {
-  engine_rpm = rpm;
+  engine_rpm = std::min(std::max(rpm, 0.0f), rpm_max);
   for (body_point* p : {motor_points[0], motor_points[1], motor_points[2], main_rotor_point}) {
-    if (p) p->rpm = rpm;
+    if (p) p->rpm = std::min(std::max(rpm, 0.0f), p->rpm_max);
   }
 }
 

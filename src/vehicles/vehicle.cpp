@@ -6,6 +6,7 @@
 #include "app/d3d_app.h"
 #include "cockpit/panel.h"
 #include "environment/flame.h"
+#include "missions/weapon.h"
 #include "platform/audio/device.h"
 #include "platform/os/library.h"
 #include "scene_graph/camera.h"
@@ -46,6 +47,11 @@ void vehicle::release() {
     crew[i] = nullptr;
   }
   crew_count = 0;
+  // The weapons first: their frames hang under the vehicle's.
+  for (int i = 0; i < station_count; ++i) {
+    delete stations[i];
+    stations[i] = nullptr;
+  }
   station_count = 0;
   delete ejector;
   ejector = nullptr;

@@ -390,6 +390,8 @@ class vehicle {
   void crash(float severity);
   // The sound and the effect of a crash alone.
   void play_crash_effect(float severity);
+  // A target this vehicle destroyed: its kills and its mission script's.
+  void count_kill();
   // Whole and upright again at the same place, spin stopped, the linear velocity kept.
   void repair();
   // A new attitude (radians) at the mass frame's position, which the caller sets first: in
@@ -658,7 +660,22 @@ class vehicle {
   void select_next_station();
   // A station between 1 and the station count is selected.
   bool has_station_selected() const;
-  // The per-step store update (the smoke frame's own update).
+  // The weapon of the selected station, or none.
+  weapon* selected_weapon() const;
+  // Fires the selected station, or every station of its weapon group.
+  void fire_selected_store();
+  // Under limited ammunition, one shot's mass off the selected station's mass point.
+  void deduct_store_mass();
+  // Under limited ammunition, a mass point for each station but the guns, with all its rounds.
+  void add_store_mass_points();
+  // A weapon for each entry of stores.cfg under the smoke frame; those that fail are dropped.
+  void load_stations();
+  // Once a second, a guided selected weapon locks on the vehicle nearest its barrel's axis.
+  void update_weapon_lock();
+  // Against the vehicle it fights: picks a station that can engage it and fires bursts.
+  void update_auto_weapons();
+  // The per-step store update: the lock, the aim, every weapon's step, automatic fire, and
+  // the smoke frame's own update.
   void update_stores();
   // The cockpit eye to a view, cargo or mooring-line point, or to the default eye position.
   void select_view_point(int i);
@@ -1094,7 +1111,15 @@ class vehicle {
   std::uint8_t store_fired = 0;  // one-step event for the recorder
   std::uint8_t twin_engines = 0;
   std::uint8_t afterburner_on = 0;
-  std::int32_t attacker = 0;             // table slot + 1 of the vehicle that last hit this one
+  std::int32_t attacker = 0;             // table slot + 1 of the vehicle it fights, 0 none
+  // Combat: alerted by a hit, the clock time of its next fighting action, the rounds left of an
+  // automatic burst, the weapon lock's next check and last lock, and its kills.
+  std::uint8_t alert = 0;
+  std::int32_t next_action_ms = 0;
+  std::int32_t auto_burst = 0;
+  std::int32_t next_lock_ms = 0;
+  std::int32_t last_lock_ms = 0;
+  std::int32_t kill_count = 0;
   std::uint32_t deck_contact_until = 0;  // clock_ms until which another vehicle stands on the deck
   std::uint8_t on_deck = 0;        // resting on another vehicle's deck
   std::uint8_t push_pending = 0;   // a requested push

@@ -1,10 +1,13 @@
 // The vehicle operations that act on its force-point tree directly: the crash with its sound and
 // its burst, fire, spray or smoke, the repair that also puts the wreck's fires out, the placing
 // in flight or on the surface, refuelling, and forgetting the control grabbed with the mouse.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "app/d3d_app.h"
 #include "environment/smoke.h"
+#include "missions/weapon.h"
 #include "platform/audio/device.h"
 #include "platform/math/math.h"
 #include "scene/scene_proxie.h"
@@ -106,6 +109,8 @@ void vehicle::crash(float severity) {
   push_pending = 0;
   last_crash_ms = static_cast<std::int32_t>(proxie.clock_ms);
   selected_station = 0;
+  attacker = 0;
+  auto_burst = 0;
   autopilot_on = 0;
   clear_grabbed_control();
   proxie.leave_vehicle_if_current(this);
@@ -194,6 +199,21 @@ void vehicle::refuel() {
   fuel = fuel_time;
   for (body_point* p : {motor_points[0], main_rotor_point, motor_points[1], motor_points[2]}) {
     if (p) p->fuel = fuel_time;
+  }
+  if (!app.limited_ammo || !root_point) return;
+  // Every station re-armed: its mass point full again, its rounds back, its shell shown.
+  for (int i = 0; i < station_count; ++i) {
+    weapon* w = stations[i];
+    if (!w) continue;
+    if (body_point* p = station_mass_points[i]) {
+      const float full = static_cast<float>(std::max(0, w->max_rounds)) * w->mass;
+      weight += (full - p->mass) * 9.81f;
+      p->mass = full;
+    }
+    w->rounds_fired = 0;
+    w->stopped = 0;
+    w->projectile_flying = 0;
+    if (w->shell) w->shell->active = 1;
   }
 }
 

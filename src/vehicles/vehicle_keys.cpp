@@ -305,7 +305,9 @@ void vehicle::handle_key(std::uint32_t message, std::uintptr_t wparam, std::intp
   const int key = static_cast<int>(wparam);
   switch (key) {
     case os::vk_back:
-      if (shift) {
+      if (plain) {
+        fire_selected_store();
+      } else if (shift) {
         select_next_station();
       } else if (control) {
         refuel();
@@ -450,6 +452,9 @@ void vehicle::handle_key(std::uint32_t message, std::uintptr_t wparam, std::intp
 
 void vehicle::do_action(int action) {
   switch (action) {
+    case 0:
+      fire_selected_store();
+      break;
     case 1:
       select_next_station();
       break;

@@ -232,6 +232,7 @@ void vehicle::load_meshes() {
   load_panel(0.0f, 0.0f, 0.0f);
   read_lights_cfg();
   read_stores_cfg();
+  add_store_mass_points();
   read_views_cfg();
   read_trails_cfg();
   read_cables_cfg();
@@ -397,6 +398,7 @@ void vehicle::rebuild_structure() {
     motor_points[0]->rpm = engine_rpm;
     motor_points[0]->fuel = fuel;
   }
+  add_store_mass_points();
   sync_body_to_mesh();
 }
 

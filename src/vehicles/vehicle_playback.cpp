@@ -3,6 +3,7 @@
 // to frame, and the frames another player sends, through the six-slot jitter buffer.
 #include <cmath>
 
+#include "missions/weapon.h"
 #include "platform/math/math.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/frame.h"
@@ -73,6 +74,12 @@ vector3 blend(vehicle& v, const replay_frame& a, const replay_frame& b, float f)
                 lerp(a.velocity[2], b.velocity[2], f)};
   v.airspeed = math::length(v.velocity);
   v.raw_g = lerp(a.raw_g, b.raw_g, f);
+  for (int k = 0; k < v.station_count; ++k) {
+    if (weapon* w = v.stations[k]) {
+      w->aim_azimuth = lerp(a.aim[0], b.aim[0], f);
+      w->aim_elevation = lerp(a.aim[1], b.aim[1], f);
+    }
+  }
   return {lerp(a.position[0], b.position[0], f), lerp(a.position[1], b.position[1], f),
           lerp(a.position[2], b.position[2], f)};
 }
@@ -121,6 +128,7 @@ void take_discrete(vehicle& v, const replay_frame& s) {
   }
   v.next_waypoint = s.next_waypoint;
   v.selected_station = s.station;
+  if (s.store_fired) v.fire_selected_store();
 }
 
 void sync_root(vehicle& v) {
@@ -174,6 +182,10 @@ replay_frame vehicle::make_replay_frame(std::int32_t time) const {
   r.spoilers = type == type_boat ? light_bits(*this) : spoilers;
   r.next_waypoint = next_waypoint;
   r.station = selected_station;
+  if (const weapon* w = selected_weapon()) {
+    r.aim[0] = w->aim_azimuth;
+    r.aim[1] = w->aim_elevation;
+  }
   return r;
 }
 

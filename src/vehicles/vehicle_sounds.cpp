@@ -9,6 +9,7 @@
 #include "app/sound_device.h"
 #include "environment/smoke.h"
 #include "environment/sprinkle.h"
+#include "missions/weapon.h"
 #include "platform/audio/device.h"
 #include "platform/math/math.h"
 #include "scene/scene_proxie.h"
@@ -114,6 +115,9 @@ void vehicle::apply_volumes() {
   if (sounds[1]) sound_card.set_volume(sounds[1].get(), sound_card.volume_wave);
   for (int slot : {engine_slot, start_slot, stop_slot}) {
     if (sounds[slot]) sound_card.set_volume(sounds[slot].get(), sound_card.volume_engine);
+  }
+  for (int i = 0; i < station_count; ++i) {
+    if (stations[i]) stations[i]->apply_volume();
   }
 }
 

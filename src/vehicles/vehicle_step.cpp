@@ -24,6 +24,7 @@ void vehicle::step(bool inside) {
     update_flames_and_trails();
     trim_sails(false);
     visibility_tail(true);
+    update_stores();
     record_state();
   } else if (replay_mode) {
     play_replay_step();
@@ -32,6 +33,7 @@ void vehicle::step(bool inside) {
     update_flames_and_trails();
     trim_sails(false);
     visibility_tail(true);
+    update_stores();
   } else {
     follow_waypoints();
     update_flight_state();

@@ -1,9 +1,11 @@
 // The sprays and the heat plume drawn, seen from 40 m on the software device: a fiery spray adds
 // light to what is behind it, a falling spray and a hull spray draw lit particles, a heat plume
 // shows the scene's second view through its puffs (and asks for it), and each leaves the
-// device's states as it found them.
+// device's states as it found them. The gun's spray: its shots' rhythm and its list of 63, its
+// geometry, and its tracers and impacts drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -67,7 +69,7 @@ class effects_pixels : public ::testing::Test {
   }
 
   // graphics\smoke.dds: an opaque white square, so that the vertex colours alone are seen.
-  void write_white_texture() {
+  void write_white_texture(const char* file = "graphics/smoke.dds") {
     img::image im;
     std::string error;
     ASSERT_TRUE(img::create_image(im, img::format::a8r8g8b8, img::image_type::texture, 8, 8, 1,
@@ -81,7 +83,7 @@ class effects_pixels : public ::testing::Test {
     }
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(img::write_dds(im, bytes, error));
-    folder.write("graphics/smoke.dds", std::string(bytes.begin(), bytes.end()));
+    folder.write(file, std::string(bytes.begin(), bytes.end()));
   }
   // The scene's camera at (0, 5, -40) looking north, made current.
   static void look_north() {
@@ -265,6 +267,122 @@ TEST_F(effects_pixels, APuffsColourOnEachPath) {
   smoke_puff old = young;
   old.age = 1e9f;
   for (path p : {path::plain, path::plume, path::fire}) EXPECT_EQ(s->puff_color(old, p), 0u);
+}
+
+// A gun's spray of 0.5 m bullets under the site, one every 100 ms once it emits.
+sprinkle& gun(frame* site) {
+  sprinkle* s = nullptr;
+  EXPECT_EQ(create_sprinkle(site, &s), platform::os::s_ok);
+  s->size = 0.5f;
+  s->interval_ms = 100;
+  s->speed = 300.0f;
+  EXPECT_TRUE(s->init(nullptr, sprinkle::gunfire));
+  return *s;
+}
+
+TEST_F(effects_pixels, AGunShootsOnceAnIntervalHasPassedAndKeepsItsNewest63) {
+  sprinkle& s = gun(site);
+  s.emitting = 1;
+  std::vector<std::uint32_t> shots;
+  for (std::uint32_t clock = 1; shots.size() < 63; ++clock) {
+    proxie.clock_ms = clock;
+    site->update();
+    if (s.fired) shots.push_back(clock);
+    s.fired = 0;
+  }
+  EXPECT_EQ(shots.front(), 1u);
+  for (std::size_t i = 1; i < shots.size(); ++i) EXPECT_EQ(shots[i] - shots[i - 1], 101u);
+  EXPECT_EQ(s.count, 63);
+  EXPECT_GT(s.velocity[0].z, 299.0f) << "along the frame's forward axis";
+  EXPECT_LT(s.velocity[62].y, 0.0f) << "falling";
+
+  s.type[62] = sprinkle::blast;  // marks the oldest
+  proxie.clock_ms = shots.back() + 101;
+  site->update();
+  EXPECT_EQ(s.count, 63);
+  EXPECT_EQ(std::count(s.type, s.type + 63, sprinkle::blast), 0) << "the oldest dropped";
+
+  // Out of view nothing moves and nothing leaves.
+  s.visible = 0;
+  const platform::math::vector3 was = s.position[0];
+  proxie.clock_ms += 1000;
+  site->update();
+  EXPECT_EQ(s.fired, 1) << "the last shot's flag, not a new one";
+  EXPECT_EQ(s.position[0].z, was.z);
+  proxie.clock_ms = 0;
+}
+
+TEST_F(effects_pixels, TheGunsGeometryHoldsTheTracerAndBothAtlases) {
+  sprinkle& s = gun(site);
+  ASSERT_NE(s.vertex_buffer, nullptr);
+  ASSERT_EQ(s.vertex_buffer->size(), 5120u);
+  void* data = nullptr;
+  ASSERT_EQ(s.vertex_buffer->lock(0, 0, &data, gfx::lock_read_only), platform::os::s_ok);
+  const auto* v = static_cast<const float*>(data);  // x, y, z, u, v per vertex
+  const auto at = [&](int i, int k) { return v[i * 5 + k]; };
+  // The head: facing forward, the middle of the texture's top half.
+  EXPECT_FLOAT_EQ(at(0, 0), -0.25f);
+  EXPECT_FLOAT_EQ(at(0, 3), 0.25f);
+  EXPECT_FLOAT_EQ(at(5, 3), 0.75f);
+  // The horizontal streak from 0.5 m ahead to 1.5 m behind, u 1 at the front.
+  EXPECT_FLOAT_EQ(at(6, 2), 0.5f);
+  EXPECT_FLOAT_EQ(at(6, 3), 1.0f);
+  EXPECT_FLOAT_EQ(at(8, 2), -1.5f);
+  EXPECT_FLOAT_EQ(at(8, 3), 0.0f);
+  EXPECT_FLOAT_EQ(at(12, 1), 0.25f);  // the vertical streak stands up
+  // Frame 5 (row 1, column 1) of the small atlas, frame 15 of the large one.
+  EXPECT_FLOAT_EQ(at(18 + 30, 0), -2.5f);
+  EXPECT_FLOAT_EQ(at(18 + 30, 3), 0.25f);
+  EXPECT_FLOAT_EQ(at(18 + 30, 4), 0.25f);
+  EXPECT_FLOAT_EQ(at(114 + 90, 1), 5.0f);
+  EXPECT_FLOAT_EQ(at(114 + 90 + 3, 3), 1.0f);
+  EXPECT_FLOAT_EQ(at(114 + 90 + 3, 4), 1.0f);
+  s.vertex_buffer->unlock();
+}
+
+TEST_F(effects_pixels, TracersAddLightAndImpactsPlaySixteenFramesAtTwentyFourASecond) {
+  for (const char* file : {"graphics/flame.dds", "graphics/splash.dds", "graphics/blast.dds"}) {
+    write_white_texture(file);
+  }
+  sprinkle& s = gun(site);
+  s.size = 2.0f;
+  ASSERT_TRUE(s.init(nullptr, sprinkle::gunfire));
+  s.speed = 0.0f;
+  s.emitting = 1;
+  site->set_position(0.0f, 5.0f, 0.0f);
+  proxie.clock_ms = 1;
+  site->update();
+  ASSERT_EQ(s.count, 1);
+  s.emitting = 0;
+  const auto changed = [](const std::vector<gfx::argb>& pixels, int& darker) {
+    int n = 0;
+    darker = 0;
+    for (gfx::argb p : pixels) {
+      const rgb c = split(p);
+      n += (p & 0xFFFFFFu) != (background & 0xFFFFFFu);
+      darker += c.r < 0x40 || c.g < 0x40 || c.b < 0x40;
+    }
+    return n;
+  };
+  app.set_render_defaults(true);
+  const std::vector<std::uint32_t> defaults = states();
+  int darker = 0;
+  EXPECT_GT(changed(frame_of([&] { site->render(); }), darker), 10);
+  EXPECT_EQ(darker, 0) << "the tracer adds light";
+  EXPECT_EQ(states(), defaults) << "the scene's states put back";
+
+  for (const std::int32_t kind : {sprinkle::water_splash, sprinkle::ground_splash,
+                                  sprinkle::blast}) {
+    SCOPED_TRACE(kind);
+    s.type[0] = kind;
+    s.velocity[0].y = 0.0f;
+    proxie.frame_time = 1.0f / 24.0f;
+    for (int f = 0; f < 15; ++f) site->update();
+    EXPECT_GT(changed(frame_of([&] { site->render(); }), darker), 10) << "frame 15 shows";
+    site->update();
+    EXPECT_EQ(changed(frame_of([&] { site->render(); }), darker), 0) << "frame 16 is gone";
+  }
+  proxie.clock_ms = 0;
 }
 
 }  // namespace

@@ -137,13 +137,16 @@ TEST_F(links_program, TheAerotowStartsOnItsLineAndAComputerPilotLandsOutOfView) 
   EXPECT_GT(horizontal_speed(*glider), 15.0f) << "still on tow";
   EXPECT_LT(math::length(matrix_position(line->world) - matrix_position(tug->tow_cable_point->world)),
             line->cable_length + 5.0f);
-  // C lets the line go and the glider glides on; the tug's pilot then leaves as a mission
-  // script would make it, and the user's view stays as it is.
+  // C lets the line go and the glider glides on; a shot then destroys the tug, whose pilot
+  // bails out, and the user's view stays as it is.
   program.key('C');
   EXPECT_TRUE(shown("Cable released"));
   EXPECT_EQ(line->target_point, nullptr);
   ASSERT_FALSE(tug->is_current);
-  tug->eject();
+  const vector3 tug_centre = tug->mass_frame->world_position();
+  ASSERT_TRUE(proxie.vehicle_hit_test(tug_centre - vector3{0.0f, 0.0f, 1.0f},
+                                      {0.0f, 0.0f, 1.0f}, 1.0e6f));
+  EXPECT_TRUE(shown("trainer exploded"));
   ASSERT_NE(tug->ejector, nullptr);
   EXPECT_FALSE(shown("Ejected Safely"));
   bool followed_it = false;

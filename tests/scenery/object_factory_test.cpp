@@ -48,7 +48,7 @@ TEST_F(ObjectFactory, EachKeyMakesItsObjectUnderItsRootAtItsPlace) {
       {"[Thermal]", day, true, kind_thermal, &land::transps_frame},
       {"[Thermal]", night, false, 0, nullptr},
       {"[Thermal]", design, true, kind_thermal, &land::transps_frame},
-      {"gun.wpn", day, false, 0, nullptr},
+      {"gun.wpn", day, true, kind_ground_weapon, &land::objects_frame},
       {"lamp.def", day, true, kind_blinker, &land::transps_frame},
       {"tree_array.dds", day, true, kind_array, &land::objects_frame},
       {"array_decal.dds", day, true, kind_array, &land::objects_frame},

@@ -244,19 +244,24 @@ TEST_F(vehicle_folder, BumpMapsGoToThePartsNamedInTheEffectsFile) {
   EXPECT_NE(app.log_text().find("Failed to load ../rivets.bmp\n"), std::string::npos);
 }
 
-TEST_F(vehicle_folder, StoresKeepTheirStationsAsRead) {
+TEST_F(vehicle_folder, StoresKeepTheirStationsAsReadAndDropWeaponsThatDoNotLoad) {
   write("vehicle.cfg", "2 [scale_factor]\n");
   ASSERT_TRUE(v->read_vehicle_cfg());
+  vehicle_test::make_frames(*v);
   write("stores.cfg",
-        "3 [stores_num]\ncannon [name] 1 [x] 0 [y] 2 [z]\n../bomb [name] 0 [x] 0 [y] 0 [z]\n"
-        "rocket [name] -1 [x] -0.5 [y] 0 [z]\n");
+        "4 [stores_num]\ncannon [name] 1 [x] 0 [y] 2 [z]\n../bomb [name] 0 [x] 0 [y] 0 [z]\n"
+        "rocket [name] -1 [x] -0.5 [y] 0 [z]\nx\\.. [name] 0 [x] 0 [y] 0 [z]\n");
   v->read_stores_cfg();
-  ASSERT_EQ(v->store_entry_count, 2);
+  ASSERT_EQ(v->store_entry_count, 3);
   EXPECT_STREQ(v->store_entries[0].weapon, "cannon");
   EXPECT_FLOAT_EQ(v->store_entries[0].position.z, 4.0f);
-  EXPECT_STREQ(v->store_entries[1].weapon, "rocket");
-  EXPECT_EQ(v->station_count, 0);  // no weapons are loaded here
-  EXPECT_EQ(app.log_text(), "Failed to load ../bomb\n");
+  EXPECT_STREQ(v->store_entries[1].weapon, "bomb");  // a folder before the name is dropped
+  EXPECT_STREQ(v->store_entries[2].weapon, "rocket");
+  EXPECT_EQ(v->station_count, 0);  // no weapon folders here
+  EXPECT_EQ(app.log_text(),
+            "Failed to load ..\nFailed to load weapons\\cannon\\weapon.cfg\n"
+            "Failed to load weapons\\bomb\\weapon.cfg\n"
+            "Failed to load weapons\\rocket\\weapon.cfg\n");
 }
 
 TEST_F(vehicle_folder, WaterEffectsAreSetUpFromTheHull) {

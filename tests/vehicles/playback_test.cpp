@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "flight_fixture.h"
+#include "missions/weapon.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -143,6 +144,35 @@ TEST_F(replay, discrete_values_come_from_the_older_frame_with_their_effects) {
   v->play_replay_step();
   EXPECT_EQ(status(), "Destination reached");
   EXPECT_EQ(v->crashed, 0);  // repaired
+}
+
+// A recorded shot fires the selected store again, the aim the frames carry turning its turret.
+TEST_F(replay, a_recorded_shot_fires_the_selected_store_aimed_as_recorded) {
+  test_support::temp_folder folder;
+  folder.write("weapons/gun/weapon.cfg", "0 [fixed_rotation] 5 [salvo_rate] 600 [launch_vel]");
+  folder.write("vehicles/Kite/stores.cfg", "1 [stores_num]\ngun [name] 0 [x] 0 [y] 1 [z]\n");
+  v->read_stores_cfg();
+  ASSERT_EQ(v->station_count, 1);
+  weapon* gun = v->stations[0];
+  v->selected_station = 1;
+  gun->aim_azimuth = 0.4f;
+  const replay_frame recorded = v->make_replay_frame(0);
+  EXPECT_FLOAT_EQ(recorded.aim[0], 0.4f);
+
+  load({{0, 0.0f}, {200, 0.0f}});
+  for (replay_frame& f : v->replay_frames) {
+    f.station = 1;
+    f.aim[0] = 0.4f;
+  }
+  v->replay_frames[0].store_fired = 1;
+  gun->aim_azimuth = 0.0f;
+  v->play_replay_step();
+  EXPECT_EQ(gun->rounds_fired, 1);
+  EXPECT_FLOAT_EQ(gun->aim_azimuth, 0.4f);
+  v->replay_frames[0].store_fired = 0;
+  v->play_replay_step();
+  EXPECT_EQ(gun->rounds_fired, 1) << "one shot for the one recorded";
+  v->release();
 }
 
 // A session that keeps what the vehicles ask it to send.

@@ -1,12 +1,15 @@
-// Stations and small operations: the station cycle and its texts, the eye moved between stored
-// points, point removal, fuel, the parachute and the light switches; and the emitters' hull
-// contact and smoke tables.
+// Stations and small operations: the station cycle and its texts, firing the selected station,
+// the eye moved between stored points, point removal, fuel, the parachute and the light
+// switches; and the emitters' hull contact and smoke tables.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/d3d_app.h"
+#include "missions/weapon.h"
+#include "scene/scene.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/light.h"
 #include "scene_graph/mesh.h"
@@ -22,14 +25,31 @@ class stations : public vehicle_test::vehicle_folder {
   vector3 eye() const { return v->view_frame->local_position(); }
 };
 
-TEST_F(stations, TheStationCycleEndsWithNoWeapon) {
-  v->station_count = 2;
-  const char* texts[] = {"Empty station 1 selected", "Empty station 2 selected",
-                         "No weapon selected", "Empty station 1 selected"};
+TEST_F(stations, TheStationCycleNamesEachWeaponAndEndsWithNoWeapon) {
+  vehicle_test::make_frames(*v);
+  folder.write("weapons/bomb/weapon.cfg", "250 [mass]");
+  folder.write("weapons/missile/weapon.cfg", "1 [weapon_guided] 300 [launch_vel]");
+  write("stores.cfg",
+        "3 [stores_num]\nbomb [name] 0 [x] 0 [y] 0 [z]\nmissile [name] 1 [x] 0 [y] 0 [z]\n"
+        "missile [name] -1 [x] 0 [y] 0 [z]\n");
+  v->read_stores_cfg();
+  ASSERT_EQ(v->station_count, 3);
+  v->stations[2]->stop();
+  const char* texts[] = {"bomb station 1 selected", "missile station 2 selected",
+                         "Empty station 3 selected", "No weapon selected",
+                         "bomb station 1 selected"};
   for (const char* text : texts) {
     v->select_next_station();
     EXPECT_STREQ(proxie.status_line, text);
   }
+  v->store_fired = 0;
+  v->fire_selected_store();
+  EXPECT_EQ(v->stations[0]->projectile_flying, 1);
+  EXPECT_EQ(v->stations[0]->rounds_fired, 1);
+  EXPECT_EQ(v->store_fired, 1);
+  v->fire_selected_store();
+  EXPECT_EQ(v->stations[0]->rounds_fired, 1) << "nothing while the bomb falls";
+  v->release();
   v->station_count = 0;
   v->select_next_station();
   EXPECT_EQ(v->selected_station, 0);
@@ -37,6 +57,117 @@ TEST_F(stations, TheStationCycleEndsWithNoWeapon) {
   // A station number from a replay or a peer beyond the count selects nothing.
   v->selected_station = 7;
   EXPECT_FALSE(v->has_station_selected());
+}
+
+// The fighting vehicle's enemy stands in the scene's table 300 m ahead of it, level.
+class fighting_stations : public stations {
+ protected:
+  void SetUp() override {
+    stations::SetUp();
+    vehicle_test::make_frames(*v);
+    enemy = vehicle_test::kite();
+    vehicle_test::make_frames(*enemy);
+    enemy->mass_frame->set_position(0.0f, 0.0f, 300.0f);
+    world.vehicles[0] = enemy.get();
+    world.vehicle_count = 1;
+    proxie.clock_ms = 100000;
+    proxie.frame_time = proxie.sim_frame_time = 0.1f;
+  }
+  void TearDown() override {
+    world.vehicles[0] = nullptr;
+    world.vehicle_count = 0;
+    proxie.clock_ms = 0;
+    app.limited_ammo = 0;
+    v->release();
+    stations::TearDown();
+  }
+  void arm(const std::string& stores) {
+    folder.write("weapons/gun/weapon.cfg", "10 [salvo_rate] 800 [launch_vel]");
+    folder.write("weapons/bomb/weapon.cfg", "250 [mass]");
+    folder.write("weapons/missile/weapon.cfg", "1 [weapon_guided] 300 [launch_vel]");
+    write("stores.cfg", stores);
+    v->read_stores_cfg();
+  }
+  // The stores' step every 100 ms of the clock; the clock of each shot of station 1.
+  std::vector<std::uint32_t> run(int frames, int break_after = -1) {
+    std::vector<std::uint32_t> shots;
+    for (int i = 0; i < frames; ++i) {
+      proxie.clock_ms += 100;
+      const std::int32_t before = v->stations[0]->rounds_fired;
+      v->update_stores();
+      if (v->stations[0]->rounds_fired != before) shots.push_back(proxie.clock_ms);
+      if (static_cast<int>(shots.size()) == break_after) enemy->crashed = 1;
+    }
+    return shots;
+  }
+
+  std::unique_ptr<vehicle> enemy;
+};
+
+TEST_F(fighting_stations, AGunFiresABurstOf30AFifthOfASecondApartUnlessItsTargetBreaks) {
+  const struct {
+    const char* what;
+    int break_after;
+    std::size_t shots;
+  } cases[] = {{"the whole burst", -1, 30}, {"the target breaks after 10", 10, 10}};
+  arm("1 [stores_num]\ngun [name] 0 [x] 0 [y] 2 [z]\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    enemy->crashed = 0;
+    v->attacker = 1;
+    v->selected_station = 0;
+    const std::uint32_t start = proxie.clock_ms;
+    const std::vector<std::uint32_t> shots = run(120, c.break_after);
+    ASSERT_EQ(shots.size(), c.shots);
+    EXPECT_GE(shots[0] - start, 1000u) << "a second after the station is chosen";
+    // Each shot in the first 100 ms frame after the last one's 200 ms have passed.
+    for (std::size_t i = 1; i < shots.size(); ++i) EXPECT_EQ(shots[i] - shots[i - 1], 300u);
+    EXPECT_EQ(v->attacker, 0) << "automatic fire stops";
+    EXPECT_EQ(v->auto_burst, 0);
+  }
+}
+
+TEST_F(fighting_stations, TheLockTakesATargetOnceASecondWithTheHudHiddenToo) {
+  arm("1 [stores_num]\nmissile [name] 0 [x] 0 [y] 2 [z]\n");
+  v->selected_station = 1;
+  app.hud_shown = 0;
+  weapon* missile = v->stations[0];
+  run(1);
+  EXPECT_EQ(missile->target, enemy->mass_frame);
+  // Off to the side the lock is lost, but only at the next check a second later.
+  enemy->mass_frame->set_position(300.0f, 0.0f, 0.0f);
+  run(5);
+  EXPECT_EQ(missile->target, enemy->mass_frame);
+  run(6);
+  EXPECT_EQ(missile->target, nullptr);
+}
+
+TEST_F(fighting_stations, LimitedStoresWeighTheirRoundsAndRefuellingReArmsThem) {
+  arm("1 [stores_num]\nbomb [name] 0 [x] -1 [y] 0 [z]\n");
+  v->root_point = body_point::add_point(nullptr, 0, 0, 0, element::body, "root");
+  ASSERT_NE(v->root_point, nullptr);
+  weapon* bomb = v->stations[0];
+  for (const bool limited : {true, false}) {
+    SCOPED_TRACE(limited ? "limited ammunition" : "unlimited ammunition");
+    app.limited_ammo = limited ? 1 : 0;
+    v->weight = 1000.0f;
+    v->add_store_mass_points();
+    const float loaded = limited ? 1000.0f + 250.0f * 9.81f : 1000.0f;
+    EXPECT_FLOAT_EQ(v->weight, loaded);
+    v->selected_station = 1;
+    v->fire_selected_store();
+    EXPECT_FLOAT_EQ(v->weight, 1000.0f) << "the bomb's mass leaves with it, when it counts";
+    for (int i = 0; i < 200 && bomb->projectile_flying; ++i) bomb->update();
+    ASSERT_EQ(bomb->projectile_flying, 0) << "the bomb lands";
+    EXPECT_EQ(bomb->stopped, limited ? 1 : 0);
+    EXPECT_EQ(bomb->shell->active, limited ? 0 : 1);
+    v->refuel();
+    EXPECT_FLOAT_EQ(v->weight, loaded);
+    EXPECT_EQ(bomb->stopped, 0);
+    EXPECT_EQ(bomb->rounds_fired, limited ? 0 : 1);
+    EXPECT_EQ(bomb->shell->active, 1);
+  }
+  body_point::remove_point(&v->root_point);
 }
 
 TEST_F(stations, TheEyeMovesToStoredPointsOrBackToTheDefault) {

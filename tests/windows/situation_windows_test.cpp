@@ -353,12 +353,14 @@ TEST_F(SituationWindows, EveryShippedSituationSurvivesTwoRoundTrips) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(situations()))
     if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
-  ASSERT_EQ(names.size(), 18u);
+  ASSERT_EQ(names.size(), 19u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string shipped = "situations\\" + name + ".txt";
     proxie.load_situation(shipped.c_str());
-    const int vehicles = name == "Traffic - coast" ? 16 : name == "Glider - aerotow" ? 2 : 1;
+    const int vehicles = name == "Traffic - coast"                                      ? 16
+                         : name == "Glider - aerotow" || name == "Jet - coast combat" ? 2
+                                                                                      : 1;
     ASSERT_EQ(world.vehicle_count, vehicles) << "the shipped vehicle folders load";
     ASSERT_TRUE(proxie.save_situation("situations\\first.txt", "round trip"));
     proxie.load_situation("situations\\first.txt");

@@ -186,7 +186,7 @@ TEST(WorldModels, EachMainMeshKeepsItsTriangleBudgetBesideASmallerFarMesh) {
       EXPECT_LT(far_mesh.face_count(), near_mesh.face_count());
     }
   }
-  EXPECT_EQ(vehicles, 18);
+  EXPECT_EQ(vehicles, 19);
 }
 
 TEST(WorldModels, AModelThatCannotBeWrittenFailsTheBuildWithItsNameAndLeavesNoPart) {
