@@ -47,6 +47,10 @@ class fixed_frame_clock final : public platform::os::time_source {
   std::uint64_t frame_microseconds_ = 0;
 };
 
+// The computer's date and time as the program under test reads them: a start without a saved
+// time takes them for the sun and the sky, which must not follow the hour a test runs at.
+constexpr platform::os::local_date_time harness_date{2026, 12, 17, 3, 0};
+
 fixed_frame_clock& harness_clock() {
   static fixed_frame_clock clock;
   return clock;
@@ -88,6 +92,7 @@ void program_harness::start(const std::string* settings, platform::gfx::device_t
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   set_frame_time(default_frame_time);
   platform::os::use_time_source(&harness_clock());
+  platform::os::use_local_time(&harness_date);
   // The GUI's root and the run state as a new process has them, whatever an earlier run of
   // this one left.
   user_interface.clear();
@@ -103,6 +108,7 @@ program_harness::~program_harness() {
   finish();
   platform::os::shutdown_windows();
   platform::os::use_time_source(nullptr);
+  platform::os::use_local_time(nullptr);
 }
 
 void program_harness::set_frame_time(float seconds) {
