@@ -34,48 +34,34 @@ void follow_thermal_count() {
   if (app.see_field) proxie.scene_sky().wind_field.respawn_drops(false);
 }
 
-// A row of the right column: its label from y up by 0.1, its slider under it.
-constexpr slider_row advanced_row(float y, const char* format, float (*field_from_v)(float),
-                                  float (*slider_from_field)(), float (*label_from_field)(),
-                                  void (*after_move)() = nullptr) {
-  return {{-0.1f, y, 0.7f, y + 0.1f},
-          "",
-          {-0.1f, y - 0.1f, 0.7f, y},
-          format,
-          field_from_v,
-          slider_from_field,
-          after_move,
-          label_from_field};
-}
-
 constexpr slider_row advanced_rows[] = {
-    advanced_row(
+    right_column_row(
         0.68f, "Thermal Radius %3.1f m", [](float v) { return proxie.thermal_rd = v; },
         [] { return proxie.thermal_rd; }, [] { return proxie.thermal_rd; }, apply_thermals),
-    advanced_row(
+    right_column_row(
         0.48f, "Thermal Vy %3.1f m/s", [](float v) { return proxie.thermal_vy = v * 0.1f; },
         [] { return proxie.thermal_vy * 10.0f; }, [] { return proxie.thermal_vy; }, apply_thermals),
-    advanced_row(
+    right_column_row(
         0.28f, "Cloud Suck %3.1f m/s",
         [](float v) {
           the_clouds().set_suck(v * 0.1f);
           return the_clouds().cloud_suck;
         },
         [] { return the_clouds().cloud_suck * 10.0f; }, [] { return the_clouds().cloud_suck; }),
-    advanced_row(
+    right_column_row(
         0.08f, "Active Thermals %d",
         [](float v) { return static_cast<float>(proxie.thermal_num = slider_count(v)); },
         [] { return static_cast<float>(proxie.thermal_num); },
         [] { return static_cast<float>(proxie.thermal_num); }, follow_thermal_count),
-    advanced_row(
+    right_column_row(
         -0.12f, "Gust Size %3.1f m",
         [](float v) { return proxie.buffet_cell_size = std::max(1.0f, v * 0.1f); },
         [] { return proxie.buffet_cell_size * 10.0f; }, [] { return proxie.buffet_cell_size; }),
-    advanced_row(
+    right_column_row(
         -0.32f, "Horizontal Speed %3.1f m/s",
         [](float v) { return proxie.buffet_scale_x = v * 0.04f; },
         [] { return proxie.buffet_scale_x * 25.0f; }, [] { return proxie.buffet_scale_x; }),
-    advanced_row(
+    right_column_row(
         -0.52f, "Vertical Speed %3.1f m/s",
         [](float v) { return proxie.buffet_scale_y = v * 0.04f; },
         [] { return proxie.buffet_scale_y * 25.0f; }, [] { return proxie.buffet_scale_y; }),

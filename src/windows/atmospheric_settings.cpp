@@ -57,31 +57,17 @@ float density_label() {
   return flow_field().density() * 100.1f;
 }
 
-// A row of the right column: its label from y up by 0.1, its slider under it.
-constexpr slider_row atmos_row(float y, const char* format, float (*field_from_v)(float),
-                               float (*slider_from_field)(), float (*label_from_field)(),
-                               void (*after_move)() = nullptr) {
-  return {{-0.1f, y, 0.7f, y + 0.1f},
-          "",
-          {-0.1f, y - 0.1f, 0.7f, y},
-          format,
-          field_from_v,
-          slider_from_field,
-          after_move,
-          label_from_field};
-}
-
 float frame_rate_label() {
   return static_cast<float>(1000 / std::max(1, app.sleep_time));
 }
 
 constexpr slider_row atmos_rows[] = {
-    atmos_row(
+    right_column_row(
         0.68f, "Field Size %d m", [](float v) { return flow_field().radius = v; },
         [] { return flow_field().radius; }, [] { return flow_field().radius; },
         respawn_shown_field),
     // While the field is not shown the density stays, and so does its label.
-    atmos_row(
+    right_column_row(
         0.48f, "Field Density %d %%",
         [](float v) {
           if (app.see_field) {
@@ -91,7 +77,7 @@ constexpr slider_row atmos_rows[] = {
           return density_label();
         },
         [] { return flow_field().density() * 255.0f; }, density_label),
-    atmos_row(
+    right_column_row(
         0.28f, "Current From %d",
         [](float v) {
           current.from = v * 1.4117647f;
@@ -100,7 +86,7 @@ constexpr slider_row atmos_rows[] = {
           return current.from;
         },
         [] { return current.from * 0.708333f; }, [] { return current.from; }),
-    atmos_row(
+    right_column_row(
         0.08f, "Current Speed %3.1f kt",
         [](float v) {
           current.speed = v * 0.04f;
@@ -109,14 +95,14 @@ constexpr slider_row atmos_rows[] = {
         },
         [] { return current.speed * 25.0f; },
         [] { return current.speed * knots_per_metre_second; }),
-    atmos_row(
+    right_column_row(
         -0.12f, "Frame Rate Limit %d",
         [](float v) {
           app.sleep_time = static_cast<std::int32_t>(v * 0.3f + 8.0f);
           return frame_rate_label();
         },
         [] { return static_cast<float>(app.sleep_time - 8) / 0.3f; }, frame_rate_label),
-    atmos_row(
+    right_column_row(
         -0.32f, "Simulation Step %d ms",
         [](float v) {
           const float step = v * 0.4f;
@@ -133,8 +119,8 @@ struct atmos_box {
   std::uint8_t d3d_app::*setting;
 };
 constexpr atmos_box atmos_boxes[] = {
-    {"Show Thermals", &d3d_app::see_thermals}, {"Show Flow Field", &d3d_app::see_field},
-    {"Atmospheric Glow", &d3d_app::use_glow},  {"Layered Fog", &d3d_app::use_layered},
+    {"Show Thermals", &d3d_app::see_thermals},   {"Show Flow Field", &d3d_app::see_field},
+    {"Atmospheric Glow", &d3d_app::use_glow},    {"Layered Fog", &d3d_app::use_layered},
     {"Wind Shadows", &d3d_app::use_wind_shadow}, {"Wind Gusts", &d3d_app::use_buffet},
 };
 constexpr int box_count = static_cast<int>(std::size(atmos_boxes));

@@ -33,6 +33,20 @@ struct slider_row {
   float (*label_from_field)() = nullptr;
 };
 
+// A row of a window's right column: its label from y up by 0.1, its slider under it.
+constexpr slider_row right_column_row(float y, const char* format, float (*field_from_v)(float),
+                                      float (*slider_from_field)(), float (*label_from_field)(),
+                                      void (*after_move)() = nullptr) {
+  return {{-0.1f, y, 0.7f, y + 0.1f},
+          "",
+          {-0.1f, y - 0.1f, 0.7f, y},
+          format,
+          field_from_v,
+          slider_from_field,
+          after_move,
+          label_from_field};
+}
+
 // Adds each row's label and slider to the window; row i keeps its slider in slot
 // first_slot + 2 i and its label in the slot after it. The sliders then show their settings.
 void add_slider_rows(gui_window* w, std::span<const slider_row> rows, int first_slot);

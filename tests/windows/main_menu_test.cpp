@@ -2,7 +2,9 @@
 // key messages posted to the program's main window.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,11 +119,17 @@ TEST_F(MainMenu, TheBandHoldsSevenMenusAndTheStripAtTheRightEdge) {
 }
 
 TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
-  // The situation windows cover the strip at this size: small stand-ins take their cells.
+  // The situation, sails and navigation windows cover the strip at this size: small stand-ins
+  // take their cells.
   gui_handler* handlers = user_interface.hooks.handlers;
-  const gui_handler load = handlers[load_situation_handler_slot];
-  const gui_handler save = handlers[save_situation_handler_slot];
-  handlers[load_situation_handler_slot] = handlers[save_situation_handler_slot] = nullptr;
+  const gui_handler_name covering[] = {load_situation_handler_slot, save_situation_handler_slot,
+                                       sails_panel_handler_slot,    gps_map_handler_slot,
+                                       telescope_handler_slot,      echo_sound_handler_slot};
+  gui_handler kept[std::size(covering)];
+  for (std::size_t i = 0; i < std::size(covering); ++i) {
+    kept[i] = handlers[covering[i]];
+    handlers[covering[i]] = nullptr;
+  }
   install_stand_ins(std::make_integer_sequence<int, name_count>{});
   const gui_handler_name toggled[20] = {load_situation_handler_slot,
                                         save_situation_handler_slot,
@@ -177,12 +185,11 @@ TEST_F(MainMenu, EachCellActsOnItsPressAndTheRightEdgeOnNothing) {
   EXPECT_TRUE(proxie.panel_shown());
   EXPECT_TRUE(app.night_vision);
   remove_stand_ins(std::make_integer_sequence<int, name_count>{});
-  handlers[load_situation_handler_slot] = load;
-  handlers[save_situation_handler_slot] = save;
+  for (std::size_t i = 0; i < std::size(covering); ++i) handlers[covering[i]] = kept[i];
 }
 
 TEST_F(MainMenu, ItemsOpenOrToggleTheirWindowsOnTheRoot) {
-  choose(1, 4);  // Change > Views: not in the program yet
+  choose(1, 5);  // Change > Scripts: not in the program yet
   EXPECT_EQ(user_interface.child_count, 7) << "an item without a window opens nothing";
   choose(1, 1);  // Change > Weather
   EXPECT_NE(shown(weather_and_time_handler_slot), nullptr);

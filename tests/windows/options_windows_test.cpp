@@ -268,6 +268,7 @@ TEST_F(OptionsWindows, LandObjectsBuildOnReleaseAndTheBoxesRebuildWhatTheyName) 
   ASSERT_NE(w, nullptr);
   land& l = proxie.scene_land();
   gui_window* visibility = w->children[3];
+  const float start = visibility->slider_value();
   move(w, visibility, 1.0f);
   const std::int32_t built = l.visible_count;
   EXPECT_EQ(label(w, "Object Visibility"), "Object Visibility 100");
@@ -275,9 +276,9 @@ TEST_F(OptionsWindows, LandObjectsBuildOnReleaseAndTheBoxesRebuildWhatTheyName) 
   EXPECT_LT(l.visible_count, built) << "the objects within 100 m built on release";
   EXPECT_EQ(label(w, "Objects "), "Objects " + std::to_string(l.object_count) + " - Visible " +
                                       std::to_string(l.visible_count));
-  move(w, visibility, 255.0f);
+  move(w, visibility, start);
   release(w, visibility);
-  EXPECT_EQ(l.visible_count, built);
+  EXPECT_EQ(l.visible_count, built) << "the visibility it had, the objects it had";
 
   // "Maximal Distance" overrides the detail, thumb included.
   app.use_offset = 0;

@@ -156,12 +156,20 @@ TEST_F(gps_window, WithoutAVehicleDeleteDropsTheSharedRoutesLastWaypoint) {
   view.key(platform::os::vk_f1 + 1);
   view.key(platform::os::vk_f1 + 1);  // F2 twice: the boat is let go
   ASSERT_EQ(world.current_vehicle, nullptr);
+  // Two waypoints marked on the map panned away from the camera, so that the GPS, which without
+  // a vehicle moves on past a waypoint it reaches, keeps the second as its target.
+  press("NAV", 2);  // Map
+  press(">", 2);
   press("MARK");
   press("ENTER");
+  press("^");
   press("MARK");
   press("ENTER");
   ASSERT_EQ(proxie.route.count, 2);
-  global_gps.goto_waypoint = 2;
+  press("GOTO");
+  press("v", 2);
+  press("ENTER");
+  ASSERT_EQ(global_gps.goto_waypoint, 2);
   press("MENU");
   press("v", 2);
   press("ENTER");

@@ -35,9 +35,13 @@ TEST(WindowSounds, StartScreenButtonsBeepAndEveryPressOfTheStripClicks) {
 
     test_support::enter_running_scene();
     world.apply_volumes();  // as a loaded scene has them: the wind and the waves silent
-    // The strip's own clicks only: the picker's and the weather's frames would cover the strip
-    // and click on hover.
-    handlers[vehicle_picker_handler_slot] = handlers[weather_and_time_handler_slot] = nullptr;
+    // The strip's own clicks only: the picker's, the weather's, the options', the sails' and
+    // the navigation windows' frames would cover the strip and click on hover.
+    for (const gui_handler_name covering :
+         {vehicle_picker_handler_slot, weather_and_time_handler_slot, water_settings_handler_slot,
+          sails_panel_handler_slot, gps_map_handler_slot, telescope_handler_slot,
+          echo_sound_handler_slot})
+      handlers[covering] = nullptr;
     const float x0 = graphics_record.screen_scale_x - 2.0f;
     const float y = graphics_record.screen_scale_y - 0.16f;
     for (int i = 0; i < 20; ++i) {
