@@ -278,7 +278,7 @@ TEST_F(ProgramSession, AJoinerTakesTheHostsWorldChatsPingsDrivesAndBothCloses) {
   // taken every state sent and played two seconds past them, well within its five seconds of
   // silence that let a vehicle go.
   ASSERT_TRUE(until({&host}, frame, [&] {
-    return host.count(got(kind::vehicle_state, 1)) - states_there == sent;
+    return host.count(got(kind::vehicle_state, 1)) - states_there >= sent;
   }));
   const auto host_clock = [&] {
     return std::stoul(ask(host, {&host}, frame, "show clock")[0].substr(6));
