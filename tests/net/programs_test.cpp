@@ -268,8 +268,25 @@ TEST_F(ProgramSession, AJoinerTakesTheHostsWorldChatsPingsDrivesAndBothCloses) {
     body_point::update_transforms(driven.root_point);
   }
   const std::uint32_t start = proxie.clock_ms;
+  const int recorded = driven.replay_count;
+  const int states_there = host.count(got(kind::vehicle_state, 1));
   until({&host}, frame, [&] { return proxie.clock_ms - start >= 2000; });
-  app.paused = 1;
+  app.paused = 1;  // the last state is sent
+  const int sent = driven.replay_count - recorded;
+  ASSERT_GT(sent, 0);
+  // The host plays what it takes a few frames behind, by its own clock: it runs until it has
+  // taken every state sent and played two seconds past them, well within its five seconds of
+  // silence that let a vehicle go.
+  ASSERT_TRUE(until({&host}, frame, [&] {
+    return host.count(got(kind::vehicle_state, 1)) - states_there >= sent;
+  }));
+  const auto host_clock = [&] {
+    return std::stoul(ask(host, {&host}, frame, "show clock")[0].substr(6));
+  };
+  const unsigned long taken_at = host_clock();
+  bool played = false;
+  for (int i = 0; i < 10000 && !played; ++i) played = host_clock() - taken_at >= 2000;
+  ASSERT_TRUE(played);
   ask(host, {&host}, frame, "pause 1");
   const std::vector<place> followed = places_in(ask(host, {&host}, frame, "show vehicles"));
   ASSERT_EQ(followed.size(), 2u);

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "platform/audio/wave.h"
 
@@ -37,7 +41,49 @@ std::filesystem::path output_file() {
   return output_folder() / "output.wav";
 }
 
+// The file's length tells how far the device has played, up to the block stdio holds back;
+// between two lengths the clock runs on by the system's clock, but never by more than that
+// block, so it stands still while the device falls behind.
+class file_length_clock final : public platform::os::time_source {
+ public:
+  std::uint32_t tick_count() override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(output_file(), error);
+    const std::uint64_t frames = error ? 0 : bytes / 4;
+    const auto now = std::chrono::steady_clock::now();
+    if (frames < frames_) frames_ = 0;  // a device opened again and started a new file
+    if (frames != frames_ || !started_) {
+      played_ms_ += static_cast<double>(frames - frames_) * 1000.0 / output_rate;
+      frames_ = frames;
+      grown_at_ = now;
+      started_ = true;
+    }
+    const double since = std::chrono::duration<double, std::milli>(now - grown_at_).count();
+    const double ms = played_ms_ + std::min(since, held_back_ms);
+    shown_ms_ = std::max(shown_ms_, ms);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(shown_ms_));
+  }
+  void sleep_ms(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+ private:
+  // 4096 bytes of stereo 16-bit frames.
+  static constexpr double held_back_ms = 1024.0 * 1000.0 / output_rate;
+  std::mutex mutex_;
+  std::uint64_t frames_ = 0;
+  // An hour in, as a machine's clock stands when a user starts the program.
+  double played_ms_ = 3'600'000.0;
+  double shown_ms_ = 0.0;
+  std::chrono::steady_clock::time_point grown_at_;
+  bool started_ = false;
+};
+
 }  // namespace
+
+platform::os::time_source& played_clock() {
+  static file_length_clock clock;
+  return clock;
+}
 
 void use_wave_output() {
   static const bool ready = [] {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/time.h"
+
 namespace audio_test {
 
 inline constexpr int output_rate = 22050;
@@ -37,5 +39,12 @@ std::vector<segment> find_segments(const capture& sound, double gap_ms = 20.0,
 float peak(const std::vector<float>& channel, std::size_t begin, std::size_t end);
 
 std::size_t frames_of_ms(double ms);
+
+// A clock for the program that runs as the wave-file device plays: the device mixes by the
+// system's clock but falls behind on a busy machine and then catches up in a burst, so a
+// program timed by the system's clock would place its sounds in the file where the device
+// happened to stand. Timed by this clock, what the program does at a time is heard at that
+// time in the file, give or take the block the file's writes are held in (about 50 ms).
+platform::os::time_source& played_clock();
 
 }  // namespace audio_test

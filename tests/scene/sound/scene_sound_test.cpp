@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -128,11 +127,12 @@ bool have_encoder() {
 }
 
 // The program started in a folder holding the test's content, with its sound going to a
-// wave file.
+// wave file and its time kept by how far that file has played.
 class program_sound : public ::testing::Test {
  protected:
   void SetUp() override {
     audio_test::use_wave_output();
+    os::use_time_source(&audio_test::played_clock());
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     proxie.camera_above_water = 0;
     proxie.camera_alt = 0.0f;
@@ -142,6 +142,7 @@ class program_sound : public ::testing::Test {
   void TearDown() override {
     if (running_) world.shutdown();
     os::shutdown_windows();
+    os::use_time_source(nullptr);
   }
 
   void start(const std::string& settings) {
@@ -152,11 +153,11 @@ class program_sound : public ::testing::Test {
     ASSERT_TRUE(sound_card.initialised);
   }
 
-  // Runs the message loop for a while, as the program does between its frames.
-  void run_ms(int ms) {
-    const auto end = clock_type::now() + std::chrono::milliseconds(ms);
-    while (clock_type::now() < end) ASSERT_TRUE(loop.pass());
-  }
+  // Runs the message loop while the device plays on for `ms`, as the program does between its
+  // frames.
+  void run_ms(int ms) { play_on(ms, true); }
+  // Waits while the device plays on for `ms`.
+  void wait_ms(int ms) { play_on(ms, false); }
 
   // Ends the program, which closes the device, and reads what it played.
   capture record() {
@@ -183,6 +184,20 @@ class program_sound : public ::testing::Test {
   message_loop loop;
 
  private:
+  // The system's clock only ends a wait on a device that stopped playing.
+  void play_on(int ms, bool passes) {
+    const std::uint32_t start = os::tick_count();
+    const auto give_up = clock_type::now() + std::chrono::milliseconds(ms + 60000);
+    while (os::tick_count() - start < static_cast<std::uint32_t>(ms)) {
+      ASSERT_LT(clock_type::now(), give_up) << "the device stopped playing";
+      if (passes) {
+        ASSERT_TRUE(loop.pass());
+      } else {
+        os::sleep_ms(1);
+      }
+    }
+  }
+
   bool running_ = false;
 };
 
@@ -194,9 +209,9 @@ TEST_F(program_sound, scene_sounds_play_at_the_level_their_volume_gives) {
   app.clear_log();
   start(sound_settings(0));
   EXPECT_NE(app.log_text().find("Failed to load sounds\\horn.wav"), std::string::npos);
-  const auto play = [](auto action) {
+  const auto play = [this](auto action) {
     action();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    wait_ms(250);
   };
   // Loaded at full volume; the settings apply when the volumes are applied.
   play([] { proxie.play_sound(scene::thunder_sound); });
@@ -245,8 +260,7 @@ TEST_F(program_sound, the_wind_follows_the_wind_speed_and_the_air_density) {
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_NEAR(tone_hz(sound.left, heard[0]), 2000.0 * 2100 / file_rate, 4.0);
   EXPECT_NEAR(tone_hz(sound.left, heard[1]), 2000.0 * 1301 / file_rate, 4.0);
-  // The frames run by the wall clock and the backend mixes in bursts when it falls behind, so
-  // a loaded machine shortens what it hears: the wind played above the water and stopped below.
+  // The wind played above the water and stopped below.
   EXPECT_GT(heard[0].seconds(), 0.1);
   EXPECT_LT(heard[0].seconds(), 0.6);
 }
@@ -326,10 +340,10 @@ TEST_F(program_sound, speech_speaks_while_on_and_once_a_second_by_the_scene_cloc
   EXPECT_GT(std::strlen(name), 0u);
   EXPECT_LT(std::strlen(name), sizeof name);
 
-  const auto say_at = [](std::uint32_t clock_ms) {
+  const auto say_at = [this](std::uint32_t clock_ms) {
     proxie.clock_ms = clock_ms;
     narrator.speak("Hello");
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    wait_ms(900);
   };
   narrator.speech_on = 0;
   say_at(1000);  // speech is off
@@ -496,31 +510,39 @@ TEST_F(program_sound, a_thunder_clap_follows_each_flash_after_the_distance_delay
   // waits for one less than 5 km ahead while a slot for its clap is free, and lasts until that
   // clap is well past due.
   struct flash_seen {
-    clock_type::time_point at;
+    std::uint32_t at;
     double delay_ms;  // the distance ahead over the speed of sound
     double lead_ms;   // from the flash frame's clock to the click
     bool slot;        // fewer than four claps were pending
   };
   std::vector<flash_seen> flashes;
   std::size_t target = 0;
-  auto end = clock_type::now() + std::chrono::seconds(24);
+  const auto before = [](std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) < 0;
+  };
+  std::uint32_t end = os::tick_count() + 24000;
+  const auto give_up = clock_type::now() + std::chrono::seconds(120);  // a device that stopped
+  std::uint32_t longest_pass_ms = 0;
   bool was_flash = world.sky.flash;
-  while (clock_type::now() < end) {
+  while (before(os::tick_count(), end)) {
+    ASSERT_LT(clock_type::now(), give_up);
+    const std::uint32_t pass_start = os::tick_count();
     ASSERT_TRUE(loop.pass());
+    longest_pass_ms = std::max(longest_pass_ms, os::tick_count() - pass_start);
     if (world.sky.flash && !was_flash) {
       proxie.play_sound(scene::click_sound);
-      const auto now = clock_type::now();
+      const std::uint32_t now = os::tick_count();
       const double lead_ms =
           static_cast<double>((os::tick_count() & 0x7FFFFFFFu) - proxie.clock_ms);
       const platform::math::vector3 seen = platform::math::vec3_transform_coord(
           {world.sky.flash_x, 0.0f, world.sky.flash_z}, *proxie.current_camera.view);
       const long pending = std::count_if(flashes.begin(), flashes.end(), [&](const flash_seen& f) {
-        return f.at + std::chrono::milliseconds(static_cast<int>(f.delay_ms)) > now;
+        return before(now, f.at + static_cast<std::uint32_t>(f.delay_ms));
       });
       flashes.push_back({now, std::max(0.0, seen.z / 0.34), lead_ms, pending < 4});
       if (target == 0 && seen.z > 0.0f && seen.z < 5000.0f && flashes.back().slot) {
         target = flashes.size();
-        end = now + std::chrono::milliseconds(static_cast<int>(flashes.back().delay_ms) + 1000);
+        end = now + static_cast<std::uint32_t>(flashes.back().delay_ms) + 1000;
       }
     }
     was_flash = world.sky.flash;
@@ -529,6 +551,8 @@ TEST_F(program_sound, a_thunder_clap_follows_each_flash_after_the_distance_delay
   // sky clears again for the tests that follow.
   world.sky.apply_weather_number(1.5f);
   world.sky.clouds.set_coverage(cover);
+  // Claps still pending would fall due in the next storm of this process.
+  std::fill(std::begin(world.sky.thunder_time), std::end(world.sky.thunder_time), 0);
   run_ms(200);
   ASSERT_NE(target, 0u) << flashes.size() << " flashes, none ahead within 5 km";
 
@@ -541,9 +565,10 @@ TEST_F(program_sound, a_thunder_clap_follows_each_flash_after_the_distance_delay
     due.push_back(marks[i].begin + audio_test::frames_of_ms(flashes[i].delay_ms) -
                   audio_test::frames_of_ms(flashes[i].lead_ms));
   }
-  // A clap is heard the distance delay after its flash: never early, and late by no more than a
-  // few frames of a loaded machine.
-  const std::size_t early = audio_test::frames_of_ms(60.0), late = audio_test::frames_of_ms(400.0);
+  // A clap is heard the distance delay after its flash: never early, and late by no more than
+  // the frame that found it due, and the file's held-back block.
+  const std::size_t early = audio_test::frames_of_ms(60.0);
+  const std::size_t late = audio_test::frames_of_ms(std::max(400.0, longest_pass_ms + 150.0));
   const auto after = [&](std::size_t flash, const segment& clap) {
     return clap.begin + early >= due[flash] && clap.begin <= due[flash] + late;
   };
